@@ -1,0 +1,28 @@
+// Curve walkers: comets travelling an endless chain of quadratic Bezier segments.
+#pragma once
+
+#include <cstdint>
+
+#include "anim/random_source.h"
+
+class TDrawer {
+ public:
+  std::uint8_t red = 0, green = 0, blue = 0;
+  float startX = 0.0f, startY = 240.0f;    // P0 of the current segment
+  float controlX = 0.0f, controlY = 0.0f;  // P1
+  float endX = 400.0f, endY = 300.0f;      // P2
+  std::int32_t step = 1000;                // last sample taken; 200 samples a segment
+  float lastX = 0.0f, lastY = 0.0f;        // the newest trail point dropped
+
+  // `random` supplies the segment draws; the program passes ProgramRandom().
+  explicit TDrawer(RandomSource& random = ProgramRandom());
+
+  // Advances to the next sample more than 7 px from the last trail point (or to the
+  // segment's end) and drops exactly one trail point there.
+  void Update();
+  void SetColor(std::uint8_t r, std::uint8_t g, std::uint8_t b);
+
+ private:
+  void BeginNextSegment();
+  RandomSource* random_;
+};

@@ -1,0 +1,33 @@
+// Trail points: one glowing dot each, drawn 51 times while it fades and shrinks.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+
+class TLinePoint;
+
+// Every live trail point, oldest first. The list owns its points.
+extern std::list<std::unique_ptr<TLinePoint>> points;
+
+class TLinePoint {
+ public:
+  float x = 0.0f, y = 0.0f;  // centre of the dot, window pixels
+  float alpha = 1.0f;        // opacity of the next draw
+  float size = 4.0f;         // scale of the sprite in the next draw
+  std::uint8_t red = 0, green = 0, blue = 0;
+
+  // Makes sure the glow sprite is loaded, then appends the new point to `points`,
+  // which takes ownership. Create points only with `new`; see the .cpp.
+  TLinePoint();
+
+  void SetColor(std::uint8_t r, std::uint8_t g, std::uint8_t b);
+
+  // Draws the point once, fades and shrinks it, and removes it from `points` (ending
+  // its life) once its alpha has gone negative. Only DrawAll calls it.
+  void Draw();
+
+  // Draws every point in `points` once, oldest first, then resets the drawing alpha
+  // and scale. Once per frame, in the draw phase.
+  static void DrawAll();
+};

@@ -1,0 +1,28 @@
+// The glow sprite: registration of its embedded bytes and the lazily loaded `glowImage`.
+#include "assets/glow_image.h"
+
+#include <cstdint>
+
+#include "platform/embedded.h"
+
+// Generated at build time from assets/blend.png.
+extern const std::uint8_t blend_png[];
+extern const std::int32_t blend_png_size;
+
+platform::ImageRef glowImage;
+
+namespace {
+constexpr const char* kSpriteName = "blend.png";
+constexpr std::int32_t kDefaultFlags = -1;
+}  // namespace
+
+bool RegisterGlowSprite() { return platform::RegisterEmbedded(kSpriteName, blend_png, blend_png_size); }
+
+platform::ImageRef EnsureGlowImage() {
+  if (glowImage) return glowImage;
+  glowImage = platform::LoadImageResource(kSpriteName, kDefaultFlags);
+  if (glowImage) platform::MidHandle(*glowImage);
+  return glowImage;
+}
+
+void ResetGlowImageForTests() { glowImage.reset(); }

@@ -1,0 +1,41 @@
+// Named data blocks stored inside the executable, read back as bounded read-only streams.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// Adds `name` -> the `length` bytes at `data` to the process-wide table.
+// Called at start-up, before anything opens the block. Returns false and keeps the
+// table unchanged when an entry of that name exists already. The bytes are not copied:
+// they must outlive the process (constant data in the executable).
+bool RegisterEmbedded(const std::string& name, const std::uint8_t* data, std::int32_t length);
+
+// A read-only view of one registered block, positioned at its first byte.
+class EmbeddedStream {
+ public:
+  EmbeddedStream(const std::uint8_t* data, std::int32_t length) : data_(data), length_(length) {}
+  // Copies up to `count` bytes into `out`; never reads past the block's end.
+  // Returns the number of bytes copied (0 at the end).
+  std::size_t Read(void* out, std::size_t count);
+  std::int32_t Position() const { return position_; }
+  std::int32_t Length() const { return length_; }
+
+ private:
+  const std::uint8_t* data_;
+  std::int32_t length_;
+  std::int32_t position_ = 0;
+};
+
+enum class OpenMode { Read, Write };
+
+// Opens the block registered under exactly `name` (case-sensitive). Nothing when no
+// entry has that name, or when `mode` asks for writing: the blocks are read-only.
+std::optional<EmbeddedStream> OpenEmbedded(const std::string& name, OpenMode mode = OpenMode::Read);
+
+// Test hook: empties the table. The program never removes entries.
+void ClearEmbeddedForTests();
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+// The drawing layer: the current drawing state (colour, alpha, scale, blend) and
+// image drawing, in front of the one back-end chosen at start-up.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/backend.h"
+#include "platform/image.h"
+
+namespace platform {
+
+struct DrawState {
+  std::uint8_t red = 255, green = 255, blue = 255;  // clamped to 0-255 when set
+  float alpha = 1.0f;                               // stored as given
+  float scaleX = 1.0f, scaleY = 1.0f;
+  BlendMode blend = BlendMode::Solid;
+};
+
+// Makes `backend` the target of every drawing call and resets the drawing state to
+// its opening values. Called once, when the display (or the headless frame) opens.
+// nullptr detaches it: drawing calls then do nothing.
+void SetRenderBackend(RenderBackend* backend);
+RenderBackend* ActiveRenderBackend();
+
+const DrawState& CurrentDrawState();
+
+// Drawing colour; each channel clamped to 0-255.
+void SetColor(int red, int green, int blue);
+// Drawing alpha; its effect is AlphaByte(alpha).
+void SetAlpha(float alpha);
+// Drawing scale about the image handle.
+void SetScale(float scaleX, float scaleY);
+void SetBlend(BlendMode blend);
+
+// floor(255 * clamp(alpha, 0, 1)), formed exactly: 1.0 -> 255, 0.98f -> 249, 0.5 -> 127.
+std::uint8_t AlphaByte(float alpha);
+
+// Clears the drawing area to black.
+void Cls();
+
+// Draws frame `frame` (only 0 exists) of `image` with its handle on (x, y), scaled by
+// the drawing scale about the handle, tinted by the drawing colour and alpha. Makes
+// the texture on first use; draws nothing while it cannot be made.
+void DrawImage(Image& image, float x, float y, int frame = 0);
+
+// Presents the hidden buffer without waiting for the vertical blank.
+void Flip();
+
+}  // namespace platform

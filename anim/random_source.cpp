@@ -1,1 +1,20 @@
-// stub
+// The program's random source: the platform's Park-Miller generator.
+#include "anim/random_source.h"
+
+#include "platform/random.h"
+
+namespace {
+
+class PlatformRandom final : public RandomSource {
+ public:
+  std::int32_t Range(std::int32_t low, std::int32_t high) override {
+    return platform::GlobalRandom().Range(low, high);
+  }
+};
+
+}  // namespace
+
+RandomSource& ProgramRandom() {
+  static PlatformRandom source;
+  return source;
+}

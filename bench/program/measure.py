@@ -1,0 +1,154 @@
+#!/usr/bin/env python3
+"""Whole-program measurement under X: CPU time per presented frame, frames per second
+and their drift, resident memory and start-up time, for Lumora and for reference programs
+run the same way in the same session. Presents are timestamped by present_shim.so
+(LD_PRELOAD); CPU and memory come from /proc. Prints one JSON object per program."""
+import argparse
+import json
+import mmap
+import os
+import signal
+import struct
+import subprocess
+import sys
+import time
+
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / CLK_TCK  # utime + stime, all threads
+
+
+def status_kib(pid, key):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(key + ":"):
+                return int(line.split()[1])
+    return 0
+
+
+class PresentLog:
+    def __init__(self, path):
+        self.path = path
+        self.map = None
+
+    def _open(self):
+        if self.map is None and os.path.exists(self.path) and os.path.getsize(self.path) > 8:
+            fd = os.open(self.path, os.O_RDONLY)
+            self.map = mmap.mmap(fd, os.path.getsize(self.path), prot=mmap.PROT_READ)
+            os.close(fd)
+        return self.map is not None
+
+    def count(self):
+        return struct.unpack_from("<Q", self.map, 0)[0] if self._open() else 0
+
+    def times(self, first, last):
+        """Present times in seconds for presents first..last (1-based, inclusive)."""
+        n = last - first + 1
+        return [t / 1e9 for t in struct.unpack_from(f"<{n}Q", self.map, 8 * first)]
+
+
+def rate(times):
+    return (len(times) - 1) / (times[-1] - times[0]) if len(times) > 1 else 0.0
+
+
+def measure(name, argv, shim, seconds, warmup, log_dir):
+    log_path = os.path.join(log_dir, f"{name}.presents")
+    env = dict(os.environ, LD_PRELOAD=shim, LUMORA_PRESENT_LOG=log_path)
+    started = time.monotonic()
+    proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    log = PresentLog(log_path)
+    deadline = started + 10
+    while log.count() == 0 and time.monotonic() < deadline and proc.poll() is None:
+        time.sleep(0.002)
+    if log.count() == 0:
+        proc.kill()
+        raise SystemExit(f"measure: {name} presented nothing: {proc.stderr.read().decode()[:300]}")
+    first_present = log.times(1, 1)[0] - started
+
+    time.sleep(warmup)
+    cpu0, n0, t0 = cpu_seconds(proc.pid), log.count(), time.monotonic()
+    time.sleep(seconds)
+    cpu1, n1, t1 = cpu_seconds(proc.pid), log.count(), time.monotonic()
+    rss, hwm = status_kib(proc.pid, "VmRSS"), status_kib(proc.pid, "VmHWM")
+    proc.send_signal(signal.SIGINT)
+    try:
+        status = proc.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        status = "hung"
+
+    times = log.times(n0 + 1, n1)
+    half = len(times) // 2
+    fps = rate(times)
+    return {
+        "program": name,
+        "seconds": round(t1 - t0, 2),
+        "frames": n1 - n0,
+        "cpu_ms_per_frame": round(1000 * (cpu1 - cpu0) / max(1, n1 - n0), 3),
+        "fps": round(fps, 3),
+        "fps_first_half": round(rate(times[:half]), 3),
+        "fps_second_half": round(rate(times[half:]), 3),
+        "rss_mib": round(rss / 1024, 1),
+        "peak_rss_mib": round(hwm / 1024, 1),
+        "first_present_ms": round(1000 * first_present, 1),
+        "exit_status": status,
+    }
+
+
+def startup(name, argv, shim, runs, log_dir, present_index):
+    """Median time from exec to present number `present_index`, over `runs` starts."""
+    samples = []
+    for i in range(runs):
+        log_path = os.path.join(log_dir, f"{name}-start{i}.presents")
+        env = dict(os.environ, LD_PRELOAD=shim, LUMORA_PRESENT_LOG=log_path)
+        started = time.monotonic()
+        proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        log = PresentLog(log_path)
+        deadline = started + 10
+        while log.count() < present_index and time.monotonic() < deadline:
+            if proc.poll() is not None and log.count() < present_index:
+                break
+            time.sleep(0.001)
+        if log.count() >= present_index:
+            samples.append(log.times(present_index, present_index)[0] - started)
+        if proc.poll() is None:
+            proc.send_signal(signal.SIGINT)
+        try:
+            proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+    samples.sort()
+    if not samples:
+        raise SystemExit(f"measure: {name} never reached present {present_index}")
+    return {"program": name, "startup_ms": round(1000 * samples[len(samples) // 2], 1),
+            "runs": len(samples)}
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__)
+    ap.add_argument("--shim", required=True)
+    ap.add_argument("--seconds", type=float, default=20)
+    ap.add_argument("--warmup", type=float, default=3)
+    ap.add_argument("--log-dir", default="/tmp")
+    ap.add_argument("--run", nargs=2, action="append", default=[], metavar=("NAME", "CMD"),
+                    help="measure a running program: name and command line")
+    ap.add_argument("--startup", nargs=3, action="append", default=[],
+                    metavar=("NAME", "PRESENT", "CMD"),
+                    help="time from exec to the given present number")
+    ap.add_argument("--startup-runs", type=int, default=9)
+    args = ap.parse_args()
+    for name, cmd in args.run:
+        print(json.dumps(measure(name, cmd.split(), args.shim, args.seconds, args.warmup,
+                                 args.log_dir)), flush=True)
+    for name, index, cmd in args.startup:
+        print(json.dumps(startup(name, cmd.split(), args.shim, args.startup_runs, args.log_dir,
+                                 int(index))), flush=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -7,7 +7,9 @@
 
 class TLinePoint;
 
-// Every live trail point, oldest first. The list owns its points.
+// Every live trail point, oldest first. The list owns its points: a point lives exactly
+// as long as it is in the list, and leaving the list (its own removal at the end of its
+// last Draw, or clearing the list) deletes it.
 extern std::list<std::unique_ptr<TLinePoint>> points;
 
 class TLinePoint {
@@ -18,8 +20,12 @@ class TLinePoint {
   std::uint8_t red = 0, green = 0, blue = 0;
 
   // Makes sure the glow sprite is loaded, then appends the new point to `points`,
-  // which takes ownership. Create points only with `new`; see the .cpp.
+  // which takes ownership. Create points only with `new` and keep no pointer beyond
+  // the current call: `points` deletes the point when it leaves the list. The
+  // destructor is private so that a point on the stack or in a member cannot compile.
   TLinePoint();
+  TLinePoint(const TLinePoint&) = delete;
+  TLinePoint& operator=(const TLinePoint&) = delete;
 
   void SetColor(std::uint8_t r, std::uint8_t g, std::uint8_t b);
 
@@ -28,6 +34,10 @@ class TLinePoint {
   void Draw();
 
   // Draws every point in `points` once, oldest first, then resets the drawing alpha
-  // and scale. Once per frame, in the draw phase.
+  // and scale (not the colour). Once per frame, in the draw phase.
   static void DrawAll();
+
+ private:
+  friend struct std::default_delete<TLinePoint>;
+  ~TLinePoint() = default;
 };

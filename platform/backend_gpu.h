@@ -2,6 +2,7 @@
 // batched into as few geometry calls as possible.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -11,9 +12,29 @@ struct SDL_Window;
 
 namespace platform {
 
-// A GPU back-end drawing into `window`, or nullptr when no renderer can be created
-// (`why` then says what failed). `driver` names SDL's render driver, or is empty.
+// A GPU back-end drawing into `window`, or nullptr when no accelerated renderer can be
+// created (`why` then says what failed). `driver` names SDL's render driver ("opengl",
+// "opengles2", ...), or is empty for SDL's own choice, which honours SDL_RENDER_DRIVER.
+// The renderer never waits for the vertical blank.
 std::unique_ptr<RenderBackend> CreateGpuBackend(SDL_Window* window, const std::string& driver,
                                                 std::string& why);
+
+// What draws for a GPU back-end: the GL_RENDERER string for the OpenGL drivers (e.g.
+// "llvmpipe (LLVM 15.0.6, 256 bits)"), otherwise SDL's driver name. Empty when `backend`
+// is not a GPU back-end.
+std::string GpuRendererName(const RenderBackend& backend);
+
+// True only when `backend` is a GPU back-end drawing on real graphics hardware: SDL
+// calls its renderer accelerated, and for OpenGL the GL renderer is not a software
+// rasteriser (see IsSoftwareGlRenderer).
+bool GpuBackendIsHardware(const RenderBackend& backend);
+
+// True when a GL_RENDERER string names a software rasteriser: llvmpipe, softpipe,
+// swrast, "Software Rasterizer" or SwiftShader (any letter case).
+bool IsSoftwareGlRenderer(const std::string& glRenderer);
+
+// How many geometry calls the GPU back-end has handed to SDL since it was made (0 for
+// other back-ends); each call carries every consecutive sprite of one texture and blend.
+std::uint64_t GpuGeometryCallCount(const RenderBackend& backend);
 
 }  // namespace platform

@@ -1,0 +1,107 @@
+// The embedded-data table: exact names, first registration wins, bounded read-only streams.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/embedded.h"
+
+namespace {
+
+constexpr std::array<std::uint8_t, 10> kBlock = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+constexpr std::int32_t kBlockLength = static_cast<std::int32_t>(kBlock.size());
+
+class Embedded : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::ClearEmbeddedForTests();
+    ASSERT_TRUE(platform::RegisterEmbedded("block", kBlock.data(), kBlockLength));
+  }
+  void TearDown() override { platform::ClearEmbeddedForTests(); }
+};
+
+// A read of n bytes at position p gives min(n, length - p) bytes, the right ones.
+TEST_F(Embedded, ReadsStopAtTheEndOfTheBlock) {
+  struct Step {
+    std::size_t asked;
+    std::size_t got;
+  };
+  const std::vector<std::vector<Step>> sequences = {
+      {{4, 4}, {4, 4}, {4, 2}, {4, 0}},
+      {{10, 10}, {1, 0}},
+      {{0, 0}, {11, 10}, {0, 0}},
+      {{9, 9}, {100, 1}, {100, 0}},
+      {{SIZE_MAX, 10}},
+  };
+  for (const auto& steps : sequences) {
+    auto stream = platform::OpenEmbedded("block");
+    ASSERT_TRUE(stream.has_value());
+    EXPECT_EQ(stream->Position(), 0);
+    EXPECT_EQ(stream->Length(), kBlockLength);
+    std::size_t position = 0;
+    for (const Step& step : steps) {
+      std::array<std::uint8_t, 16> out;
+      out.fill(0xEE);
+      // `out` has room for the whole block, so even a huge request cannot overflow it.
+      ASSERT_EQ(stream->Read(out.data(), step.asked), step.got)
+          << "asked " << step.asked << " at " << position;
+      for (std::size_t i = 0; i < step.got; ++i) EXPECT_EQ(out[i], kBlock[position + i]);
+      EXPECT_EQ(out[step.got], 0xEE) << "wrote past what it returned";
+      position += step.got;
+      EXPECT_EQ(stream->Position(), static_cast<std::int32_t>(position));
+    }
+  }
+}
+
+TEST_F(Embedded, EachOpenStartsAtTheFirstByte) {
+  auto first = platform::OpenEmbedded("block");
+  ASSERT_TRUE(first.has_value());
+  std::uint8_t byte = 0;
+  first->Read(&byte, 1);
+  first->Read(&byte, 1);
+  auto second = platform::OpenEmbedded("block");
+  ASSERT_TRUE(second.has_value());
+  ASSERT_EQ(second->Read(&byte, 1), 1u);
+  EXPECT_EQ(byte, kBlock[0]);
+}
+
+TEST_F(Embedded, OpeningForWritingGivesNothing) {
+  EXPECT_FALSE(platform::OpenEmbedded("block", platform::OpenMode::Write).has_value());
+  EXPECT_TRUE(platform::OpenEmbedded("block", platform::OpenMode::Read).has_value());
+}
+
+TEST_F(Embedded, OnlyTheExactNameOpens) {
+  for (const char* name : {"Block", "BLOCK", "block ", "bloc", "blockx", ""}) {
+    EXPECT_FALSE(platform::OpenEmbedded(name).has_value()) << '"' << name << '"';
+  }
+}
+
+TEST_F(Embedded, SecondRegistrationIsRefusedAndChangesNothing) {
+  static const std::uint8_t other[] = {42, 43};
+  EXPECT_FALSE(platform::RegisterEmbedded("block", other, sizeof other));
+  auto stream = platform::OpenEmbedded("block");
+  ASSERT_TRUE(stream.has_value());
+  EXPECT_EQ(stream->Length(), kBlockLength);
+  std::uint8_t byte = 0;
+  stream->Read(&byte, 1);
+  EXPECT_EQ(byte, kBlock[0]);
+  // Another name is another entry.
+  EXPECT_TRUE(platform::RegisterEmbedded("Block", other, sizeof other));
+}
+
+TEST_F(Embedded, EmptyBlockOpensAndReadsNothing) {
+  ASSERT_TRUE(platform::RegisterEmbedded("empty", nullptr, 0));
+  auto stream = platform::OpenEmbedded("empty");
+  ASSERT_TRUE(stream.has_value());
+  std::uint8_t byte = 0xEE;
+  EXPECT_EQ(stream->Read(&byte, 1), 0u);
+  EXPECT_EQ(byte, 0xEE);
+}
+
+TEST_F(Embedded, NegativeLengthIsRefused) {
+  EXPECT_FALSE(platform::RegisterEmbedded("negative", kBlock.data(), -1));
+  EXPECT_FALSE(platform::OpenEmbedded("negative").has_value());
+}
+
+}  // namespace

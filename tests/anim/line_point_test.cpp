@@ -158,6 +158,31 @@ TEST_F(LinePointTest, NewPointIsAnOpaque64PixelSquareCentredOnIt) {
   EXPECT_EQ(quad.blue, 128);
 }
 
+TEST_F(LinePointTest, FirstPointLoadsTheEmbeddedSpriteWhichAllPointsShare) {
+  ResetGlowImageForTests();
+  ASSERT_TRUE(RegisterGlowSprite());
+  MakePoint(400.0f, 300.0f);
+  ASSERT_TRUE(glowImage);
+  const platform::Image* sprite = glowImage.get();
+  EXPECT_EQ(sprite->width, 16);
+  EXPECT_EQ(sprite->height, 16);
+  EXPECT_EQ(sprite->handleX, 8.0f);
+  EXPECT_EQ(sprite->handleY, 8.0f);
+  MakePoint(410.0f, 300.0f);
+  EXPECT_EQ(glowImage.get(), sprite);
+
+  TLinePoint::DrawAll();
+  ASSERT_EQ(backend.sprites.size(), 2u);
+  const auto& quad = backend.sprites[0].quad;
+  EXPECT_EQ(quad.x0, 368.0f);
+  EXPECT_EQ(quad.y0, 268.0f);
+  EXPECT_EQ(quad.x1, 432.0f);
+  EXPECT_EQ(quad.y1, 332.0f);
+  EXPECT_EQ(quad.u1, 1.0f);
+  EXPECT_EQ(quad.v1, 1.0f);
+  EXPECT_EQ(quad.alpha, 255);
+}
+
 TEST_F(LinePointTest, DrawAllOnNoPointsResetsAlphaAndScaleButNotTheColour) {
   platform::SetColor(1, 2, 3);
   platform::SetAlpha(0.25f);

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Fuzzes the PNG loader with libFuzzer for a bounded time and prints what it reached.
+# Usage: scripts/fuzz.sh [seconds]   (default 60). Builds in build-fuzz with clang,
+# seeds the corpus from assets/blend.png and tests/assets/fixtures, exits 1 on a crash.
+set -euo pipefail
+
+seconds="${1:-60}"
+[[ "$seconds" =~ ^[0-9]+$ ]] || { echo "fuzz.sh: seconds must be a whole number, got '$seconds'" >&2; exit 2; }
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$root/build-fuzz"
+corpus="$build/corpus"
+artifacts="$build/artifacts"
+log="$build/fuzz.log"
+
+command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ not found (scripts/install-deps.sh test)" >&2; exit 2; }
+
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DLUMORA_BUILD_FUZZ=ON -DLUMORA_BUILD_APP=OFF -DLUMORA_BUILD_TESTS=OFF -DLUMORA_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" --target fuzz_png_loader >/dev/null
+
+mkdir -p "$corpus" "$artifacts"
+cp "$root/assets/blend.png" "$corpus/"
+cp "$root"/tests/assets/fixtures/*.png "$corpus/"
+shopt -s nullglob
+for kept in "$root"/tests/assets/fixtures/*.bin; do cp "$kept" "$corpus/"; done
+
+echo "Fuzzing the PNG loader for ${seconds} s (log: $log)"
+status=0
+"$build/tests/fuzz/fuzz_png_loader" "$corpus" -dict="$root/tests/fuzz/png.dict" \
+  -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+  -print_final_stats=1 -artifact_prefix="$artifacts/" >"$log" 2>&1 || status=$?
+
+last=$(grep -E '^#[0-9]+' "$log" | tail -1 || true)
+execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
+echo "executions: ${execs:-?} (${rate:-?}/s); corpus $(ls "$corpus" | wc -l) inputs"
+echo "last status: ${last:-none}"
+if [[ $status -ne 0 ]]; then
+  echo "fuzz.sh: the fuzzer stopped with status $status; inputs it kept:" >&2
+  ls -1 "$artifacts" >&2 || true
+  echo "Copy each into tests/assets/fixtures/ (as NAME.bin) to keep it as a regression input." >&2
+  grep -E 'ERROR|SUMMARY' "$log" | head -5 >&2 || true
+  exit 1
+fi

@@ -1,0 +1,420 @@
+#!/usr/bin/env python3
+"""Tests of the real lumora-render binary: determinism, traces, counts, files, bad input.
+
+Run by CTest one group at a time: render_test.py <TestCaseClass>. The binary comes from
+the LUMORA_RENDER environment variable, the expected version from LUMORA_VERSION.
+"""
+import csv
+import io
+import os
+import pty
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zlib
+
+BINARY = os.environ.get("LUMORA_RENDER", "build/lumora-render")
+VERSION = os.environ.get("LUMORA_VERSION", "")
+WIDTH, HEIGHT = 800, 600
+
+
+def render(*args, **kwargs):
+    """Runs lumora-render; returns the CompletedProcess with text stdout and stderr."""
+    return subprocess.run([BINARY, *args], capture_output=True, text=True, timeout=60, **kwargs)
+
+
+def render_ok(*args, **kwargs):
+    result = render(*args, **kwargs)
+    if result.returncode != 0:
+        raise AssertionError(f"lumora-render {' '.join(args)} failed ({result.returncode}): {result.stderr}")
+    return result
+
+
+def read_csv(text):
+    return list(csv.reader(io.StringIO(text)))
+
+
+def trace_rows(text):
+    """[(frame, walker, x, y)] from a trace, checking its header."""
+    rows = read_csv(text)
+    assert rows[0] == ["frame", "walker", "x", "y"], rows[0]
+    return [(int(f), int(w), x, y) for f, w, x, y in rows[1:]]
+
+
+def counts_rows(text):
+    """{frame: (drawn, live)} from a counts file, checking its header."""
+    rows = read_csv(text)
+    assert rows[0] == ["frame", "drawn", "live"], rows[0]
+    return {int(f): (int(d), int(l)) for f, d, l in rows[1:]}
+
+
+def as_float32(text):
+    return struct.unpack("<f", struct.pack("<f", float(text)))[0]
+
+
+def decode_png(data):
+    """Checks chunk CRCs and decodes an 8-bit RGB, non-interlaced PNG.
+    Returns (width, height, colour type, bit depth, rows of bytes)."""
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG signature"
+    pos, chunks = 8, []
+    while pos < len(data):
+        (length,) = struct.unpack(">I", data[pos:pos + 4])
+        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
+        (crc,) = struct.unpack(">I", data[pos + 8 + length:pos + 12 + length])
+        assert zlib.crc32(kind + body) == crc, f"bad CRC in {kind!r}"
+        chunks.append((kind, body))
+        pos += 12 + length
+    assert chunks[0][0] == b"IHDR" and chunks[-1][0] == b"IEND"
+    width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", chunks[0][1])
+    raw = zlib.decompress(b"".join(body for kind, body in chunks if kind == b"IDAT"))
+    stride = width * 3
+    assert len(raw) == height * (stride + 1), "wrong amount of pixel data"
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - 3] if i >= 3 else 0
+            up, upper_left = previous[i], (previous[i - 3] if i >= 3 else 0)
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - upper_left
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - upper_left)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else upper_left)) & 255
+        rows.append(bytes(line))
+        previous = line
+    return width, height, colour, depth, interlace, rows
+
+
+class TempDirCase(unittest.TestCase):
+    def setUp(self):
+        self._tmp = tempfile.TemporaryDirectory(prefix="lumora-render-test-")
+        self.dir = self._tmp.name
+
+    def tearDown(self):
+        self._tmp.cleanup()
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def read(self, name, mode="r"):
+        with open(self.path(name), mode) as f:
+            return f.read()
+
+
+class Determinism(TempDirCase):
+    def test_same_seed_gives_same_trace_counts_and_png_bytes(self):
+        for run in ("a", "b"):
+            render_ok("--seed", "12345", "--frames", "150", "--png", self.path(f"{run}.png"),
+                      "--trace", self.path(f"{run}.csv"), "--counts", self.path(f"{run}-counts.csv"))
+        self.assertEqual(self.read("a.csv"), self.read("b.csv"))
+        self.assertEqual(self.read("a-counts.csv"), self.read("b-counts.csv"))
+        self.assertEqual(self.read("a.png", "rb"), self.read("b.png", "rb"))
+
+    def test_different_seeds_give_different_paths(self):
+        one = render_ok("--seed", "1", "--frames", "20", "--trace", "-").stdout
+        two = render_ok("--seed", "2", "--frames", "20", "--trace", "-").stdout
+        self.assertNotEqual(one, two)
+
+    def test_seeds_follow_the_programs_rule(self):
+        # The top bit is dropped, and states 0 and 2^31-1 become 4660: these all start alike.
+        traces = {seed: render_ok("--seed", seed, "--frames", "30", "--trace", "-").stdout
+                  for seed in ("0", "2147483647", "2147483648", "4294967295", "4660", "2147488308")}
+        self.assertEqual(len(set(traces.values())), 1, "seeds giving state 4660 differ")
+        self.assertEqual(render_ok("--seed", "7", "--frames", "30", "--trace", "-").stdout,
+                         render_ok("--seed", "2147483655", "--frames", "30", "--trace", "-").stdout)
+
+    def test_equals_form_matches_separate_form(self):
+        self.assertEqual(render_ok("--seed=99", "--frames=40", "--toggle=10,20", "--trace=-").stdout,
+                         render_ok("--seed", "99", "--frames", "40", "--toggle", "10,20", "--trace", "-").stdout)
+
+
+class WalkerFigures(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.rows = trace_rows(render_ok("--seed", "31337", "--frames", "120", "--trace", "-").stdout)
+
+    def frame(self, number):
+        return [row for row in self.rows if row[0] == number]
+
+    def test_six_points_a_frame_in_walker_order(self):
+        for number in range(1, 121):
+            self.assertEqual([row[1] for row in self.frame(number)], list(range(6)), f"frame {number}")
+        self.assertEqual(len(self.rows), 720)
+
+    def test_first_points_of_fresh_walkers(self):
+        for _, walker, x, y in self.frame(1):
+            self.assertEqual((x, y), ("10020.0107", "11364.6143"), f"walker {walker}")
+
+    def test_second_frame_starts_at_the_window_centre(self):
+        for _, walker, x, y in self.frame(2):
+            x, y = float(x), float(y)
+            self.assertLessEqual(((x - 400) ** 2 + (y - 300) ** 2) ** 0.5, 3.5, f"walker {walker}")
+            self.assertTrue(401.58 <= x <= 402.80, f"walker {walker}: x {x}")
+            self.assertTrue(301.18 <= y <= 302.10, f"walker {walker}: y {y}")
+
+    def test_coordinates_read_back_as_the_same_float(self):
+        for _, _, x, y in self.rows:
+            for text in (x, y):
+                self.assertEqual("%.9g" % as_float32(text), text)
+
+    def test_later_points_stay_near_the_window(self):
+        for number, walker, x, y in self.rows:
+            if number >= 2:
+                self.assertTrue(-50 <= float(x) <= 850 and -50 <= float(y) <= 650, (number, walker, x, y))
+
+
+class Counts(unittest.TestCase):
+    def counts(self, *args):
+        return counts_rows(render_ok("--seed", "5", "--counts", "-", *args).stdout)
+
+    def test_trails_fill_up_then_hold_steady(self):
+        counts = self.counts("--frames", "200")
+        self.assertEqual(sorted(counts), list(range(1, 201)))
+        for k in range(1, 51):
+            self.assertEqual(counts[k], (6 * k, 6 * k), f"frame {k}")
+        for k in range(51, 201):
+            self.assertEqual(counts[k], (306, 300), f"frame {k}")
+
+    def test_trails_fade_out_fifty_frames_into_a_pause(self):
+        counts = self.counts("--frames", "130", "--toggle", "60")
+        self.assertEqual(counts[60], (306, 300))
+        self.assertEqual(counts[61], (300, 294))
+        self.assertEqual(counts[109], (12, 6))
+        self.assertEqual(counts[110], (6, 0))
+        for k in range(111, 131):
+            self.assertEqual(counts[k], (0, 0), f"frame {k}")
+
+    def test_a_pause_keeps_the_walkers_where_they_stopped(self):
+        # Paused from frame 41 to 90: afterwards the walkers go on exactly as an unpaused run.
+        straight = trace_rows(render_ok("--seed", "5", "--frames", "80", "--trace", "-").stdout)
+        paused = trace_rows(render_ok("--seed", "5", "--frames", "130", "--toggle", "40,90", "--trace", "-").stdout)
+        self.assertFalse([row for row in paused if 41 <= row[0] <= 90])
+        shifted = [(f - 50 if f > 90 else f, w, x, y) for f, w, x, y in paused]
+        self.assertEqual(shifted, straight)
+
+    def test_toggles_after_the_last_frame_change_nothing(self):
+        self.assertEqual(self.counts("--frames", "30", "--toggle", "30,500"), self.counts("--frames", "30"))
+
+
+class Files(TempDirCase):
+    def test_png_is_an_800_by_600_rgb_picture_of_the_last_frame(self):
+        render_ok("--seed", "8", "--frames", "150", "--png", self.path("last.png"))
+        width, height, colour, depth, interlace, rows = decode_png(self.read("last.png", "rb"))
+        self.assertEqual((width, height, colour, depth, interlace), (WIDTH, HEIGHT, 2, 8, 0))
+        self.assertTrue(any(any(row) for row in rows), "frame 150 is all black")
+
+    def test_first_frame_is_black(self):
+        # A fresh walker's first point lies far outside the window.
+        render_ok("--seed", "8", "--frames", "1", "--png", self.path("first.png"))
+        rows = decode_png(self.read("first.png", "rb"))[5]
+        self.assertFalse(any(any(row) for row in rows))
+
+    def test_frames_dir_holds_every_frame_and_the_last_matches_png(self):
+        render_ok("--seed", "3", "--frames", "12", "--frames-dir", self.path("frames"), "--png", self.path("last.png"))
+        names = sorted(os.listdir(self.path("frames")))
+        self.assertEqual(names, [f"frame-{k:05d}.png" for k in range(1, 13)])
+        self.assertEqual(self.read("frames/frame-00012.png", "rb"), self.read("last.png", "rb"))
+        self.assertEqual(decode_png(self.read("frames/frame-00003.png", "rb"))[:2], (WIDTH, HEIGHT))
+
+    def test_frames_dir_can_exist_already(self):
+        os.mkdir(self.path("out"))
+        render_ok("--seed", "3", "--frames", "2", "--frames-dir", self.path("out"))
+        self.assertEqual(sorted(os.listdir(self.path("out"))), ["frame-00001.png", "frame-00002.png"])
+
+    def test_trace_to_stdout_equals_trace_to_file(self):
+        to_stdout = render_ok("--seed", "4", "--frames", "30", "--trace", "-")
+        render_ok("--seed", "4", "--frames", "30", "--trace", self.path("t.csv"))
+        self.assertEqual(to_stdout.stdout, self.read("t.csv"))
+        self.assertEqual(to_stdout.stderr, "")
+
+    def test_counts_to_stdout_beside_a_trace_file(self):
+        result = render_ok("--seed", "4", "--frames", "3", "--trace", self.path("t.csv"), "--counts", "-")
+        self.assertEqual(result.stdout, "frame,drawn,live\n1,6,6\n2,12,12\n3,18,18\n")
+
+    def test_outputs_replace_old_files_and_leave_nothing_else(self):
+        for name in ("t.csv", "c.csv", "p.png"):
+            with open(self.path(name), "w") as f:
+                f.write("old")
+        render_ok("--seed", "4", "--frames", "5", "--trace", self.path("t.csv"), "--counts", self.path("c.csv"),
+                  "--png", self.path("p.png"))
+        self.assertEqual(sorted(os.listdir(self.dir)), ["c.csv", "p.png", "t.csv"])
+        self.assertTrue(self.read("t.csv").startswith("frame,walker,x,y\n"))
+        self.assertTrue(self.read("p.png", "rb").startswith(b"\x89PNG"))
+
+    def test_files_get_the_usual_permissions(self):
+        old = os.umask(0o022)
+        try:
+            render_ok("--seed", "4", "--frames", "2", "--trace", self.path("t.csv"), "--png", self.path("p.png"))
+        finally:
+            os.umask(old)
+        for name in ("t.csv", "p.png"):
+            self.assertEqual(os.stat(self.path(name)).st_mode & 0o777, 0o644, name)
+
+    def test_relative_paths_work(self):
+        render_ok("--seed", "4", "--frames", "2", "--png", "p.png", "--trace", "t.csv", cwd=self.dir)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["p.png", "t.csv"])
+
+
+class BadInput(TempDirCase):
+    """Every bad command line: status 2, one line naming the option, nothing written."""
+
+    def setUp(self):
+        super().setUp()
+        os.mkdir(self.path("out"))
+        with open(self.path("a-file"), "w") as f:
+            f.write("x")
+
+    def cases(self):
+        out, missing, a_file = self.path("out"), self.path("missing"), self.path("a-file")
+        return [
+            # (arguments, text the message must contain)
+            (["--speed", "3"], "'--speed'"),
+            (["-s", "3"], "'-s'"),
+            (["stray"], "'stray'"),
+            (["--seed"], "--seed: missing"),
+            (["--seed", "--frames", "3"], "--seed: missing"),
+            (["--seed="], "--seed: '' is not a decimal number"),
+            (["--seed", "12x"], "--seed: '12x' is not a decimal number"),
+            (["--seed", "-1"], "--seed: '-1' is not a decimal number"),
+            (["--seed=-1"], "--seed: '-1' is not a decimal number"),
+            (["--seed", "+5"], "--seed: '+5' is not a decimal number"),
+            (["--seed", " 5"], "--seed: ' 5' is not a decimal number"),
+            (["--seed", "0x10"], "--seed: '0x10' is not a decimal number"),
+            (["--seed", "4294967296"], "--seed: '4294967296' is outside 0-4294967295"),
+            (["--seed", "99999999999999999999999"], "--seed: '99999999999999999999999' is outside 0-4294967295"),
+            (["--seed", "1", "--seed", "2"], "--seed: given more than once"),
+            (["--frames", "0"], "--frames: '0' is below 1"),
+            (["--frames", "2147483648"], "--frames: '2147483648' is above 2147483647"),
+            (["--frames", "1.5"], "--frames: '1.5' is not a decimal number"),
+            (["--frames"], "--frames: missing"),
+            (["--toggle", "5,3"], "--toggle: '5,3' is not increasing"),
+            (["--toggle", "5,5"], "--toggle: '5,5' is not increasing"),
+            (["--toggle", "0"], "--toggle: '0' is below 1"),
+            (["--toggle", "3,,4"], "--toggle: '3,,4' has an empty frame number"),
+            (["--toggle", "3,"], "--toggle: '3,' has an empty frame number"),
+            (["--toggle", "3;4"], "--toggle: '3;4' is not a decimal number"),
+            (["--toggle="], "--toggle: '' has an empty frame number"),
+            (["--help=yes"], "--help: takes no value"),
+            (["--png"], "--png: missing file name"),
+            (["--png="], "--png: missing file name"),
+            (["--png", os.path.join(missing, "x.png")], f"--png: cannot write '{missing}/x.png'"),
+            (["--png", out], f"--png: cannot write '{out}': it is a folder"),
+            (["--png", os.path.join(a_file, "x.png")], "--png: cannot write"),
+            (["--trace", os.path.join(missing, "t.csv")], "--trace: cannot write"),
+            (["--counts", os.path.join(missing, "c.csv")], "--counts: cannot write"),
+            (["--frames-dir", a_file], "--frames-dir: '" + a_file + "' is not a folder"),
+            (["--frames-dir", os.path.join(missing, "frames")], "--frames-dir: cannot make folder"),
+            # A good output opened before the bad one must vanish again.
+            (["--trace", os.path.join(out, "t.csv"), "--counts", os.path.join(out, "c.csv"),
+              "--png", os.path.join(missing, "x.png")], "--png: cannot write"),
+            (["--png", os.path.join(out, "x.png"), "--frames-dir", os.path.join(missing, "f")], "--frames-dir:"),
+            (["--trace", "-", "--counts", "-"], "--counts: standard output"),
+            (["--trace", "-", "--png", os.path.join(missing, "x.png")], "--png: cannot write"),
+        ]
+
+    def test_each_bad_command_line(self):
+        for args, expected in self.cases():
+            with self.subTest(args=args):
+                result = render(*args, cwd=self.path("out"))
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertEqual(result.stdout, "")
+                lines = result.stderr.splitlines()
+                self.assertEqual(len(lines), 1, result.stderr)
+                self.assertTrue(lines[0].startswith("lumora-render: "), lines[0])
+                self.assertIn(expected, lines[0])
+                self.assertEqual(os.listdir(self.path("out")), [], "left behind")
+                self.assertFalse(os.path.exists(self.path("missing")))
+
+    def test_unwritable_output_is_reported_before_any_frame_runs(self):
+        start = time.monotonic()
+        result = render("--frames", "2000000000", "--trace", self.path("out/t.csv"),
+                        "--png", self.path("missing/x.png"))
+        self.assertEqual(result.returncode, 2)
+        self.assertLess(time.monotonic() - start, 20, "frames ran before the check")
+        self.assertEqual(os.listdir(self.path("out")), [])
+
+    @unittest.skipIf(os.geteuid() == 0, "root writes into read-only folders")
+    def test_read_only_folder(self):
+        os.chmod(self.path("out"), 0o555)
+        try:
+            for option in ("--png", "--trace", "--counts"):
+                result = render(option, self.path("out/f"))
+                self.assertEqual(result.returncode, 2)
+                self.assertIn(f"{option}: cannot write", result.stderr)
+            result = render("--frames-dir", self.path("out"))
+            self.assertEqual(result.returncode, 2)
+            self.assertIn("--frames-dir: cannot write", result.stderr)
+        finally:
+            os.chmod(self.path("out"), 0o755)
+        self.assertEqual(os.listdir(self.path("out")), [])
+
+
+class CommandLine(TempDirCase):
+    def test_help(self):
+        result = render_ok("--help")
+        self.assertTrue(result.stdout.startswith("Usage: lumora-render"))
+        for option in ("--seed", "--frames", "--toggle", "--png", "--frames-dir", "--trace", "--counts", "--version"):
+            self.assertIn(option, result.stdout)
+        self.assertEqual(result.stderr, "")
+
+    def test_version(self):
+        result = render_ok("--version")
+        self.assertRegex(result.stdout, r"^lumora-render \d+\.\d+\.\d+\n$")
+        if VERSION:
+            self.assertEqual(result.stdout, f"lumora-render {VERSION}\n")
+
+    def test_without_outputs_runs_quietly(self):
+        result = render_ok("--frames", "10")
+        self.assertEqual((result.stdout, result.stderr), ("", ""))
+
+    def test_no_progress_when_stderr_is_not_a_terminal(self):
+        self.assertEqual(render_ok("--frames", "400").stderr, "")
+
+    def test_progress_on_a_terminal_is_wiped_at_the_end(self):
+        master, slave = pty.openpty()
+        try:
+            process = subprocess.Popen([BINARY, "--frames", "400", "--counts", self.path("c.csv")],
+                                       stderr=slave, stdout=subprocess.DEVNULL)
+            os.close(slave)
+            seen = b""
+            while True:
+                try:
+                    chunk = os.read(master, 4096)
+                except OSError:  # the terminal closed with the process
+                    break
+                if not chunk:
+                    break
+                seen += chunk
+            self.assertEqual(process.wait(timeout=60), 0)
+        finally:
+            os.close(master)
+        self.assertIn(b"frame 400 of 400", seen)
+        self.assertTrue(seen.endswith(b"\r\x1b[K"), seen[-40:])
+        self.assertNotIn(b"\n", seen)
+
+
+class Signals(TempDirCase):
+    def test_interrupted_run_leaves_no_file(self):
+        process = subprocess.Popen([BINARY, "--frames", "2000000000", "--trace", self.path("t.csv"),
+                                    "--png", self.path("p.png")], stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 20
+        while len(os.listdir(self.dir)) < 2 and time.monotonic() < deadline:
+            time.sleep(0.01)
+        self.assertEqual(len(os.listdir(self.dir)), 2, "temporary files never appeared")
+        time.sleep(0.2)
+        process.send_signal(signal.SIGINT)
+        self.assertEqual(process.wait(timeout=20), -signal.SIGINT)
+        self.assertEqual(os.listdir(self.dir), [])
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], *sys.argv[1:]], verbosity=2)

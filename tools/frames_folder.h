@@ -1,0 +1,23 @@
+// The folder --frames-dir fills with frame-00001.png, frame-00002.png, ...
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class FramesFolder {
+ public:
+  // Makes the folder when it does not exist (its parent must) and checks that files can
+  // be created in it. On failure leaves nothing behind and sets `error`.
+  bool Prepare(const std::string& folder, std::string& error);
+  bool Active() const { return !folder_.empty(); }
+
+  // Writes frame `frame` of tightly packed RGB rows as a PNG, whole or not at all.
+  bool Write(std::int32_t frame, const std::vector<std::uint8_t>& rgb, int width, int height, std::string& error);
+
+  // "frame-00001.png": five digits at least, so names sort in frame order up to 99999.
+  static std::string FrameName(std::int32_t frame);
+
+ private:
+  std::string folder_;
+};

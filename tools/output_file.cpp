@@ -1,0 +1,136 @@
+// Whole-or-nothing output files: temporary name, rename on completion, clean-up on signals.
+#include "tools/output_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Temporary files a signal must remove. Pointer slots, so the handler only loads atomics
+// and calls unlink, both safe inside a signal handler.
+constexpr int kTempSlots = 16;
+std::array<std::atomic<const char*>, kTempSlots> tempSlots{};
+
+int ClaimSlot(const char* path) {
+  for (int i = 0; i < kTempSlots; ++i) {
+    const char* expected = nullptr;
+    if (tempSlots[i].compare_exchange_strong(expected, path)) return i;
+  }
+  return -1;  // more files than slots: that one is not cleaned up after a signal
+}
+
+void ReleaseSlot(int slot) {
+  if (slot >= 0) tempSlots[slot].store(nullptr);
+}
+
+void RemoveTemporariesAndDie(int signal) {
+  for (auto& slot : tempSlots) {
+    if (const char* path = slot.load()) unlink(path);
+  }
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+// The mode a file created now gets: 0666 less the umask.
+mode_t NewFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string CannotWrite(const std::string& path) {
+  return "cannot write '" + path + "': " + std::strerror(errno);
+}
+
+OutputFile::~OutputFile() { Discard(); }
+
+bool OutputFile::Open(const std::string& path, std::string& error) {
+  Discard();
+  struct stat info {};
+  if (NameOf(path).empty() || (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+    error = "cannot write '" + path + "': it is a folder";
+    return false;
+  }
+  std::string pattern = FolderOf(path) + "/." + NameOf(path) + ".tmp-XXXXXX";
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0) {
+    error = CannotWrite(path);
+    return false;
+  }
+  fchmod(fd, NewFileMode());  // mkstemp makes 0600; the result should look like any new file
+  stream_ = fdopen(fd, "wb");
+  if (stream_ == nullptr) {
+    error = CannotWrite(path);
+    close(fd);
+    unlink(pattern.c_str());
+    return false;
+  }
+  path_ = path;
+  tempPath_ = std::move(pattern);
+  slot_ = ClaimSlot(tempPath_.c_str());
+  return true;
+}
+
+bool OutputFile::Commit(std::string& error) {
+  if (stream_ == nullptr) return true;
+  errno = 0;
+  const bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
+  const int writeErrno = errno != 0 ? errno : EIO;  // ferror keeps no reason of its own
+  const bool closed = std::fclose(stream_) == 0;
+  stream_ = nullptr;
+  if (!written || !closed) {
+    if (!written) errno = writeErrno;
+    error = CannotWrite(path_);
+    Discard();
+    return false;
+  }
+  if (std::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+    error = CannotWrite(path_);
+    Discard();
+    return false;
+  }
+  ReleaseSlot(slot_);
+  slot_ = -1;
+  tempPath_.clear();
+  return true;
+}
+
+void OutputFile::Discard() {
+  if (stream_ != nullptr) {
+    std::fclose(stream_);
+    stream_ = nullptr;
+  }
+  if (!tempPath_.empty()) {
+    unlink(tempPath_.c_str());
+    ReleaseSlot(slot_);
+    slot_ = -1;
+    tempPath_.clear();
+  }
+}
+
+void RemoveTemporariesOnSignals() {
+  struct sigaction action {};
+  action.sa_handler = RemoveTemporariesAndDie;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(signal, &action, nullptr);
+}

@@ -1,0 +1,58 @@
+// PNG encoding of RGB frames with libpng.
+#include "tools/png_writer.h"
+
+#include <png.h>
+
+#include <csetjmp>
+
+namespace {
+
+// Frames are mostly black; a light zlib level keeps --frames-dir quick with files
+// barely larger than the default level gives.
+constexpr int kZlibLevel = 3;
+
+struct WriteFailure {
+  std::string message;
+};
+
+[[noreturn]] void OnPngError(png_structp png, png_const_charp message) {
+  static_cast<WriteFailure*>(png_get_error_ptr(png))->message = message;
+  png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+}  // namespace
+
+bool WritePngRgb(std::FILE* file, const std::vector<std::uint8_t>& rgb, int width, int height, std::string& error) {
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+  if (width <= 0 || height <= 0 || rgb.size() < rowBytes * static_cast<std::size_t>(height)) {
+    error = "no picture to write";
+    return false;
+  }
+  // Everything with a destructor lives outside the setjmp region.
+  std::vector<png_const_bytep> rows(static_cast<std::size_t>(height));
+  for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = rgb.data() + y * rowBytes;
+  WriteFailure failure;
+
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnPngError, OnPngWarning);
+  if (png == nullptr) {
+    error = "libpng could not start";
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
+    png_destroy_write_struct(&png, &info);
+    error = failure.message.empty() ? "libpng could not start" : failure.message;
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_compression_level(png, kZlibLevel);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_rows(png, const_cast<png_bytepp>(rows.data()), static_cast<png_uint_32>(height));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}

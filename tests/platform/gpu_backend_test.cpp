@@ -1,0 +1,252 @@
+// The GPU back-end on a real SDL renderer under X (Mesa's OpenGL): sampling at the
+// texture's edges, batching, read-back, texture remaking and the hardware check.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assets/glow_image.h"
+#include "platform/backend_gpu.h"
+#include "platform/graphics.h"
+
+namespace platform {
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+
+// IsSoftwareGlRenderer needs no display.
+TEST(GpuRendererNameTest, SoftwareRasterisersAreNamedAsSuch) {
+  struct Case {
+    const char* glRenderer;
+    bool software;
+  };
+  const Case cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"softpipe", true},
+      {"Mesa X11 swrast", true},
+      {"Software Rasterizer", true},
+      {"Google SwiftShader", true},
+      {"SwiftShader Device (Subzero)", true},
+      {"LLVMPIPE", true},
+      {"AMD Radeon RX 580 Series (polaris10, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)", false},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      {"NVIDIA GeForce GTX 1080/PCIe/SSE2", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsSoftwareGlRenderer(c.glRenderer), c.software) << c.glRenderer;
+}
+
+// A white 16 x 16 image whose alpha tells the edges apart: column 0 is 250, column 15
+// is 20, row 0 is 200, row 15 is 40 (columns win at the corners), the rest 120, and
+// texel (8, 8) is 60.
+Image EdgeImage(std::int32_t flags) {
+  Image image;
+  image.width = image.height = 16;
+  image.pitch = 16 * 4;
+  image.flags = flags;
+  image.pixels.assign(16 * 64, 255);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      int alpha = 120;
+      if (y == 0) alpha = 200;
+      if (y == 15) alpha = 40;
+      if (x == 0) alpha = 250;
+      if (x == 15) alpha = 20;
+      if (x == 8 && y == 8) alpha = 60;
+      image.pixels[y * image.pitch + x * 4 + 3] = static_cast<std::uint8_t>(alpha);
+    }
+  }
+  return image;
+}
+
+class GpuBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no DISPLAY: the GPU back-end needs an X server";
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    window_ = SDL_CreateWindow("gpu back-end test", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window_, nullptr) << SDL_GetError();
+    backend_ = MakeBackend();
+    ASSERT_NE(backend_, nullptr);
+    SetRenderBackend(backend_.get());
+    SetBlend(BlendMode::Additive);
+  }
+
+  void TearDown() override {
+    SetRenderBackend(nullptr);
+    backend_.reset();
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  std::unique_ptr<RenderBackend> MakeBackend() {
+    std::string why;
+    auto backend = CreateGpuBackend(window_, "opengl", why);
+    EXPECT_NE(backend, nullptr) << why;
+    return backend;
+  }
+
+  // The hidden buffer as RGB rows.
+  std::vector<std::uint8_t> Read() {
+    std::vector<std::uint8_t> rgb;
+    int width = 0, height = 0;
+    EXPECT_TRUE(backend_->ReadPixels(rgb, width, height));
+    EXPECT_EQ(width, kWidth);
+    EXPECT_EQ(height, kHeight);
+    return rgb;
+  }
+
+  static int Red(const std::vector<std::uint8_t>& rgb, int x, int y) { return rgb[(y * kWidth + x) * 3]; }
+
+  SDL_Window* window_ = nullptr;
+  std::unique_ptr<RenderBackend> backend_;
+};
+
+TEST_F(GpuBackendTest, NamesMesaSoftwareRendererAsNotHardware) {
+  EXPECT_STREQ(backend_->Name(), "gpu");
+  EXPECT_NE(GpuRendererName(*backend_).find("llvmpipe"), std::string::npos) << GpuRendererName(*backend_);
+  EXPECT_FALSE(GpuBackendIsHardware(*backend_));
+}
+
+TEST_F(GpuBackendTest, RefusesUnknownDriversAndMissingWindows) {
+  std::string why;
+  EXPECT_EQ(CreateGpuBackend(window_, "no-such-driver", why), nullptr);
+  EXPECT_NE(why.find("no-such-driver"), std::string::npos) << why;
+  why.clear();
+  EXPECT_EQ(CreateGpuBackend(nullptr, "opengl", why), nullptr);
+  EXPECT_FALSE(why.empty());
+}
+
+TEST_F(GpuBackendTest, ClearAndReadBackKeepChannelOrder) {
+  backend_->Clear(10, 20, 30);
+  const std::vector<std::uint8_t> rgb = Read();
+  for (const int pixel : {0, 401 * kWidth + 399, kWidth * kHeight - 1}) {
+    EXPECT_EQ(rgb[pixel * 3 + 0], 10);
+    EXPECT_EQ(rgb[pixel * 3 + 1], 20);
+    EXPECT_EQ(rgb[pixel * 3 + 2], 30);
+  }
+}
+
+// The image drawn 4x enlarged with its top-left corner at (100.5, 100.5): pixel
+// 102 + 4k samples texel centre k, and the last covered column and row (163) sample
+// a quarter texel past texel 15, which clamping keeps at texel 15.
+TEST_F(GpuBackendTest, SamplesTexelCentresAndClampsAtTheEdges) {
+  struct Case {
+    const char* what;
+    std::int32_t flags;
+    int x, y;
+    int expected;
+  };
+  const Case cases[] = {
+      {"texel (8, 8) at its centre", kDefaultImageFlags, 134, 134, 60},
+      {"texel (3, 5) at its centre", kDefaultImageFlags, 114, 122, 120},
+      {"right edge, row 8: column 15, not column 0", kDefaultImageFlags, 163, 134, 20},
+      {"bottom edge, column 5: row 15, not row 0", kDefaultImageFlags, 122, 163, 40},
+      {"a quarter of the way from texel 7 to texel 8 of row 8, bilinear", kDefaultImageFlags, 131, 134, 105},
+      {"the same spot without the filter flag: nearest, texel 7", kImageMask, 131, 134, 120},
+  };
+  for (const Case& c : cases) {
+    Image image = EdgeImage(c.flags);
+    backend_->Clear(0, 0, 0);
+    SetScale(4.0f, 4.0f);
+    DrawImage(image, 100.5f, 100.5f);
+    EXPECT_EQ(Red(Read(), c.x, c.y), c.expected) << c.what;
+  }
+}
+
+TEST_F(GpuBackendTest, RightEdgeOfTheGlowSpriteIsColumn15) {
+  RegisterGlowSprite();
+  ImageRef sprite = EnsureGlowImage();
+  ASSERT_NE(sprite, nullptr);
+  backend_->Clear(0, 0, 0);
+  SetScale(4.0f, 4.0f);
+  // Handle (8, 8): the square runs from (100.5, 100.5) to (164.5, 164.5).
+  DrawImage(*sprite, 132.5f, 132.5f);
+  EXPECT_EQ(sprite->textureWidth, 16);
+  EXPECT_EQ(sprite->textureHeight, 16);
+  const std::vector<std::uint8_t> rgb = Read();
+  EXPECT_EQ(Red(rgb, 163, 134), 13);  // row 8, column 15
+  EXPECT_EQ(Red(rgb, 134, 134), 245);  // texel (8, 8)
+}
+
+// A 20 x 10 image sits in a 32 x 16 texture; its right and bottom edges still clamp to
+// its own last column (alpha 30) and row (alpha 90).
+TEST_F(GpuBackendTest, ImagesSmallerThanTheirTextureClampToTheirOwnEdges) {
+  Image image;
+  image.width = 20;
+  image.height = 10;
+  image.pitch = 20 * 4;
+  image.pixels.assign(static_cast<std::size_t>(image.pitch) * image.height, 255);
+  for (int x = 0; x < image.width; ++x) image.pixels[9 * image.pitch + x * 4 + 3] = 90;
+  for (int y = 0; y < image.height; ++y) image.pixels[y * image.pitch + 19 * 4 + 3] = 30;
+  backend_->Clear(0, 0, 0);
+  SetScale(4.0f, 4.0f);
+  DrawImage(image, 100.0f, 100.0f);
+  EXPECT_EQ(image.textureWidth, 32);
+  EXPECT_EQ(image.textureHeight, 16);
+  const std::vector<std::uint8_t> rgb = Read();
+  EXPECT_EQ(Red(rgb, 179, 120), 30);  // last covered column: a quarter texel past column 19
+  EXPECT_EQ(Red(rgb, 180, 120), 0);   // outside the 80-pixel-wide rectangle
+  EXPECT_EQ(Red(rgb, 150, 139), 90);  // last covered row: a quarter texel past row 9
+}
+
+TEST_F(GpuBackendTest, OneFrameOfSpritesIsOneGeometryCall) {
+  Image image = EdgeImage(kDefaultImageFlags);
+  constexpr int kSpritesPerFrame = 306;
+  for (int frame = 1; frame <= 3; ++frame) {
+    Cls();
+    for (int i = 0; i < kSpritesPerFrame; ++i) DrawImage(image, static_cast<float>(i * 2 % kWidth), 300.0f);
+    Flip();
+    EXPECT_EQ(GpuGeometryCallCount(*backend_), static_cast<std::uint64_t>(frame));
+  }
+}
+
+// Changing the blend splits the batch but keeps the drawing order.
+TEST_F(GpuBackendTest, BlendChangesKeepTheDrawingOrder) {
+  Image image = EdgeImage(kDefaultImageFlags);
+  const std::uint64_t callsBefore = GpuGeometryCallCount(*backend_);
+  backend_->Clear(0, 0, 0);
+  SetScale(4.0f, 4.0f);
+  SetBlend(BlendMode::Solid);
+  SetColor(0, 0, 255);
+  DrawImage(image, 100.5f, 100.5f);  // replaces what is there by blue
+  SetBlend(BlendMode::Additive);
+  SetColor(255, 0, 0);
+  DrawImage(image, 100.5f, 100.5f);  // adds red weighted by the texel's alpha
+  const std::vector<std::uint8_t> rgb = Read();
+  EXPECT_EQ(GpuGeometryCallCount(*backend_) - callsBefore, 2u);
+  const std::uint8_t* texel88 = &rgb[(134 * kWidth + 134) * 3];
+  EXPECT_EQ(texel88[0], 60);
+  EXPECT_EQ(texel88[1], 0);
+  EXPECT_EQ(texel88[2], 255);
+}
+
+// A texture belongs to the renderer that made it: after the renderer is replaced the
+// image gets a new one at its next draw.
+TEST_F(GpuBackendTest, ANewRendererMakesTheTextureAgain) {
+  Image image = EdgeImage(kDefaultImageFlags);
+  DrawImage(image, 200.0f, 200.0f);
+  const std::uint32_t firstGeneration = image.textureGeneration;
+  EXPECT_EQ(firstGeneration, backend_->ContextGeneration());
+
+  SetRenderBackend(nullptr);
+  backend_.reset();
+  backend_ = MakeBackend();
+  ASSERT_NE(backend_, nullptr);
+  SetRenderBackend(backend_.get());
+  SetBlend(BlendMode::Additive);
+  EXPECT_NE(backend_->ContextGeneration(), firstGeneration);
+
+  backend_->Clear(0, 0, 0);
+  SetScale(4.0f, 4.0f);
+  DrawImage(image, 100.5f, 100.5f);
+  EXPECT_EQ(image.textureGeneration, backend_->ContextGeneration());
+  EXPECT_EQ(Red(Read(), 134, 134), 60);
+}
+
+}  // namespace
+}  // namespace platform

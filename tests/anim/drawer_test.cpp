@@ -80,6 +80,36 @@ TEST_P(FreshWalkerTest, FirstUpdateDropsTheFarPointAndHeadsRightAndDown) {
 
 INSTANTIATE_TEST_SUITE_P(Distances, FreshWalkerTest, ::testing::Values(200, 273, 350));
 
+TEST_F(DrawerTest, FirstVisiblePointLiesNextToTheCentreForEveryDraw) {
+  float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+  for (std::int32_t endX : {100, 700}) {
+    for (std::int32_t endY : {100, 500}) {
+      for (std::int32_t k = 200; k <= 350; ++k) {
+        ScriptedRandom random{endX, endY, k};
+        TDrawer walker(random);
+        walker.Update();
+        walker.Update();
+        ASSERT_EQ(walker.step, 1);
+        ASSERT_LT(Distance(Newest().x, Newest().y, 400.0f, 300.0f), 3.5f);
+        minX = std::min(minX, Newest().x);
+        maxX = std::max(maxX, Newest().x);
+        minY = std::min(minY, Newest().y);
+        maxY = std::max(maxY, Newest().y);
+      }
+    }
+  }
+  // Inside x 401.58 to 402.80 and y 301.18 to 302.10, and reaching to within 0.01 of
+  // each bound (which are rounded outwards to two decimals).
+  EXPECT_GE(minX, 401.58f);
+  EXPECT_LE(maxX, 402.80f);
+  EXPECT_GE(minY, 301.18f);
+  EXPECT_LE(maxY, 302.10f);
+  EXPECT_LT(minX, 401.59f);
+  EXPECT_GT(maxX, 402.79f);
+  EXPECT_LT(minY, 301.19f);
+  EXPECT_GT(maxY, 302.09f);
+}
+
 TEST_F(DrawerTest, ScriptedFirstSegmentDropsItsPointsWhereExpected) {
   ScriptedRandom random{700, 500, 200};
   TDrawer walker(random);

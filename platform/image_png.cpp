@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "platform/embedded.h"
 #include "platform/image.h"
@@ -77,11 +78,14 @@ void ConfigureStrict(png_structp png) {
   png_set_benign_errors(png, 0);  // e.g. a wrong zlib checksum at the end of the data
 }
 
+// Copies libpng's decoded rows into the image's own buffer, bytes unchanged: no
+// premultiplication, no reordering of channels.
 ImageRef CopyRgbaRows(png_structp png, png_infop info, const PngHeader& header, std::int32_t flags) {
   const auto width = static_cast<std::int32_t>(header.width);
   const auto height = static_cast<std::int32_t>(header.height);
   const std::size_t rowBytes = static_cast<std::size_t>(width) * kRgbaBytesPerPixel;
-  if (png_get_rowbytes(png, info) != rowBytes) return nullptr;
+  png_bytepp rows = png_get_rows(png, info);
+  if (rows == nullptr || png_get_rowbytes(png, info) != rowBytes) return nullptr;
   const std::int32_t pitch =
       (static_cast<std::int32_t>(rowBytes) + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
 
@@ -91,7 +95,6 @@ ImageRef CopyRgbaRows(png_structp png, png_infop info, const PngHeader& header, 
   image->flags = flags;
   image->pitch = pitch;
   image->pixels.resize(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(height));
-  png_bytepp rows = png_get_rows(png, info);
   for (std::int32_t y = 0; y < height; ++y) {
     std::memcpy(image->pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(pitch), rows[y],
                 rowBytes);
@@ -118,7 +121,11 @@ ImageRef LoadImageResource(const std::string& resource, std::int32_t flags) {
   PngHeader header;
   if (!DecodePng(reader.Png(), reader.Info(), &header)) return nullptr;
   if (header.bitDepth != 8 || header.colorType != PNG_COLOR_TYPE_RGBA) return nullptr;
-  return CopyRgbaRows(reader.Png(), reader.Info(), header, flags == -1 ? kDefaultImageFlags : flags);
+  try {
+    return CopyRgbaRows(reader.Png(), reader.Info(), header, flags == -1 ? kDefaultImageFlags : flags);
+  } catch (const std::bad_alloc&) {
+    return nullptr;  // a large image that does not fit in memory is a failed load too
+  }
 }
 
 void MidHandle(Image& image) {

@@ -1,6 +1,8 @@
 // The CPU back-end: our own rasteriser drawing into an 800 x 600 frame in memory.
-// Supports: additive and solid blending of bilinear or nearest, edge-clamped sprites,
-// clears, read-back. Headless when created without a presenter (lumora-render, tests).
+// Supports: additive and solid (replacing) blending of bilinear or nearest, edge-clamped
+// sprites, clears, read-back, and presenting only what changed. Does not support
+// rotation, mip levels or more than one frame per image. Headless when created without
+// a presenter (lumora-render, tests).
 #pragma once
 
 #include <cstdint>
@@ -22,7 +24,17 @@ struct CpuFrame {
 using CpuPresenter = std::function<void(const CpuFrame&)>;
 
 // A CPU back-end for a frame of width x height; `presenter` (may be empty) is called
-// by Present.
+// by Present. Draws with the fastest kernel this CPU runs.
 std::unique_ptr<RenderBackend> CreateCpuBackend(int width, int height, CpuPresenter presenter = {});
+
+// The rasteriser's kernels: portable C++, SSE2, AVX2. All give the same frame; tests and
+// benchmarks pick one to check or time it.
+enum class CpuKernel { Best, Scalar, Sse2, Avx2 };
+bool CpuKernelAvailable(CpuKernel kernel);
+const char* CpuKernelName(CpuKernel kernel);  // "best", "scalar", "sse2", "avx2"
+
+// As CreateCpuBackend, with a chosen kernel; nullptr if this CPU cannot run it.
+std::unique_ptr<RenderBackend> CreateCpuBackendWithKernel(int width, int height, CpuKernel kernel,
+                                                          CpuPresenter presenter = {});
 
 }  // namespace platform

@@ -1,0 +1,223 @@
+// The CPU back-end: an XRGB8888 frame in memory drawn by the rasteriser, with the
+// changed area tracked in tiles so that clearing and presenting touch only what was drawn.
+#include "platform/backend_cpu.h"
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+#include "platform/raster.h"
+
+namespace platform {
+namespace {
+
+constexpr int kTileSize = 32;  // pixels; granularity of clearing and of dirty rectangles
+
+// Generations are unique across every CPU back-end of the process (an image keeps the
+// texture pointer of the back-end that made it), and start high so that they do not
+// meet the small numbers other back-ends count from.
+std::atomic<std::uint32_t> nextGeneration{0x80000001u};
+
+std::uint32_t PackXrgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  return std::uint32_t{red} << 16 | std::uint32_t{green} << 8 | blue;
+}
+
+raster::Kernel ToRasterKernel(CpuKernel kernel) {
+  switch (kernel) {
+    case CpuKernel::Scalar:
+      return raster::Kernel::Scalar;
+    case CpuKernel::Sse2:
+      return raster::Kernel::Sse2;
+    case CpuKernel::Avx2:
+      return raster::Kernel::Avx2;
+    case CpuKernel::Best:
+      break;
+  }
+  return raster::BestKernel();
+}
+
+// Which tiles hold drawn pixels, and which changed since the last present.
+class TileMap {
+ public:
+  TileMap(int width, int height)
+      : width_(width), height_(height), columns_((width + kTileSize - 1) / kTileSize),
+        rows_((height + kTileSize - 1) / kTileSize), marks_(static_cast<std::size_t>(columns_) * rows_, false) {}
+
+  void Mark(const raster::PixelRect& rect) {
+    for (int ty = rect.top / kTileSize; ty <= (rect.bottom - 1) / kTileSize; ++ty) {
+      for (int tx = rect.left / kTileSize; tx <= (rect.right - 1) / kTileSize; ++tx) marks_[Index(tx, ty)] = true;
+    }
+  }
+  void MarkAll() { std::fill(marks_.begin(), marks_.end(), true); }
+  void Reset() { std::fill(marks_.begin(), marks_.end(), false); }
+  void MarkUnion(const TileMap& other) {
+    for (std::size_t i = 0; i < marks_.size(); ++i) marks_[i] = marks_[i] || other.marks_[i];
+  }
+
+  // Calls fn(x, y, w, h) for rectangles covering every marked tile: runs along each
+  // tile row, merged downwards while the run below spans the same columns.
+  template <typename Fn>
+  void ForEachRect(Fn fn) const {
+    std::vector<int> rects;  // x, y, w, h in tiles
+    for (int ty = 0; ty < rows_; ++ty) {
+      for (int tx = 0; tx < columns_;) {
+        if (!marks_[Index(tx, ty)]) {
+          ++tx;
+          continue;
+        }
+        const int start = tx;
+        while (tx < columns_ && marks_[Index(tx, ty)]) ++tx;
+        bool merged = false;
+        for (std::size_t r = 0; r < rects.size() && !merged; r += 4) {
+          if (rects[r] == start && rects[r + 2] == tx - start && rects[r + 1] + rects[r + 3] == ty) {
+            ++rects[r + 3];
+            merged = true;
+          }
+        }
+        if (!merged) rects.insert(rects.end(), {start, ty, tx - start, 1});
+      }
+    }
+    for (std::size_t r = 0; r < rects.size(); r += 4) {
+      const int x = rects[r] * kTileSize, y = rects[r + 1] * kTileSize;
+      fn(x, y, std::min(rects[r + 2] * kTileSize, width_ - x), std::min(rects[r + 3] * kTileSize, height_ - y));
+    }
+  }
+
+ private:
+  std::size_t Index(int tx, int ty) const { return static_cast<std::size_t>(ty) * columns_ + tx; }
+  int width_, height_, columns_, rows_;
+  std::vector<bool> marks_;
+};
+
+class CpuBackend final : public RenderBackend {
+ public:
+  CpuBackend(int width, int height, raster::Kernel kernel, CpuPresenter presenter)
+      : width_(width), height_(height), kernel_(kernel), presenter_(std::move(presenter)),
+        generation_(nextGeneration.fetch_add(1)),
+        pixels_(static_cast<std::size_t>(width) * height + raster::kRowSlack, 0),
+        drawn_(width, height), changed_(width, height) {
+    changed_.MarkAll();  // the first present shows the whole (black) frame
+  }
+
+  const char* Name() const override { return "cpu"; }
+  std::uint32_t ContextGeneration() const override { return generation_; }
+
+  bool MakeTexture(Image& image) override {
+    auto texture = std::make_unique<raster::Texture>();
+    if (!raster::BuildTexture(image, *texture)) return false;
+    texture->generation = generation_;
+    image.texture = texture.get();
+    image.textureGeneration = generation_;
+    image.textureWidth = texture->width;
+    image.textureHeight = texture->height;
+    textures_.push_back(std::move(texture));
+    return true;
+  }
+
+  void Clear(std::uint8_t red, std::uint8_t green, std::uint8_t blue) override {
+    const std::uint32_t colour = PackXrgb(red, green, blue);
+    if (colour != clearColour_) {
+      std::fill(pixels_.begin(), pixels_.begin() + static_cast<std::ptrdiff_t>(width_) * height_, colour);
+      clearColour_ = colour;
+      changed_.MarkAll();
+    } else {
+      // Only drawn tiles can differ from the clear colour.
+      drawn_.ForEachRect([&](int x, int y, int w, int h) { FillRect(x, y, w, h, colour); });
+      changed_.MarkUnion(drawn_);
+    }
+    drawn_.Reset();
+  }
+
+  void DrawSprite(const Image& image, const SpriteQuad& quad, BlendMode blend) override {
+    const raster::Texture* texture = OwnTexture(image);
+    if (texture == nullptr) return;
+    const raster::Frame frame{pixels_.data(), width_, height_, width_};
+    const raster::PixelRect rect = raster::DrawSprite(frame, *texture, quad, blend,
+                                                      (image.flags & kImageFilter) != 0, kernel_, scratch_);
+    if (rect.Empty()) return;
+    drawn_.Mark(rect);
+    changed_.Mark(rect);
+  }
+
+  void Present() override {
+    if (presenter_) {
+      std::vector<int> rects;
+      changed_.ForEachRect([&](int x, int y, int w, int h) { rects.insert(rects.end(), {x, y, w, h}); });
+      presenter_(CpuFrame{pixels_.data(), width_, height_, width_, rects.data(), static_cast<int>(rects.size() / 4)});
+    }
+    changed_.Reset();
+  }
+
+  bool ReadPixels(std::vector<std::uint8_t>& rgb, int& width, int& height) override {
+    width = width_;
+    height = height_;
+    rgb.resize(static_cast<std::size_t>(width_) * height_ * 3);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(width_) * height_; ++i) {
+      rgb[3 * i] = static_cast<std::uint8_t>(pixels_[i] >> 16);
+      rgb[3 * i + 1] = static_cast<std::uint8_t>(pixels_[i] >> 8);
+      rgb[3 * i + 2] = static_cast<std::uint8_t>(pixels_[i]);
+    }
+    return true;
+  }
+
+ private:
+  // The image's texture if this back-end made it for its context; never dereferences a
+  // pointer another back-end left in the image.
+  const raster::Texture* OwnTexture(const Image& image) const {
+    if (image.texture == nullptr || image.textureGeneration != generation_) return nullptr;
+    for (const auto& texture : textures_) {
+      if (texture.get() == image.texture) return texture.get();
+    }
+    return nullptr;
+  }
+
+  void FillRect(int x, int y, int w, int h, std::uint32_t colour) {
+    for (int row = y; row < y + h; ++row) {
+      auto start = pixels_.begin() + static_cast<std::ptrdiff_t>(row) * width_ + x;
+      std::fill(start, start + w, colour);
+    }
+  }
+
+  int width_, height_;
+  raster::Kernel kernel_;
+  CpuPresenter presenter_;
+  std::uint32_t generation_;
+  std::vector<std::uint32_t> pixels_;  // width x height, pitch = width, then kRowSlack spare pixels
+  std::uint32_t clearColour_ = 0;      // the colour of every pixel outside drawn_
+  TileMap drawn_;                      // tiles drawn since the last clear
+  TileMap changed_;                    // tiles changed since the last present
+  std::vector<std::unique_ptr<raster::Texture>> textures_;
+  raster::Scratch scratch_;
+};
+
+}  // namespace
+
+bool CpuKernelAvailable(CpuKernel kernel) {
+  return kernel == CpuKernel::Best || raster::KernelAvailable(ToRasterKernel(kernel));
+}
+
+const char* CpuKernelName(CpuKernel kernel) {
+  switch (kernel) {
+    case CpuKernel::Best:
+      return "best";
+    case CpuKernel::Scalar:
+      return "scalar";
+    case CpuKernel::Sse2:
+      return "sse2";
+    case CpuKernel::Avx2:
+      return "avx2";
+  }
+  return "?";
+}
+
+std::unique_ptr<RenderBackend> CreateCpuBackend(int width, int height, CpuPresenter presenter) {
+  return CreateCpuBackendWithKernel(width, height, CpuKernel::Best, std::move(presenter));
+}
+
+std::unique_ptr<RenderBackend> CreateCpuBackendWithKernel(int width, int height, CpuKernel kernel,
+                                                          CpuPresenter presenter) {
+  if (width <= 0 || height <= 0 || !CpuKernelAvailable(kernel)) return nullptr;
+  return std::make_unique<CpuBackend>(width, height, ToRasterKernel(kernel), std::move(presenter));
+}
+
+}  // namespace platform

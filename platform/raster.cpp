@@ -1,0 +1,332 @@
+// The CPU rasteriser: coverage, texture preparation, sprite set-up for the fast kernels,
+// the portable fixed-point kernel and the exact double-precision path.
+#include "platform/raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace platform::raster {
+namespace {
+
+constexpr int kBytesPerTexel = 4;
+constexpr int kMaxTextureSide = 1 << 14;  // texels; larger images get no texture
+constexpr int kBlock = 16;                // pixels a fast kernel handles at once
+
+// First covered pixel index for an edge where a centre exactly on the edge is inside,
+// and one past the last covered index for an edge where it is outside. Pixel i's
+// centre is i + 0.5.
+double FirstInside(double edge) { return std::ceil(edge - 0.5); }
+double EndBefore(double edge) { return std::ceil(edge - 0.5); }
+
+int ClampToInt(double value, int low, int high) {
+  if (!(value > low)) return low;  // NaN too
+  if (value > high) return high;
+  return static_cast<int>(value);
+}
+
+int NextPowerOfTwo(int side) {
+  int size = 1;
+  while (size < side) size *= 2;
+  return size;
+}
+
+const std::uint8_t* PaddedTexel(const Texture& texture, int paddedX, int paddedY) {
+  return &texture.rgba[(static_cast<std::size_t>(paddedY) * texture.paddedWidth + paddedX) * kBytesPerTexel];
+}
+
+// Texture-space coordinate of a pixel centre along one axis: 0 at the quad's first
+// edge, `extent` (u1 * texture size) at its second, texel centres at i + 0.5.
+struct AxisMap {
+  double origin, scale;
+  double At(int pixel) const { return (pixel + 0.5 - origin) * scale; }
+};
+AxisMap MakeAxisMap(float first, float second, float texCoordEnd, int textureSize) {
+  const double span = static_cast<double>(second) - first;
+  return {static_cast<double>(first), static_cast<double>(texCoordEnd) * textureSize / span};
+}
+
+std::uint8_t RoundToByte(double value) {
+  return static_cast<std::uint8_t>(std::min(255.0, std::floor(value + 0.5)));
+}
+
+// Samples the padded texture at texture-space (s, t); rgba out in 0..255.
+void SampleBilinear(const Texture& texture, double s, double t, double rgba[4]) {
+  const double x = s - 0.5, y = t - 0.5;
+  const double fx0 = std::floor(x), fy0 = std::floor(y);
+  const double fx = x - fx0, fy = y - fy0;
+  // Padded index of the left/upper tap; clamping to the border keeps both taps inside.
+  const int px = ClampToInt(fx0 + 1, 0, texture.width);
+  const int py = ClampToInt(fy0 + 1, 0, texture.height);
+  const bool clampedX = fx0 + 1 < 0 || fx0 + 1 > texture.width;
+  const bool clampedY = fy0 + 1 < 0 || fy0 + 1 > texture.height;
+  const double wx = clampedX ? 0.0 : fx, wy = clampedY ? 0.0 : fy;
+  const std::uint8_t* t00 = PaddedTexel(texture, px, py);
+  const std::uint8_t* t10 = PaddedTexel(texture, px + 1, py);
+  const std::uint8_t* t01 = PaddedTexel(texture, px, py + 1);
+  const std::uint8_t* t11 = PaddedTexel(texture, px + 1, py + 1);
+  for (int c = 0; c < 4; ++c) {
+    const double top = t00[c] + (t10[c] - t00[c]) * wx;
+    const double bottom = t01[c] + (t11[c] - t01[c]) * wx;
+    rgba[c] = top + (bottom - top) * wy;
+  }
+}
+
+void SampleNearest(const Texture& texture, double s, double t, double rgba[4]) {
+  const int x = ClampToInt(std::floor(s), 0, texture.width - 1);
+  const int y = ClampToInt(std::floor(t), 0, texture.height - 1);
+  const std::uint8_t* texel = PaddedTexel(texture, x + 1, y + 1);
+  for (int c = 0; c < 4; ++c) rgba[c] = texel[c];
+}
+
+// Every pixel in double precision: any texture, either filter, either blend.
+void DrawExact(const Frame& frame, const Texture& texture, const SpriteQuad& quad, BlendMode blend,
+               bool bilinear, const PixelRect& rect) {
+  const AxisMap mapX = MakeAxisMap(quad.x0, quad.x1, quad.u1, texture.width);
+  const AxisMap mapY = MakeAxisMap(quad.y0, quad.y1, quad.v1, texture.height);
+  const double tint[3] = {double(quad.red), double(quad.green), double(quad.blue)};
+  for (int y = rect.top; y < rect.bottom; ++y) {
+    std::uint32_t* row = frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.pitch;
+    const double t = mapY.At(y);
+    for (int x = rect.left; x < rect.right; ++x) {
+      double texel[4];
+      if (bilinear) {
+        SampleBilinear(texture, mapX.At(x), t, texel);
+      } else {
+        SampleNearest(texture, mapX.At(x), t, texel);
+      }
+      const double alpha = texel[3] * quad.alpha / 255.0 / 255.0;  // 0..1
+      std::uint32_t out = 0;
+      for (int c = 0; c < 3; ++c) {
+        const int shift = 16 - 8 * c;  // red, green, blue
+        const double source = texel[c] * tint[c] / 255.0;
+        const double destination = (row[x] >> shift) & 0xff;
+        const double value = blend == BlendMode::Additive ? destination + source * alpha : source;
+        out |= std::uint32_t{RoundToByte(value)} << shift;
+      }
+      row[x] = out;
+    }
+  }
+}
+
+std::uint16_t ChannelMultiplier(int texelColour, int tint, int alphaByte) {
+  // contribution (levels) = alpha * texel * tint * alphaByte / 255^3, alpha in 0..255
+  const double factor = double(texelColour) * tint * alphaByte / (255.0 * 255.0 * 255.0);
+  return static_cast<std::uint16_t>(std::min(65535.0, std::floor(factor * 65536.0 + 0.5)));
+}
+
+int RoundUpToBlock(int count) { return (count + kBlock - 1) / kBlock * kBlock; }
+
+// Fills the job's column and row tables and sizes the h-table. False when the sprite
+// adds nothing at all.
+bool PrepareFastJob(const Frame& frame, const Texture& texture, const SpriteQuad& quad, const PixelRect& rect,
+                    Scratch& scratch, FastJob& job) {
+  job.mulRed = ChannelMultiplier(texture.red, quad.red, quad.alpha);
+  job.mulGreen = ChannelMultiplier(texture.green, quad.green, quad.alpha);
+  job.mulBlue = ChannelMultiplier(texture.blue, quad.blue, quad.alpha);
+  if ((job.mulRed | job.mulGreen | job.mulBlue) == 0) return false;
+
+  job.columns = rect.right - rect.left;
+  job.rows = rect.bottom - rect.top;
+  job.slots = RoundUpToBlock(job.columns);
+  scratch.columnPair.resize(job.slots);
+  scratch.columnWeight.resize(job.slots);
+  const AxisMap mapX = MakeAxisMap(quad.x0, quad.x1, quad.u1, texture.width);
+  for (int k = 0; k < job.columns; ++k) {
+    const double x = mapX.At(rect.left + k) - 0.5;
+    double tap = std::floor(x);
+    int weight = static_cast<int>(std::lround((x - tap) * kColumnWeightOne));
+    if (weight == kColumnWeightOne) tap += 1, weight = 0;
+    int pair = 0;
+    if (tap + 1 < 0) {
+      weight = 0;  // clamped to column 0
+    } else if (tap + 1 > texture.width) {
+      pair = texture.width, weight = 0;  // clamped to the last column
+    } else {
+      pair = static_cast<int>(tap) + 1;
+    }
+    scratch.columnPair[k] = pair;
+    scratch.columnWeight[k] = std::uint32_t(kColumnWeightOne - weight) | std::uint32_t(weight) << 16;
+  }
+  for (int k = job.columns; k < job.slots; ++k) {
+    scratch.columnPair[k] = texture.width + 1;  // the zero pair
+    scratch.columnWeight[k] = kColumnWeightOne;
+  }
+
+  scratch.rowTexel.resize(job.rows);
+  scratch.rowWeight.resize(job.rows);
+  const AxisMap mapY = MakeAxisMap(quad.y0, quad.y1, quad.v1, texture.height);
+  int firstTexel = std::numeric_limits<int>::max(), lastTexel = 0;
+  for (int j = 0; j < job.rows; ++j) {
+    const double y = mapY.At(rect.top + j) - 0.5;
+    double tap = std::floor(y);
+    int weight = static_cast<int>(std::lround((y - tap) * kRowWeightOne));
+    if (weight == kRowWeightOne) tap += 1, weight = 0;
+    int texel = 0;
+    if (tap + 1 < 0) {
+      weight = 0;
+    } else if (tap + 1 > texture.height) {
+      texel = texture.height, weight = 0;
+    } else {
+      texel = static_cast<int>(tap) + 1;
+    }
+    scratch.rowTexel[j] = texel;
+    scratch.rowWeight[j] = static_cast<std::int16_t>(weight);
+    firstTexel = std::min(firstTexel, texel);
+    lastTexel = std::max(lastTexel, texel);
+  }
+  for (int j = 0; j < job.rows; ++j) scratch.rowTexel[j] -= firstTexel;
+  job.texelRows = lastTexel - firstTexel + 2;
+  scratch.h.resize(static_cast<std::size_t>(job.texelRows) * job.slots);
+
+  job.firstPixel = frame.pixels + static_cast<std::ptrdiff_t>(rect.top) * frame.pitch + rect.left;
+  job.pitch = frame.pitch;
+  job.columnPair = scratch.columnPair.data();
+  job.columnWeight = scratch.columnWeight.data();
+  job.rowTexel = scratch.rowTexel.data();
+  job.rowWeight = scratch.rowWeight.data();
+  job.pairs = texture.alphaPairs.data() + static_cast<std::size_t>(firstTexel) * texture.pairPitch;
+  job.pairPitch = texture.pairPitch;
+  job.h = scratch.h.data();
+  return true;
+}
+
+void RunFastKernel(Kernel kernel, const FastJob& job) {
+#if defined(LUMORA_RASTER_X86)
+  if (kernel == Kernel::Avx2) return FastAddAvx2(job);
+  if (kernel == Kernel::Sse2) return FastAddSse2(job);
+#endif
+  (void)kernel;
+  FastAddScalar(job);
+}
+
+}  // namespace
+
+bool KernelAvailable(Kernel kernel) {
+  switch (kernel) {
+    case Kernel::Scalar:
+      return true;
+#if defined(LUMORA_RASTER_X86)
+    case Kernel::Sse2:
+      return __builtin_cpu_supports("sse2");
+    case Kernel::Avx2:
+      return __builtin_cpu_supports("avx2");
+#endif
+    default:
+      return false;
+  }
+}
+
+Kernel BestKernel() {
+  if (KernelAvailable(Kernel::Avx2)) return Kernel::Avx2;
+  if (KernelAvailable(Kernel::Sse2)) return Kernel::Sse2;
+  return Kernel::Scalar;
+}
+
+bool BuildTexture(const Image& image, Texture& texture) {
+  if (image.width <= 0 || image.height <= 0 || image.width > kMaxTextureSide || image.height > kMaxTextureSide) {
+    return false;
+  }
+  const std::size_t rowBytes = static_cast<std::size_t>(image.width) * kBytesPerTexel;
+  if (image.pitch < static_cast<std::int32_t>(rowBytes) ||
+      image.pixels.size() < static_cast<std::size_t>(image.pitch) * (image.height - 1) + rowBytes) {
+    return false;
+  }
+  texture.width = NextPowerOfTwo(image.width);
+  texture.height = NextPowerOfTwo(image.height);
+  texture.paddedWidth = texture.width + 2;
+  texture.paddedHeight = texture.height + 2;
+
+  // Texel (x, y) of the texture, transparent black outside the image.
+  auto texel = [&](int x, int y) -> const std::uint8_t* {
+    static constexpr std::uint8_t kTransparent[kBytesPerTexel] = {0, 0, 0, 0};
+    if (x >= image.width || y >= image.height) return kTransparent;
+    return &image.pixels[static_cast<std::size_t>(y) * image.pitch + static_cast<std::size_t>(x) * kBytesPerTexel];
+  };
+  texture.rgba.assign(static_cast<std::size_t>(texture.paddedWidth) * texture.paddedHeight * kBytesPerTexel, 0);
+  for (int py = 0; py < texture.paddedHeight; ++py) {
+    const int y = std::clamp(py - 1, 0, texture.height - 1);
+    for (int px = 0; px < texture.paddedWidth; ++px) {
+      const int x = std::clamp(px - 1, 0, texture.width - 1);
+      std::copy_n(texel(x, y), kBytesPerTexel, &texture.rgba[(std::size_t(py) * texture.paddedWidth + px) * 4]);
+    }
+  }
+
+  const std::uint8_t* first = texture.rgba.data();
+  texture.singleColour = true;
+  for (std::size_t i = 0; i < texture.rgba.size(); i += kBytesPerTexel) {
+    if (!std::equal(first, first + 3, &texture.rgba[i])) texture.singleColour = false;
+  }
+  texture.red = first[0], texture.green = first[1], texture.blue = first[2];
+
+  texture.pairPitch = texture.paddedWidth;
+  texture.alphaPairs.assign(static_cast<std::size_t>(texture.pairPitch) * texture.paddedHeight, 0);
+  for (int py = 0; py < texture.paddedHeight; ++py) {
+    for (int p = 0; p <= texture.width; ++p) {
+      const std::uint32_t left = PaddedTexel(texture, p, py)[3];
+      const std::uint32_t right = PaddedTexel(texture, p + 1, py)[3];
+      texture.alphaPairs[std::size_t(py) * texture.pairPitch + p] = left | right << 16;
+    }
+  }
+  return true;
+}
+
+PixelRect CoveredPixels(const SpriteQuad& quad, int frameWidth, int frameHeight) {
+  const double left = std::min(quad.x0, quad.x1), right = std::max(quad.x0, quad.x1);
+  const double top = std::min(quad.y0, quad.y1), bottom = std::max(quad.y0, quad.y1);
+  PixelRect rect;
+  if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) || !std::isfinite(bottom)) return rect;
+  rect.left = ClampToInt(FirstInside(left), 0, frameWidth);
+  rect.right = ClampToInt(EndBefore(right), 0, frameWidth);
+  rect.top = ClampToInt(FirstInside(top), 0, frameHeight);
+  rect.bottom = ClampToInt(EndBefore(bottom), 0, frameHeight);
+  return rect;
+}
+
+PixelRect DrawSprite(const Frame& frame, const Texture& texture, const SpriteQuad& quad, BlendMode blend,
+                     bool bilinear, Kernel kernel, Scratch& scratch) {
+  const PixelRect rect = CoveredPixels(quad, frame.width, frame.height);
+  if (rect.Empty()) return {};
+  if (blend == BlendMode::Additive && bilinear && texture.singleColour) {
+    FastJob job;
+    if (!PrepareFastJob(frame, texture, quad, rect, scratch, job)) return {};
+    RunFastKernel(kernel, job);
+  } else {
+    DrawExact(frame, texture, quad, blend, bilinear, rect);
+  }
+  return rect;
+}
+
+void FastAddScalar(const FastJob& job) {
+  for (int t = 0; t < job.texelRows; ++t) {
+    const std::uint32_t* pairs = job.pairs + static_cast<std::size_t>(t) * job.pairPitch;
+    std::int16_t* h = job.h + static_cast<std::size_t>(t) * job.slots;
+    for (int s = 0; s < job.slots; ++s) {
+      const std::uint32_t pair = pairs[job.columnPair[s]];
+      const std::uint32_t weight = job.columnWeight[s];
+      const std::int32_t sum = std::int32_t(pair & 0xffff) * std::int32_t(weight & 0xffff) +
+                               std::int32_t(pair >> 16) * std::int32_t(weight >> 16);
+      h[s] = static_cast<std::int16_t>((sum + 128) >> 8);
+    }
+  }
+  const std::uint32_t mul[3] = {job.mulBlue, job.mulGreen, job.mulRed};
+  for (int j = 0; j < job.rows; ++j) {
+    const std::int16_t* h0 = job.h + static_cast<std::size_t>(job.rowTexel[j]) * job.slots;
+    const std::int16_t* h1 = h0 + job.slots;
+    const std::int32_t weight = job.rowWeight[j];
+    std::uint32_t* pixel = job.firstPixel + static_cast<std::ptrdiff_t>(j) * job.pitch;
+    for (int s = 0; s < job.columns; ++s) {
+      const std::int32_t twiceDelta = 2 * (h1[s] - h0[s]);
+      const std::uint32_t alpha = static_cast<std::uint32_t>(h0[s] + ((twiceDelta * weight) >> 16));
+      std::uint32_t out = 0;
+      for (int c = 0; c < 3; ++c) {
+        const std::uint32_t add = (((alpha * mul[c]) >> 16) + 32) >> 6;
+        const std::uint32_t sum = ((pixel[s] >> (8 * c)) & 0xff) + add;
+        out |= std::min<std::uint32_t>(sum, 255) << (8 * c);
+      }
+      pixel[s] = out | (pixel[s] & 0xff000000u);
+    }
+  }
+}
+
+}  // namespace platform::raster

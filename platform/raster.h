@@ -1,0 +1,106 @@
+// The CPU back-end's rasteriser: one textured, tinted sprite into an XRGB8888 frame.
+// Fast path: additive, bilinear, single-colour texture (the glow sprite), in fixed point
+// with a portable kernel and SSE2/AVX2 kernels that give bit-identical frames. Anything
+// else (nearest sampling, multi-coloured textures, solid blend) takes an exact path in
+// double precision.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/image.h"
+
+namespace platform::raster {
+
+enum class Kernel { Scalar, Sse2, Avx2 };
+
+bool KernelAvailable(Kernel kernel);
+Kernel BestKernel();  // the fastest kernel this CPU runs
+
+// Fixed-point scales of the fast path.
+inline constexpr int kColumnWeightOne = 1 << 14;  // horizontal weights; 14 bits fit pmaddwd
+inline constexpr int kRowWeightOne = 1 << 15;     // vertical weights, for a 16-bit mulhi
+inline constexpr int kAlphaFractionBits = 6;      // interpolated alpha is alpha * 64
+
+// A texture as the rasteriser keeps it: the image's pixels in a power-of-two texture,
+// surrounded by a one-texel border repeating the edge texels, so that every bilinear
+// tap of a clamped sample lies inside without a test.
+struct Texture {
+  std::uint32_t generation = 0;
+  int width = 0, height = 0;  // the texture's size, powers of two
+  int paddedWidth = 0;        // width + 2
+  int paddedHeight = 0;       // height + 2
+  std::vector<std::uint8_t> rgba;  // paddedHeight rows of paddedWidth RGBA texels
+  // True when every texel has the colour (red, green, blue); only alpha varies.
+  bool singleColour = false;
+  std::uint8_t red = 0, green = 0, blue = 0;
+  // Per padded row, entry p (0 <= p <= width) holds the alpha pair of texels p and p + 1
+  // as alpha(p) | alpha(p + 1) << 16; entry width + 1 is a zero pair for padding.
+  int pairPitch = 0;  // paddedWidth
+  std::vector<std::uint32_t> alphaPairs;
+};
+
+// Builds the rasteriser's texture from an image's kept pixels; false if the image has
+// none or is too large.
+bool BuildTexture(const Image& image, Texture& texture);
+
+// The pixels a quad covers: a pixel is covered when its centre lies inside the
+// rectangle, left and top edges included, right and bottom excluded. Clipped to the
+// frame; empty (left >= right or top >= bottom) when nothing is covered.
+struct PixelRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool Empty() const { return left >= right || top >= bottom; }
+};
+PixelRect CoveredPixels(const SpriteQuad& quad, int frameWidth, int frameHeight);
+
+// The frame the kernels draw into. Rows may be overrun by up to kRowSlack pixels at
+// the right: the fast kernels work in blocks of 16 and add zero to pixels past a
+// sprite's right edge, so the buffer needs that slack after its last row.
+struct Frame {
+  std::uint32_t* pixels = nullptr;
+  int width = 0, height = 0, pitch = 0;  // pitch in pixels
+};
+inline constexpr int kRowSlack = 16;
+
+// One sprite prepared for a fast kernel. Columns are in frame order; `slots` is the
+// column count rounded up to 16, the padding slots sampling a zero pair.
+struct FastJob {
+  std::uint32_t* firstPixel = nullptr;  // the covered rectangle's top-left pixel
+  int pitch = 0;
+  int columns = 0, rows = 0, slots = 0;
+  const std::int32_t* columnPair = nullptr;     // per slot: entry within a pair row
+  const std::uint32_t* columnWeight = nullptr;  // per slot: (one - w) | w << 16
+  const std::int32_t* rowTexel = nullptr;       // per row: h-table row of the upper tap
+  const std::int16_t* rowWeight = nullptr;      // per row: weight of the lower tap
+  const std::uint32_t* pairs = nullptr;         // alpha pairs of the first texel row used
+  int pairPitch = 0;
+  int texelRows = 0;           // texel rows used, hence rows of the h-table
+  std::int16_t* h = nullptr;   // scratch: texelRows x slots horizontally interpolated alphas
+  // Per channel: (alpha * 64) * mul / 65536 is the contribution in levels * 64.
+  std::uint16_t mulRed = 0, mulGreen = 0, mulBlue = 0;
+};
+
+// Scratch memory of the fast path, kept between sprites so drawing does not allocate.
+struct Scratch {
+  std::vector<std::int32_t> columnPair;
+  std::vector<std::uint32_t> columnWeight;
+  std::vector<std::int32_t> rowTexel;
+  std::vector<std::int16_t> rowWeight;
+  std::vector<std::int16_t> h;
+};
+
+// Draws `quad` of `texture` into `frame` with `blend`. `bilinear` is the image's filter
+// flag. Returns the pixels it covered (empty if it drew nothing).
+PixelRect DrawSprite(const Frame& frame, const Texture& texture, const SpriteQuad& quad, BlendMode blend,
+                     bool bilinear, Kernel kernel, Scratch& scratch);
+
+// The fast kernels: build the h-table, then add the sprite row by row.
+void FastAddScalar(const FastJob& job);
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define LUMORA_RASTER_X86 1
+void FastAddSse2(const FastJob& job);
+void FastAddAvx2(const FastJob& job);
+#endif
+
+}  // namespace platform::raster

@@ -1,0 +1,132 @@
+// The fast sprite kernels for x86: SSE2 (8 pixels a step) and AVX2 (16 pixels a step),
+// chosen at run time. Both compute exactly what FastAddScalar computes.
+#include "platform/raster.h"
+
+#if defined(LUMORA_RASTER_X86)
+
+#include <immintrin.h>
+
+namespace platform::raster {
+namespace {
+
+constexpr int kHRound = 128;  // rounds the horizontal interpolation, >> 8
+constexpr int kHShift = 8;
+constexpr int kOutRound = 32;  // rounds levels * 64 to levels, >> 6
+
+// Builds the h-table with SSE2: four pairs gathered by hand, one pmaddwd.
+__attribute__((target("sse2"))) void BuildHSse2(const FastJob& job) {
+  const __m128i round = _mm_set1_epi32(kHRound);
+  for (int t = 0; t < job.texelRows; ++t) {
+    const std::uint32_t* pairs = job.pairs + static_cast<std::size_t>(t) * job.pairPitch;
+    std::int16_t* h = job.h + static_cast<std::size_t>(t) * job.slots;
+    for (int s = 0; s < job.slots; s += 8) {
+      const std::int32_t* at = job.columnPair + s;
+      const __m128i p0 = _mm_set_epi32(int(pairs[at[3]]), int(pairs[at[2]]), int(pairs[at[1]]), int(pairs[at[0]]));
+      const __m128i p1 = _mm_set_epi32(int(pairs[at[7]]), int(pairs[at[6]]), int(pairs[at[5]]), int(pairs[at[4]]));
+      const __m128i w0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(job.columnWeight + s));
+      const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(job.columnWeight + s + 4));
+      const __m128i v0 = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(p0, w0), round), kHShift);
+      const __m128i v1 = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(p1, w1), round), kHShift);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(h + s), _mm_packs_epi32(v0, v1));
+    }
+  }
+}
+
+// Adds 8 pixels: vertical interpolation, three channel products, saturating add.
+__attribute__((target("sse2"))) inline void AddEightSse2(const std::int16_t* h0, const std::int16_t* h1,
+                                                         __m128i weight, __m128i mulB, __m128i mulG, __m128i mulR,
+                                                         std::uint32_t* pixels) {
+  const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h0));
+  const __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h1));
+  const __m128i delta = _mm_sub_epi16(bottom, top);
+  const __m128i alpha = _mm_add_epi16(top, _mm_mulhi_epi16(_mm_add_epi16(delta, delta), weight));
+  const __m128i round = _mm_set1_epi16(kOutRound);
+  const __m128i b = _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(alpha, mulB), round), 6);
+  const __m128i g = _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(alpha, mulG), round), 6);
+  const __m128i r = _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(alpha, mulR), round), 6);
+  const __m128i br = _mm_packus_epi16(b, r);                     // b0..b7 r0..r7
+  const __m128i g0 = _mm_packus_epi16(g, _mm_setzero_si128());   // g0..g7 0..0
+  const __m128i bg = _mm_unpacklo_epi8(br, g0);                  // b0 g0 b1 g1 ...
+  const __m128i r0 = _mm_unpackhi_epi8(br, g0);                  // r0 0 r1 0 ...
+  __m128i* out = reinterpret_cast<__m128i*>(pixels);
+  _mm_storeu_si128(out, _mm_adds_epu8(_mm_loadu_si128(out), _mm_unpacklo_epi16(bg, r0)));
+  _mm_storeu_si128(out + 1, _mm_adds_epu8(_mm_loadu_si128(out + 1), _mm_unpackhi_epi16(bg, r0)));
+}
+
+// Builds the h-table with AVX2 gathers; packing 8 + 8 results keeps frame order
+// because packs works within 128-bit lanes and the pixel step undoes it the same way.
+__attribute__((target("avx2"))) void BuildHAvx2(const FastJob& job) {
+  const __m256i round = _mm256_set1_epi32(kHRound);
+  for (int t = 0; t < job.texelRows; ++t) {
+    const int* pairs = reinterpret_cast<const int*>(job.pairs + static_cast<std::size_t>(t) * job.pairPitch);
+    std::int16_t* h = job.h + static_cast<std::size_t>(t) * job.slots;
+    for (int s = 0; s < job.slots; s += 16) {
+      const __m256i i0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.columnPair + s));
+      const __m256i i1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.columnPair + s + 8));
+      const __m256i w0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.columnWeight + s));
+      const __m256i w1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.columnWeight + s + 8));
+      const __m256i p0 = _mm256_i32gather_epi32(pairs, i0, 4);
+      const __m256i p1 = _mm256_i32gather_epi32(pairs, i1, 4);
+      const __m256i v0 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(p0, w0), round), kHShift);
+      const __m256i v1 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(p1, w1), round), kHShift);
+      // Lanes: [v0 0..3, v1 0..3 | v0 4..7, v1 4..7]; see AddSixteenAvx2.
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(h + s), _mm256_packs_epi32(v0, v1));
+    }
+  }
+}
+
+// Adds 16 pixels. The h-table holds columns in the lane order BuildHAvx2 leaves, and the
+// in-lane packs and unpacks below bring them back to frame order.
+__attribute__((target("avx2"))) inline void AddSixteenAvx2(const std::int16_t* h0, const std::int16_t* h1,
+                                                           __m256i weight, __m256i mulB, __m256i mulG,
+                                                           __m256i mulR, std::uint32_t* pixels) {
+  const __m256i top = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h0));
+  const __m256i bottom = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h1));
+  const __m256i delta = _mm256_sub_epi16(bottom, top);
+  const __m256i alpha = _mm256_add_epi16(top, _mm256_mulhi_epi16(_mm256_add_epi16(delta, delta), weight));
+  const __m256i round = _mm256_set1_epi16(kOutRound);
+  const __m256i b = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(alpha, mulB), round), 6);
+  const __m256i g = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(alpha, mulG), round), 6);
+  const __m256i r = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(alpha, mulR), round), 6);
+  const __m256i br = _mm256_packus_epi16(b, r);
+  const __m256i g0 = _mm256_packus_epi16(g, _mm256_setzero_si256());
+  const __m256i bg = _mm256_unpacklo_epi8(br, g0);
+  const __m256i r0 = _mm256_unpackhi_epi8(br, g0);
+  __m256i* out = reinterpret_cast<__m256i*>(pixels);
+  _mm256_storeu_si256(out, _mm256_adds_epu8(_mm256_loadu_si256(out), _mm256_unpacklo_epi16(bg, r0)));
+  _mm256_storeu_si256(out + 1, _mm256_adds_epu8(_mm256_loadu_si256(out + 1), _mm256_unpackhi_epi16(bg, r0)));
+}
+
+}  // namespace
+
+__attribute__((target("sse2"))) void FastAddSse2(const FastJob& job) {
+  BuildHSse2(job);
+  const __m128i mulB = _mm_set1_epi16(static_cast<short>(job.mulBlue));
+  const __m128i mulG = _mm_set1_epi16(static_cast<short>(job.mulGreen));
+  const __m128i mulR = _mm_set1_epi16(static_cast<short>(job.mulRed));
+  for (int j = 0; j < job.rows; ++j) {
+    const std::int16_t* h0 = job.h + static_cast<std::size_t>(job.rowTexel[j]) * job.slots;
+    const std::int16_t* h1 = h0 + job.slots;
+    const __m128i weight = _mm_set1_epi16(job.rowWeight[j]);
+    std::uint32_t* pixels = job.firstPixel + static_cast<std::ptrdiff_t>(j) * job.pitch;
+    for (int s = 0; s < job.columns; s += 8) AddEightSse2(h0 + s, h1 + s, weight, mulB, mulG, mulR, pixels + s);
+  }
+}
+
+__attribute__((target("avx2"))) void FastAddAvx2(const FastJob& job) {
+  BuildHAvx2(job);
+  const __m256i mulB = _mm256_set1_epi16(static_cast<short>(job.mulBlue));
+  const __m256i mulG = _mm256_set1_epi16(static_cast<short>(job.mulGreen));
+  const __m256i mulR = _mm256_set1_epi16(static_cast<short>(job.mulRed));
+  for (int j = 0; j < job.rows; ++j) {
+    const std::int16_t* h0 = job.h + static_cast<std::size_t>(job.rowTexel[j]) * job.slots;
+    const std::int16_t* h1 = h0 + job.slots;
+    const __m256i weight = _mm256_set1_epi16(job.rowWeight[j]);
+    std::uint32_t* pixels = job.firstPixel + static_cast<std::ptrdiff_t>(j) * job.pitch;
+    for (int s = 0; s < job.columns; s += 16) AddSixteenAvx2(h0 + s, h1 + s, weight, mulB, mulG, mulR, pixels + s);
+  }
+}
+
+}  // namespace platform::raster
+
+#endif  // LUMORA_RASTER_X86

@@ -1,0 +1,481 @@
+// The CPU back-end against hand-computed cases and the double-precision reference:
+// coverage, sampling at texel centres and edges, saturation, clipping, every kernel.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "assets/glow_image.h"
+#include "platform/backend_cpu.h"
+#include "platform/graphics.h"
+#include "tests/platform/reference_raster.h"
+
+namespace {
+
+using platform::BlendMode;
+using platform::CpuKernel;
+using platform::Image;
+using platform::RenderBackend;
+using platform::SpriteQuad;
+
+constexpr int kWidth = 800, kHeight = 600;
+
+// A 16 x 16 image with the handle at its centre; `alphaAt` gives each texel's alpha.
+template <typename AlphaFn>
+Image MakeImage(AlphaFn alphaAt, int size = 16) {
+  Image image;
+  image.width = image.height = size;
+  image.pitch = size * 4;
+  image.pixels.assign(static_cast<std::size_t>(size) * size * 4, 255);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) image.pixels[(y * size + x) * 4 + 3] = alphaAt(x, y);
+  }
+  platform::MidHandle(image);
+  return image;
+}
+Image OpaqueImage() {
+  return MakeImage([](int, int) { return std::uint8_t{255}; });
+}
+
+// The glow sprite as the program loads it.
+const Image& GlowSprite() {
+  static const Image sprite = [] {
+    RegisterGlowSprite();
+    platform::ImageRef image = platform::LoadImageResource("blend.png", -1);
+    EXPECT_TRUE(image);
+    platform::MidHandle(*image);
+    return *image;
+  }();
+  return sprite;
+}
+
+std::vector<CpuKernel> AvailableKernels() {
+  std::vector<CpuKernel> kernels;
+  for (CpuKernel k : {CpuKernel::Scalar, CpuKernel::Sse2, CpuKernel::Avx2}) {
+    if (platform::CpuKernelAvailable(k)) kernels.push_back(k);
+  }
+  return kernels;
+}
+
+// A back-end attached to the drawing layer, additive, for the length of a test.
+class CpuBackendTest : public ::testing::TestWithParam<CpuKernel> {
+ protected:
+  void SetUp() override { Attach(GetParam()); }
+  void TearDown() override { platform::SetRenderBackend(nullptr); }
+
+  void Attach(CpuKernel kernel, int width = kWidth, int height = kHeight) {
+    backend_ = platform::CreateCpuBackendWithKernel(width, height, kernel);
+    ASSERT_TRUE(backend_);
+    platform::SetRenderBackend(backend_.get());
+    platform::SetBlend(BlendMode::Additive);
+  }
+
+  std::vector<std::uint8_t> Pixels() {
+    std::vector<std::uint8_t> rgb;
+    int w = 0, h = 0;
+    EXPECT_TRUE(backend_->ReadPixels(rgb, w, h));
+    width_ = w;
+    return rgb;
+  }
+  // Channel c (0 red, 1 green, 2 blue) of pixel (x, y) of a read-back.
+  int At(const std::vector<std::uint8_t>& rgb, int x, int y, int c = 0) const {
+    return rgb[(static_cast<std::size_t>(y) * width_ + x) * 3 + c];
+  }
+
+  void Draw(Image& image, float x, float y, float scale, int red = 255, int green = 255, int blue = 255,
+            float alpha = 1.0f) {
+    platform::SetScale(scale, scale);
+    platform::SetColor(red, green, blue);
+    platform::SetAlpha(alpha);
+    platform::DrawImage(image, x, y);
+  }
+
+  std::unique_ptr<RenderBackend> backend_;
+  int width_ = kWidth;
+};
+
+// --- Coverage: which pixels a 64 x 64 square covers, edges included -----------------
+
+struct CoverageCase {
+  float x, y;                          // the point; the square is (x - 32, y - 32) .. (x + 32, y + 32)
+  int firstColumn, lastColumn, firstRow, lastRow;
+};
+
+TEST_P(CpuBackendTest, SquareCoversPixelsWhoseCentresLieInsideLeftAndTopEdgesIncluded) {
+  const CoverageCase cases[] = {
+      {100.0f, 200.0f, 68, 131, 168, 231},   // edges on pixel boundaries
+      {100.5f, 200.5f, 68, 131, 168, 231},   // edges through centres: left/top in, right/bottom out
+      {100.25f, 200.75f, 68, 131, 169, 232}, // centres a quarter inside on the left
+      {100.75f, 200.25f, 69, 132, 168, 231},
+  };
+  Image opaque = OpaqueImage();
+  for (const CoverageCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "point " << c.x << ", " << c.y);
+    backend_->Clear(0, 0, 0);
+    Draw(opaque, c.x, c.y, 4.0f);
+    const auto rgb = Pixels();
+    int count = 0;
+    for (int y = c.firstRow - 2; y <= c.lastRow + 2; ++y) {
+      for (int x = c.firstColumn - 2; x <= c.lastColumn + 2; ++x) {
+        const bool inside = x >= c.firstColumn && x <= c.lastColumn && y >= c.firstRow && y <= c.lastRow;
+        ASSERT_EQ(At(rgb, x, y), inside ? 255 : 0) << "pixel " << x << ", " << y;
+        count += inside;
+      }
+    }
+    EXPECT_EQ(count, 64 * 64);
+  }
+}
+
+// --- Sampling ---------------------------------------------------------------------------
+
+TEST_P(CpuBackendTest, UnscaledSpriteOnWholePixelsReproducesEveryTexelExactly) {
+  Image sprite = GlowSprite();
+  Draw(sprite, 8.0f, 8.0f, 1.0f);  // pixel (i, j) samples texel (i, j) at its centre
+  const auto rgb = Pixels();
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const int alpha = sprite.pixels[(y * 16 + x) * 4 + 3];
+      for (int c = 0; c < 3; ++c) ASSERT_EQ(At(rgb, x, y, c), alpha) << x << ", " << y;
+    }
+  }
+  EXPECT_EQ(At(rgb, 15, 8), 13);
+  EXPECT_EQ(At(rgb, 8, 8), 245);
+  EXPECT_EQ(At(rgb, 16, 8), 0);  // outside the square
+}
+
+TEST_P(CpuBackendTest, RightAndBottomEdgesClampToTheLastTexelNeverWrap) {
+  Image sprite = GlowSprite();
+  // Square (0.5, 0.5) .. (64.5, 64.5): pixel 4k + 2 samples texel k at its centre, and the
+  // last column and row lie beyond the last texel centre.
+  Draw(sprite, 32.5f, 32.5f, 4.0f);
+  const auto rgb = Pixels();
+  const int row8 = 4 * 8 + 2;
+  EXPECT_EQ(At(rgb, 62, row8), 13);  // texel (15, 8)'s centre
+  EXPECT_EQ(At(rgb, 63, row8), 13);  // past it: column 15 alone, no blend with column 0
+  EXPECT_EQ(At(rgb, 4 * 8 + 2, row8), 245);
+  EXPECT_EQ(At(rgb, 0, row8), 0);    // before texel 0's centre: column 0 alone
+
+  // Vertically, with only the bottom texel row opaque: the last pixel row lies past its
+  // centre and must stay 255 (wrapping would blend in row 0 and give 191), and the first
+  // pixel row must stay 0 (wrapping would give 64).
+  Image bottomRow = MakeImage([](int, int y) { return std::uint8_t(y == 15 ? 255 : 0); });
+  backend_->Clear(0, 0, 0);
+  Draw(bottomRow, 32.5f, 32.5f, 4.0f);
+  const auto rows = Pixels();
+  EXPECT_EQ(At(rows, 30, 63), 255);
+  EXPECT_EQ(At(rows, 30, 62), 255);  // texel row 15's centre
+  EXPECT_EQ(At(rows, 30, 61), 191);  // a quarter of the way to row 14
+  EXPECT_EQ(At(rows, 30, 0), 0);
+}
+
+TEST_P(CpuBackendTest, TintAndAlphaByteScaleTheContributionRoundedToNearest) {
+  Image opaque = OpaqueImage();
+  // 255 * (128 / 255) * (127 / 255) = 63.75 -> 64; green 32 -> 15.94 -> 16; blue 0.
+  Draw(opaque, 100.0f, 100.0f, 1.0f, 128, 32, 0, 0.5f);
+  const auto rgb = Pixels();
+  EXPECT_EQ(At(rgb, 100, 100, 0), 64);
+  EXPECT_EQ(At(rgb, 100, 100, 1), 16);
+  EXPECT_EQ(At(rgb, 100, 100, 2), 0);
+}
+
+TEST_P(CpuBackendTest, AlphaByteZeroAddsNothing) {
+  Image opaque = OpaqueImage();
+  backend_->Clear(10, 20, 30);
+  for (float alpha : {0.0f, 13.0f * std::ldexp(1.0f, -25), -0.5f}) Draw(opaque, 100.0f, 100.0f, 4.0f, 255, 255, 255, alpha);
+  const auto rgb = Pixels();
+  for (std::size_t i = 0; i < rgb.size(); i += 3) {
+    ASSERT_EQ(rgb[i], 10);
+    ASSERT_EQ(rgb[i + 1], 20);
+    ASSERT_EQ(rgb[i + 2], 30);
+  }
+}
+
+TEST_P(CpuBackendTest, OverlappingSpritesSaturateAt255PerChannel) {
+  Image opaque = OpaqueImage();
+  for (int i = 0; i < 20; ++i) Draw(opaque, 300.0f, 300.0f, 4.0f, 40, 200, 0);
+  const auto rgb = Pixels();
+  EXPECT_EQ(At(rgb, 300, 300, 0), 255);  // 20 x 40 = 800, saturated, not wrapped
+  EXPECT_EQ(At(rgb, 300, 300, 1), 255);
+  EXPECT_EQ(At(rgb, 300, 300, 2), 0);    // a saturated neighbour channel leaves this one alone
+}
+
+// --- Clipping ----------------------------------------------------------------------------
+
+// A sprite hanging over an edge gives the same pixels as the same sprite drawn whole in
+// a frame 100 pixels larger on every side.
+TEST_P(CpuBackendTest, SpritesOverEveryEdgeAreClippedWithoutShiftingTheirTexture) {
+  const struct {
+    float x, y;
+  } points[] = {{10.25f, 300.5f}, {790.75f, 300.0f}, {400.5f, 5.125f}, {400.0f, 597.875f}, {-3.5f, -3.5f}, {805.0f, 604.0f}};
+  Image sprite = GlowSprite();
+  for (const auto& p : points) {
+    SCOPED_TRACE(testing::Message() << "point " << p.x << ", " << p.y);
+    backend_->Clear(0, 0, 0);
+    Draw(sprite, p.x, p.y, 3.75f, 200, 100, 50);
+    const auto clipped = Pixels();
+
+    auto large = platform::CreateCpuBackendWithKernel(kWidth + 200, kHeight + 200, GetParam());
+    platform::SetRenderBackend(large.get());
+    platform::SetBlend(BlendMode::Additive);
+    Draw(sprite, p.x + 100.0f, p.y + 100.0f, 3.75f, 200, 100, 50);
+    std::vector<std::uint8_t> whole;
+    int w = 0, h = 0;
+    ASSERT_TRUE(large->ReadPixels(whole, w, h));
+    platform::SetRenderBackend(backend_.get());
+    platform::SetBlend(BlendMode::Additive);
+
+    long lit = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        for (int c = 0; c < 3; ++c) {
+          ASSERT_EQ(At(clipped, x, y, c), whole[((std::size_t(y) + 100) * w + x + 100) * 3 + c]) << x << ", " << y;
+          lit += At(clipped, x, y, c) > 0;
+        }
+      }
+    }
+    EXPECT_GT(lit, 0);
+  }
+}
+
+TEST_P(CpuBackendTest, SpritesOutsideTheFrameOrWithoutFiniteCornersDrawNothing) {
+  Image opaque = OpaqueImage();
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    float x, y, scale;
+  } cases[] = {{-32.0f, 300.0f, 4.0f}, {832.0f, 300.0f, 4.0f}, {400.0f, -32.0f, 4.0f}, {400.0f, 632.0f, 4.0f},
+               {1e30f, 1e30f, 4.0f},   {nan, 300.0f, 4.0f},    {400.0f, inf, 4.0f},     {400.0f, 300.0f, inf},
+               {400.0f, 300.0f, 0.0f}};
+  for (const auto& c : cases) Draw(opaque, c.x, c.y, c.scale);
+  const auto rgb = Pixels();
+  for (std::uint8_t v : rgb) ASSERT_EQ(v, 0);
+}
+
+// --- Kernels agree with each other and with the reference -------------------------------
+
+struct Scene {
+  std::vector<SpriteQuad> quads;
+};
+
+// Random sprites over the whole frame and past its edges, at the program's scales and
+// well beyond them, every tint and alpha byte.
+Scene RandomScene(unsigned seed, int count) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> position(-40.0f, 840.0f), scale(0.6f, 6.0f);
+  std::uniform_int_distribution<int> byte(0, 255);
+  Scene scene;
+  for (int i = 0; i < count; ++i) {
+    const float x = position(random), y = position(random) * 0.75f, s = scale(random);
+    scene.quads.push_back(SpriteQuad{x - 8 * s, y - 8 * s, x + 8 * s, y + 8 * s, 1.0f, 1.0f,
+                                     std::uint8_t(byte(random)), std::uint8_t(byte(random)),
+                                     std::uint8_t(byte(random)), std::uint8_t(byte(random))});
+  }
+  return scene;
+}
+
+std::vector<std::uint8_t> RenderScene(CpuKernel kernel, const Scene& scene, const Image& sprite) {
+  auto backend = platform::CreateCpuBackendWithKernel(kWidth, kHeight, kernel);
+  Image image = sprite;
+  EXPECT_TRUE(backend->MakeTexture(image));
+  for (const SpriteQuad& q : scene.quads) backend->DrawSprite(image, q, BlendMode::Additive);
+  std::vector<std::uint8_t> rgb;
+  int w = 0, h = 0;
+  backend->ReadPixels(rgb, w, h);
+  return rgb;
+}
+
+TEST(CpuKernels, EveryKernelDrawsTheSameFrameAsThePortableOne) {
+  const Scene scene = RandomScene(20240611u, 400);
+  const auto portable = RenderScene(CpuKernel::Scalar, scene, GlowSprite());
+  for (CpuKernel kernel : AvailableKernels()) {
+    SCOPED_TRACE(platform::CpuKernelName(kernel));
+    EXPECT_EQ(RenderScene(kernel, scene, GlowSprite()), portable);
+  }
+}
+
+TEST(CpuKernels, FrameStaysWithinALevelOrTwoOfTheExactReferenceAndUnbiased) {
+  const Scene scene = RandomScene(7u, 300);
+  const Image& sprite = GlowSprite();
+  reference::RgbFrame exact(kWidth, kHeight);
+  for (const SpriteQuad& q : scene.quads) reference::DrawAdditive(exact, sprite, q);
+  const auto mask = reference::CoveredMask(kWidth, kHeight, scene.quads);
+  for (CpuKernel kernel : AvailableKernels()) {
+    SCOPED_TRACE(platform::CpuKernelName(kernel));
+    const reference::Difference d = reference::Compare(RenderScene(kernel, scene, sprite), exact, mask);
+    testing::Test::RecordProperty(std::string("largest_") + platform::CpuKernelName(kernel), d.largest);
+    EXPECT_LE(d.largest, 2);
+    EXPECT_LT(d.meanAbsolute, 0.05);
+    EXPECT_LT(std::abs(d.meanSigned), 0.02);
+  }
+}
+
+// --- The exact path: nearest sampling, multi-coloured textures, solid blend ----------------
+
+TEST_P(CpuBackendTest, WithoutTheFilterFlagEachPixelTakesTheNearestTexel) {
+  Image sprite = GlowSprite();
+  sprite.flags = platform::kImageMask;
+  Draw(sprite, 32.5f, 32.5f, 4.0f);  // pixel i samples texture coordinate i / 4
+  const auto rgb = Pixels();
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) ASSERT_EQ(At(rgb, x, y), sprite.pixels[((y / 4) * 16 + x / 4) * 4 + 3]) << x << ", " << y;
+  }
+}
+
+TEST_P(CpuBackendTest, MultiColouredTextureMatchesTheReference) {
+  std::mt19937 random(99);
+  Image image = MakeImage([&](int, int) { return std::uint8_t(random() & 255); });
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    if (i % 4 != 3) image.pixels[i] = std::uint8_t(random() & 255);
+  }
+  const Scene scene = RandomScene(5u, 60);
+  reference::RgbFrame exact(kWidth, kHeight);
+  for (const SpriteQuad& q : scene.quads) reference::DrawAdditive(exact, image, q);
+  ASSERT_TRUE(backend_->MakeTexture(image));
+  for (const SpriteQuad& q : scene.quads) backend_->DrawSprite(image, q, BlendMode::Additive);
+  const auto d = reference::Compare(Pixels(), exact, std::vector<bool>(std::size_t(kWidth) * kHeight, true));
+  EXPECT_LE(d.largest, 1);
+  EXPECT_LT(d.meanAbsolute, 1e-4);
+}
+
+TEST_P(CpuBackendTest, SolidBlendReplacesThePixelsWithTheTintedTexel) {
+  Image opaque = OpaqueImage();
+  backend_->Clear(50, 60, 70);
+  platform::SetBlend(BlendMode::Solid);
+  Draw(opaque, 100.0f, 100.0f, 1.0f, 10, 20, 30, 0.25f);
+  const auto rgb = Pixels();
+  EXPECT_EQ(At(rgb, 100, 100, 0), 10);
+  EXPECT_EQ(At(rgb, 100, 100, 1), 20);
+  EXPECT_EQ(At(rgb, 100, 100, 2), 30);
+  EXPECT_EQ(At(rgb, 91, 100, 0), 50);  // just outside
+}
+
+// --- Textures ------------------------------------------------------------------------------
+
+TEST(CpuTextures, TextureSidesAreThePowersOfTwoAtLeastTheImageSides) {
+  auto backend = platform::CreateCpuBackend(kWidth, kHeight);
+  const struct {
+    int width, height, textureWidth, textureHeight;
+  } cases[] = {{16, 16, 16, 16}, {5, 3, 8, 4}, {1, 1, 1, 1}, {17, 64, 32, 64}};
+  for (const auto& c : cases) {
+    Image image;
+    image.width = c.width, image.height = c.height, image.pitch = c.width * 4;
+    image.pixels.assign(std::size_t(c.width) * c.height * 4, 255);
+    ASSERT_TRUE(backend->MakeTexture(image));
+    EXPECT_NE(image.texture, nullptr);
+    EXPECT_EQ(image.textureGeneration, backend->ContextGeneration());
+    EXPECT_EQ(image.textureWidth, c.textureWidth);
+    EXPECT_EQ(image.textureHeight, c.textureHeight);
+  }
+  Image empty;
+  EXPECT_FALSE(backend->MakeTexture(empty));
+  Image truncated;
+  truncated.width = truncated.height = 4, truncated.pitch = 16;
+  truncated.pixels.assign(40, 255);
+  EXPECT_FALSE(backend->MakeTexture(truncated));
+}
+
+TEST(CpuTextures, AnImageOutlivesTheBackEndThatMadeItsTexture) {
+  Image opaque = OpaqueImage();
+  auto first = platform::CreateCpuBackend(kWidth, kHeight);
+  platform::SetRenderBackend(first.get());
+  platform::DrawImage(opaque, 100.0f, 100.0f);
+  first.reset();  // its texture is gone; the image still points at it
+
+  auto second = platform::CreateCpuBackend(kWidth, kHeight);
+  EXPECT_NE(second->ContextGeneration(), opaque.textureGeneration);
+  second->DrawSprite(opaque, SpriteQuad{0, 0, 16, 16, 1, 1, 255, 255, 255, 255}, BlendMode::Additive);  // ignored
+  platform::SetRenderBackend(second.get());
+  platform::DrawImage(opaque, 100.0f, 100.0f);  // makes a new texture
+  platform::SetRenderBackend(nullptr);
+  std::vector<std::uint8_t> rgb;
+  int w = 0, h = 0;
+  ASSERT_TRUE(second->ReadPixels(rgb, w, h));
+  EXPECT_EQ(rgb[0], 0);
+  EXPECT_EQ(rgb[(100 * std::size_t(w) + 100) * 3], 255);
+}
+
+// --- Clearing and presenting only what changed ---------------------------------------------
+
+// A presenter that copies only the dirty rectangles, as a window would: its copy must
+// always equal the frame, and the frame after clearing must equal a fresh one.
+TEST(CpuPresent, DirtyRectanglesCoverEveryChangeAndClearingLeavesNoTrace) {
+  std::vector<std::uint32_t> screen(std::size_t(kWidth) * kHeight, 0x00ffffffu);  // garbage until shown
+  long dirtyArea = 0;
+  auto backend = platform::CreateCpuBackend(kWidth, kHeight, [&](const platform::CpuFrame& frame) {
+    dirtyArea = 0;
+    for (int r = 0; r < frame.dirtyCount; ++r) {
+      const int* rect = frame.dirtyRects + 4 * r;
+      ASSERT_GE(rect[0], 0);
+      ASSERT_GE(rect[1], 0);
+      ASSERT_LE(rect[0] + rect[2], frame.width);
+      ASSERT_LE(rect[1] + rect[3], frame.height);
+      dirtyArea += long(rect[2]) * rect[3];
+      for (int y = rect[1]; y < rect[1] + rect[3]; ++y) {
+        for (int x = rect[0]; x < rect[0] + rect[2]; ++x) {
+          screen[std::size_t(y) * kWidth + x] = frame.pixels[std::size_t(y) * frame.pitch + x];
+        }
+      }
+    }
+  });
+  Image sprite = GlowSprite();
+  ASSERT_TRUE(backend->MakeTexture(sprite));
+  for (int frame = 0; frame < 8; ++frame) {
+    SCOPED_TRACE(testing::Message() << "frame " << frame);
+    const Scene scene = RandomScene(1000u + frame, frame == 5 ? 0 : 30);
+    backend->Clear(0, 0, 0);
+    for (const SpriteQuad& q : scene.quads) backend->DrawSprite(sprite, q, BlendMode::Additive);
+    backend->Present();
+
+    std::vector<std::uint8_t> rgb;
+    int w = 0, h = 0;
+    ASSERT_TRUE(backend->ReadPixels(rgb, w, h));
+    for (std::size_t p = 0; p < screen.size(); ++p) {
+      const std::uint32_t expected = std::uint32_t(rgb[3 * p]) << 16 | std::uint32_t(rgb[3 * p + 1]) << 8 | rgb[3 * p + 2];
+      ASSERT_EQ(screen[p], expected) << "pixel " << p % kWidth << ", " << p / kWidth;
+    }
+    EXPECT_EQ(rgb, RenderScene(CpuKernel::Best, scene, GlowSprite()));
+    if (frame == 0) {
+      EXPECT_EQ(dirtyArea, long(kWidth) * kHeight);  // the first present shows everything
+    }
+  }
+
+  // One small sprite after an empty frame: only its neighbourhood is presented.
+  backend->Clear(0, 0, 0);
+  backend->Present();
+  backend->Clear(0, 0, 0);
+  backend->DrawSprite(sprite, SpriteQuad{400, 300, 464, 364, 1, 1, 255, 255, 255, 255}, BlendMode::Additive);
+  backend->Present();
+  EXPECT_GT(dirtyArea, 0);
+  EXPECT_LE(dirtyArea, 96 * 96);
+  // Nothing drawn and nothing to clear: nothing presented but the sprite's old place.
+  backend->Clear(0, 0, 0);
+  backend->Present();
+  EXPECT_LE(dirtyArea, 96 * 96);
+  backend->Clear(0, 0, 0);
+  backend->Present();
+  EXPECT_EQ(dirtyArea, 0);
+  // Another clear colour changes every pixel.
+  backend->Clear(1, 2, 3);
+  backend->Present();
+  EXPECT_EQ(dirtyArea, long(kWidth) * kHeight);
+}
+
+TEST(CpuPresent, ReadPixelsGivesRedGreenBlueTopRowFirst) {
+  auto backend = platform::CreateCpuBackend(4, 3);
+  backend->Clear(10, 20, 30);
+  std::vector<std::uint8_t> rgb;
+  int w = 0, h = 0;
+  ASSERT_TRUE(backend->ReadPixels(rgb, w, h));
+  EXPECT_EQ(w, 4);
+  EXPECT_EQ(h, 3);
+  ASSERT_EQ(rgb.size(), 36u);
+  EXPECT_EQ(rgb[0], 10);
+  EXPECT_EQ(rgb[1], 20);
+  EXPECT_EQ(rgb[35], 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, CpuBackendTest, ::testing::ValuesIn(AvailableKernels()),
+                         [](const auto& param) { return std::string(platform::CpuKernelName(param.param)); });
+
+}  // namespace

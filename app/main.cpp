@@ -1,0 +1,63 @@
+// Lumora's entry point: the start-up sequence, then the frame loop until Escape or a
+// close request. The program reads no command line.
+#include <cstdio>
+#include <string>
+
+#include "anim/frame.h"
+#include "anim/line_point.h"
+#include "assets/glow_image.h"
+#include "platform/clock.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "platform/process.h"
+#include "platform/random.h"
+#include "platform/timer.h"
+#include "platform/window.h"
+
+namespace {
+
+constexpr int kDisplayWidth = 800;   // client area, pixels
+constexpr int kDisplayHeight = 600;
+constexpr int kDisplayDepth = 0;     // windowed
+constexpr int kRefreshRate = 60;     // Hz; no effect on an unsynchronised window
+constexpr int kDisplayFlags = 0;
+constexpr float kFrameRate = 60.0f;  // ticks per second asked of frameTimer (16 ms period)
+
+// Without a window or a timer the loop cannot run: say why in one line and stop.
+[[noreturn]] void Fail(const char* what, const std::string& why) {
+  std::fprintf(stderr, "lumora: %s: %s\n", what, why.c_str());
+  platform::EndProcess(1);
+}
+
+}  // namespace
+
+int main() {
+  std::string why;
+
+  // Start-up.
+  RegisterGlowSprite();
+  if (!platform::StartPlatform(why)) Fail("cannot open the display", why);
+  points.clear();
+  platform::SetAppTitle("Lumora");
+  if (!platform::OpenDisplay(kDisplayWidth, kDisplayHeight, kDisplayDepth, kRefreshRate, kDisplayFlags, why)) {
+    Fail("cannot create the window", why);
+  }
+  platform::SetBlend(platform::BlendMode::Additive);  // for the whole run
+  platform::GlobalRandom().Seed(platform::Millisecs());
+  platform::Timer* frameTimer = platform::CreateTimer(kFrameRate, why);
+  if (frameTimer == nullptr) Fail("cannot start the frame timer", why);
+  Animation animation;
+  CreateDrawers(animation);
+  animation.moving = true;
+
+  // The frame loop; the first frame starts at once.
+  for (;;) {
+    RunFrameBody(animation);           // clear, update phase (while moving), draw phase
+    platform::Flip();                  // present, never waiting for the display
+    platform::WaitTimer(*frameTimer);  // the next tick; window events are handled meanwhile
+    if (platform::KeyHit(platform::kKeySpace) != 0) animation.moving = !animation.moving;
+    if (platform::KeyHit(platform::kKeyEscape) != 0) break;
+    if (platform::CloseRequested() != 0) break;  // asked only when Escape gave nothing
+  }
+  platform::EndProcess(0);
+}

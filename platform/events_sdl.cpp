@@ -1,0 +1,157 @@
+// SDL's event queue as the loop thread's event source: key, focus and close events
+// translated, timer ticks carried by a user event type, everything else dropped.
+#include "platform/events_sdl.h"
+
+#include <SDL.h>
+
+namespace platform {
+namespace {
+
+// Windows virtual-key codes of keys that are not letters or digits.
+struct KeyName {
+  SDL_Keycode sdl;
+  std::int32_t virtualKey;
+};
+constexpr KeyName kNamedKeys[] = {
+    {SDLK_BACKSPACE, 8},     {SDLK_TAB, 9},           {SDLK_RETURN, 13},      {SDLK_KP_ENTER, 13},
+    {SDLK_LSHIFT, 16},       {SDLK_RSHIFT, 16},       {SDLK_LCTRL, 17},       {SDLK_RCTRL, 17},
+    {SDLK_LALT, 18},         {SDLK_RALT, 18},         {SDLK_PAUSE, 19},       {SDLK_CAPSLOCK, 20},
+    {SDLK_ESCAPE, 27},       {SDLK_SPACE, 32},        {SDLK_PAGEUP, 33},      {SDLK_PAGEDOWN, 34},
+    {SDLK_END, 35},          {SDLK_HOME, 36},         {SDLK_LEFT, 37},        {SDLK_UP, 38},
+    {SDLK_RIGHT, 39},        {SDLK_DOWN, 40},         {SDLK_PRINTSCREEN, 44}, {SDLK_INSERT, 45},
+    {SDLK_DELETE, 46},       {SDLK_LGUI, 91},         {SDLK_RGUI, 92},        {SDLK_APPLICATION, 93},
+    {SDLK_KP_0, 96},         {SDLK_KP_1, 97},         {SDLK_KP_2, 98},        {SDLK_KP_3, 99},
+    {SDLK_KP_4, 100},        {SDLK_KP_5, 101},        {SDLK_KP_6, 102},       {SDLK_KP_7, 103},
+    {SDLK_KP_8, 104},        {SDLK_KP_9, 105},        {SDLK_KP_MULTIPLY, 106}, {SDLK_KP_PLUS, 107},
+    {SDLK_KP_MINUS, 109},    {SDLK_KP_PERIOD, 110},   {SDLK_KP_DIVIDE, 111},  {SDLK_F1, 112},
+    {SDLK_F2, 113},          {SDLK_F3, 114},          {SDLK_F4, 115},         {SDLK_F5, 116},
+    {SDLK_F6, 117},          {SDLK_F7, 118},          {SDLK_F8, 119},         {SDLK_F9, 120},
+    {SDLK_F10, 121},         {SDLK_F11, 122},         {SDLK_F12, 123},        {SDLK_F13, 124},
+    {SDLK_F14, 125},         {SDLK_F15, 126},         {SDLK_F16, 127},        {SDLK_F17, 128},
+    {SDLK_F18, 129},         {SDLK_F19, 130},         {SDLK_F20, 131},        {SDLK_F21, 132},
+    {SDLK_F22, 133},         {SDLK_F23, 134},         {SDLK_F24, 135},        {SDLK_NUMLOCKCLEAR, 144},
+    {SDLK_SCROLLLOCK, 145},  {SDLK_SEMICOLON, 186},   {SDLK_EQUALS, 187},     {SDLK_COMMA, 188},
+    {SDLK_MINUS, 189},       {SDLK_PERIOD, 190},      {SDLK_SLASH, 191},      {SDLK_BACKQUOTE, 192},
+    {SDLK_LEFTBRACKET, 219}, {SDLK_BACKSLASH, 220},   {SDLK_RIGHTBRACKET, 221}, {SDLK_QUOTE, 222},
+};
+
+// Letters and the digit row by position, for layouts whose keys give no Latin letter.
+std::int32_t VirtualKeyFromScancode(std::int32_t scancode) {
+  if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return 'A' + (scancode - SDL_SCANCODE_A);
+  if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) return '1' + (scancode - SDL_SCANCODE_1);
+  if (scancode == SDL_SCANCODE_0) return '0';
+  return 0;
+}
+
+class SdlEventSource final : public WindowEventSource {
+ public:
+  explicit SdlEventSource(Uint32 tickType) : tickType_(tickType) {}
+
+  bool Poll(InputEvent& event) override {
+    SDL_Event sdlEvent;
+    while (TakeEvent(sdlEvent)) {
+      if (Translate(sdlEvent, event)) return true;
+    }
+    return false;
+  }
+
+  void WaitForEvent() override {
+    if (held_) return;
+    // SDL blocks in the window system's own wait and is woken when a timer thread pushes.
+    if (SDL_WaitEvent(&heldEvent_) == 1) held_ = true;
+  }
+
+  void PostTick(std::uint32_t timerId) override {
+    SDL_Event tick{};
+    tick.type = tickType_;
+    tick.user.code = static_cast<Sint32>(timerId);
+    SDL_PushEvent(&tick);  // a full queue drops the tick: the next one releases the wait
+  }
+
+  void SetExposeHandler(std::function<void()> handler) override { onExposed_ = std::move(handler); }
+
+ private:
+  bool TakeEvent(SDL_Event& sdlEvent) {
+    if (held_) {
+      sdlEvent = heldEvent_;
+      held_ = false;
+      return true;
+    }
+    return SDL_PollEvent(&sdlEvent) == 1;
+  }
+
+  bool Translate(const SDL_Event& sdlEvent, InputEvent& event) {
+    if (sdlEvent.type == tickType_) {
+      event = InputEvent{InputKind::Tick, 0, static_cast<std::uint32_t>(sdlEvent.user.code)};
+      return true;
+    }
+    switch (sdlEvent.type) {
+      case SDL_KEYDOWN:
+        if (sdlEvent.key.repeat != 0) return false;  // auto-repeat never counts
+        event = InputEvent{InputKind::KeyDown, KeyOf(sdlEvent.key.keysym), 0};
+        return true;
+      case SDL_KEYUP:
+        event = InputEvent{InputKind::KeyUp, KeyOf(sdlEvent.key.keysym), 0};
+        return true;
+      case SDL_QUIT:  // SIGINT, SIGTERM, or the last window's close
+        event = InputEvent{InputKind::CloseRequest, 0, 0};
+        return true;
+      case SDL_WINDOWEVENT:
+        return TranslateWindowEvent(sdlEvent.window, event);
+      default:
+        return false;
+    }
+  }
+
+  bool TranslateWindowEvent(const SDL_WindowEvent& windowEvent, InputEvent& event) {
+    switch (windowEvent.event) {
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+        event = InputEvent{InputKind::FocusChange, 0, 0};
+        return true;
+      case SDL_WINDOWEVENT_CLOSE:
+        event = InputEvent{InputKind::CloseRequest, 0, 0};
+        return true;
+      case SDL_WINDOWEVENT_EXPOSED:
+        if (onExposed_) onExposed_();
+        return false;
+      default:
+        return false;
+    }
+  }
+
+  static std::int32_t KeyOf(const SDL_Keysym& keysym) { return VirtualKeyFromSdl(keysym.sym, keysym.scancode); }
+
+  const Uint32 tickType_;
+  SDL_Event heldEvent_{};
+  bool held_ = false;
+  std::function<void()> onExposed_;
+};
+
+}  // namespace
+
+std::int32_t VirtualKeyFromSdl(std::int32_t keycode, std::int32_t scancode) {
+  if (keycode >= SDLK_a && keycode <= SDLK_z) return 'A' + (keycode - SDLK_a);
+  if (keycode >= SDLK_0 && keycode <= SDLK_9) return keycode;  // '0'-'9' in both
+  for (const KeyName& key : kNamedKeys) {
+    if (key.sdl == keycode) return key.virtualKey;
+  }
+  return VirtualKeyFromScancode(scancode);
+}
+
+std::unique_ptr<WindowEventSource> CreateSdlEventSource(std::string& why) {
+  const Uint32 tickType = SDL_RegisterEvents(1);
+  if (tickType == static_cast<Uint32>(-1)) {
+    why = "SDL has no event type left for the timer";
+    return nullptr;
+  }
+  // The mouse has no effect and nothing reads text: keep those events out of the queue.
+  for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,
+                      SDL_TEXTINPUT, SDL_TEXTEDITING}) {
+    SDL_EventState(type, SDL_IGNORE);
+  }
+  SDL_StopTextInput();
+  return std::make_unique<SdlEventSource>(tickType);
+}
+
+}  // namespace platform

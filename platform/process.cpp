@@ -1,0 +1,19 @@
+// Ending the process: an orderly shut-down of the platform, then exit.
+#include "platform/process.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/timer.h"
+#include "platform/window.h"
+
+namespace platform {
+
+void EndProcess(int status) {
+  StopTimers();  // no tick may be posted into a queue that is going away
+  StopPlatform();
+  std::fflush(nullptr);
+  std::exit(status);
+}
+
+}  // namespace platform

@@ -1,0 +1,169 @@
+// Key hits and the close request: counting rules as a table of event scripts, the
+// queries on the loop's events, and SDL keys as Windows virtual-key codes.
+#include "platform/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "platform/events.h"
+#include "platform/events_sdl.h"
+#include "scripted_events.h"
+
+namespace {
+
+using lumora_test::CloseRequest;
+using lumora_test::FocusChange;
+using lumora_test::KeyDown;
+using lumora_test::KeyUp;
+using lumora_test::ScriptedEvents;
+
+// A script of events and queries, one token each: "+32" key 32 pressed (or repeated
+// while held), "-32" released, "F" focus gained or lost, "?32=2" a key-hit query for 32
+// that must give 2.
+struct KeyScript {
+  const char* name;
+  const char* script;
+};
+
+const KeyScript kKeyScripts[] = {
+    {"one press", "+32 ?32=1"},
+    {"the query resets the count", "+32 ?32=1 ?32=0"},
+    {"release alone gives nothing", "-32 ?32=0"},
+    {"two presses between queries give 2", "+32 -32 +32 -32 ?32=2"},
+    {"a press is counted before its release", "+32 ?32=1 -32 ?32=0"},
+    {"auto-repeat gives no hits", "+32 +32 +32 ?32=1"},
+    {"a held key counts once across queries", "+32 ?32=1 +32 +32 ?32=0 -32 +32 ?32=1"},
+    {"keys are counted apart", "+32 +27 -27 +27 ?27=2 ?32=1"},
+    {"focus change drops unqueried hits", "+32 -32 +32 F ?32=0"},
+    {"focus change clears the down flag", "+32 F +32 ?32=1"},
+    {"hits after a focus change count", "F +27 ?27=1"},
+    {"codes outside 1-255 are ignored", "+0 +256 +-1 ?0=0 ?256=0 ?-1=0"},
+    {"the highest code is a key", "+255 -255 +255 ?255=2"},
+};
+
+// Runs a script through InputState and reports the first query that disagrees.
+std::string RunKeyScript(const char* script) {
+  platform::InputState state;
+  std::istringstream tokens(script);
+  std::string token;
+  while (tokens >> token) {
+    if (token == "F") {
+      state.Handle(FocusChange());
+    } else if (token[0] == '+' || token[0] == '-') {
+      const int key = std::stoi(token.substr(1));
+      state.Handle(token[0] == '+' ? KeyDown(key) : KeyUp(key));
+    } else if (token[0] == '?') {
+      const auto equals = token.find('=');
+      const int key = std::stoi(token.substr(1, equals - 1));
+      const int expected = std::stoi(token.substr(equals + 1));
+      const int hits = state.keyboard.TakeHits(key);
+      if (hits != expected) return token + " gave " + std::to_string(hits);
+    }
+  }
+  return "";
+}
+
+TEST(KeyHits, FollowTheCountingRules) {
+  for (const KeyScript& c : kKeyScripts) EXPECT_EQ(RunKeyScript(c.script), "") << c.name << ": " << c.script;
+}
+
+TEST(KeyHits, DownFlagFollowsPressReleaseAndFocus) {
+  platform::KeyboardState keys;
+  keys.Press(platform::kKeySpace);
+  EXPECT_TRUE(keys.IsDown(platform::kKeySpace));
+  keys.Release(platform::kKeySpace);
+  EXPECT_FALSE(keys.IsDown(platform::kKeySpace));
+  keys.Press(platform::kKeyEscape);
+  keys.ClearKeys();
+  EXPECT_FALSE(keys.IsDown(platform::kKeyEscape));
+}
+
+TEST(CloseRequest, IsReturnedOnceAndCleared) {
+  platform::InputState state;
+  EXPECT_EQ(state.keyboard.TakeCloseRequest(), 0);
+  state.Handle(CloseRequest());
+  state.Handle(CloseRequest());  // the close box twice, or close box and SIGINT
+  EXPECT_EQ(state.keyboard.TakeCloseRequest(), 1);
+  EXPECT_EQ(state.keyboard.TakeCloseRequest(), 0);
+}
+
+TEST(CloseRequest, SurvivesAFocusChangeAndDoesNotTouchKeys) {
+  platform::InputState state;
+  state.Handle(KeyDown(32));
+  state.Handle(CloseRequest());
+  state.Handle(FocusChange());
+  EXPECT_EQ(state.keyboard.TakeCloseRequest(), 1);
+  state.Handle(KeyDown(27));
+  state.Handle(CloseRequest());
+  EXPECT_EQ(state.keyboard.TakeHits(27), 1);
+}
+
+// The queries the program calls process the loop's pending events first.
+class LoopQueries : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetLoopEventSource(&events);
+    platform::LoopInput().keyboard.ClearKeys();
+    platform::LoopInput().keyboard.TakeCloseRequest();
+  }
+  void TearDown() override { platform::SetLoopEventSource(nullptr); }
+  ScriptedEvents events;
+};
+
+TEST_F(LoopQueries, KeyHitSeesEventsStillQueued) {
+  events.pending = {KeyDown(platform::kKeySpace), KeyUp(platform::kKeySpace), KeyDown(platform::kKeySpace)};
+  EXPECT_EQ(platform::KeyHit(platform::kKeySpace), 2);
+  EXPECT_EQ(platform::KeyHit(platform::kKeySpace), 0);
+  EXPECT_EQ(events.blockingWaits, 0);
+}
+
+TEST_F(LoopQueries, EscapeQueryLeavesTheCloseRequestForItsOwnQuery) {
+  events.pending = {KeyDown(platform::kKeyEscape), CloseRequest()};
+  EXPECT_EQ(platform::KeyHit(platform::kKeyEscape), 1);
+  EXPECT_EQ(platform::CloseRequested(), 1);
+  EXPECT_EQ(platform::CloseRequested(), 0);
+}
+
+TEST_F(LoopQueries, CloseRequestedSeesEventsStillQueued) {
+  events.pending = {CloseRequest()};
+  EXPECT_EQ(platform::CloseRequested(), 1);
+  EXPECT_EQ(events.blockingWaits, 0);
+}
+
+// SDL's key codes: printable keys are their ASCII character; other keys are their
+// scancode with bit 30 set.
+constexpr std::int32_t SdlKeyFromScancode(std::int32_t scancode) { return scancode | (1 << 30); }
+
+TEST(VirtualKeys, FromSdlKeys) {
+  struct Case {
+    const char* name;
+    std::int32_t keycode, scancode, virtualKey;
+  };
+  const Case cases[] = {
+      {"space", ' ', 44, 32},
+      {"escape", 27, 41, 27},
+      {"enter", '\r', 40, 13},
+      {"keypad enter", SdlKeyFromScancode(88), 88, 13},
+      {"a", 'a', 4, 'A'},
+      {"z", 'z', 29, 'Z'},
+      {"digit 0", '0', 39, '0'},
+      {"digit 9", '9', 38, '9'},
+      {"right arrow", SdlKeyFromScancode(79), 79, 39},
+      {"left arrow", SdlKeyFromScancode(80), 80, 37},
+      {"down arrow", SdlKeyFromScancode(81), 81, 40},
+      {"up arrow", SdlKeyFromScancode(82), 82, 38},
+      {"F1", SdlKeyFromScancode(58), 58, 112},
+      {"F12", SdlKeyFromScancode(69), 69, 123},
+      {"left shift", SdlKeyFromScancode(225), 225, 16},
+      {"Cyrillic letter on the A key", 0x0444, 4, 'A'},
+      {"accented letter on the 2 key", 0x00E9, 31, '2'},
+      {"key without a code", SdlKeyFromScancode(0x101), 0x101, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::VirtualKeyFromSdl(c.keycode, c.scancode), c.virtualKey) << c.name;
+  }
+}
+
+}  // namespace

@@ -158,6 +158,44 @@ TEST_F(GpuBackendTest, SamplesTexelCentresAndClampsAtTheEdges) {
   }
 }
 
+// Which pixels a rectangle covers, seen through an opaque white 16 x 16 image drawn at
+// scale 1 from (x, y). Corners are first snapped to the rasteriser's 1/256-pixel grid;
+// a column is covered when x0 <= centre < x1 and, with SDL's top-down projection, a row
+// when y0 < centre <= y1: a centre on the top edge is outside, one on the bottom inside.
+TEST_F(GpuBackendTest, CoversPixelsWhoseCentresLieInsideAfterSnapping) {
+  struct Case {
+    const char* what;
+    float x, y;
+    int firstColumn, lastColumn, firstRow, lastRow;
+  };
+  const Case cases[] = {
+      {"edges between centres", 100.0f, 100.0f, 100, 115, 100, 115},
+      {"edges through centres: left and bottom in, right and top out", 100.5f, 100.5f, 100, 115, 101, 116},
+      {"a quarter grid step past the centres snaps onto them", 100.5f + 1.0f / 1024, 100.5f + 1.0f / 1024, 100,
+       115, 101, 116},
+      {"three quarters of a step past them snaps beyond", 100.5f + 3.0f / 1024, 100.5f + 3.0f / 1024, 101, 116,
+       101, 116},
+      {"three quarters of a step before them snaps before", 100.5f - 3.0f / 1024, 100.5f - 3.0f / 1024, 100, 115,
+       100, 115},
+  };
+  Image image = EdgeImage(kDefaultImageFlags);
+  for (std::size_t i = 0; i < image.pixels.size(); i += 4) image.pixels[i + 3] = 255;
+  for (const Case& c : cases) {
+    backend_->Clear(0, 0, 0);
+    DrawImage(image, c.x, c.y);
+    const std::vector<std::uint8_t> rgb = Read();
+    const int middleRow = (c.firstRow + c.lastRow) / 2, middleColumn = (c.firstColumn + c.lastColumn) / 2;
+    EXPECT_EQ(Red(rgb, c.firstColumn - 1, middleRow), 0) << c.what;
+    EXPECT_EQ(Red(rgb, c.firstColumn, middleRow), 255) << c.what;
+    EXPECT_EQ(Red(rgb, c.lastColumn, middleRow), 255) << c.what;
+    EXPECT_EQ(Red(rgb, c.lastColumn + 1, middleRow), 0) << c.what;
+    EXPECT_EQ(Red(rgb, middleColumn, c.firstRow - 1), 0) << c.what;
+    EXPECT_EQ(Red(rgb, middleColumn, c.firstRow), 255) << c.what;
+    EXPECT_EQ(Red(rgb, middleColumn, c.lastRow), 255) << c.what;
+    EXPECT_EQ(Red(rgb, middleColumn, c.lastRow + 1), 0) << c.what;
+  }
+}
+
 TEST_F(GpuBackendTest, RightEdgeOfTheGlowSpriteIsColumn15) {
   RegisterGlowSprite();
   ImageRef sprite = EnsureGlowImage();

@@ -1,0 +1,168 @@
+// Benchmarks of one steady-state frame (clear + 306 sprites): the CPU back-end with each
+// kernel, pixman as the library anchor, the double-precision reference; the accuracy of
+// each against that reference; and the animation's own phases without rasterising.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "anim/line_point.h"
+#include "bench/steady_frame.h"
+#include "platform/backend_cpu.h"
+#include "platform/backend_null.h"
+#include "platform/graphics.h"
+#include "tests/platform/reference_raster.h"
+#if defined(LUMORA_HAVE_PIXMAN)
+#include "bench/pixman_frame.h"
+#endif
+
+namespace bench {
+namespace {
+
+using platform::CpuKernel;
+
+// A CPU back-end with the sprite's texture made, ready to replay the frame.
+struct CpuRenderer {
+  std::unique_ptr<platform::RenderBackend> backend;
+  platform::Image sprite;
+
+  explicit CpuRenderer(CpuKernel kernel)
+      : backend(platform::CreateCpuBackendWithKernel(kFrameWidth, kFrameHeight, kernel)),
+        sprite(GetSteadyFrame().sprite) {
+    if (backend) backend->MakeTexture(sprite);
+  }
+  void Draw() {
+    backend->Clear(0, 0, 0);
+    for (const platform::SpriteQuad& q : GetSteadyFrame().quads) backend->DrawSprite(sprite, q, platform::BlendMode::Additive);
+    backend->Present();
+  }
+  std::vector<std::uint8_t> Rgb() {
+    std::vector<std::uint8_t> rgb;
+    int w = 0, h = 0;
+    backend->ReadPixels(rgb, w, h);
+    return rgb;
+  }
+};
+
+reference::RgbFrame DrawReference() {
+  reference::RgbFrame frame(kFrameWidth, kFrameHeight);
+  for (const platform::SpriteQuad& q : GetSteadyFrame().quads) reference::DrawAdditive(frame, GetSteadyFrame().sprite, q);
+  return frame;
+}
+
+const reference::RgbFrame& ReferenceFrame() {
+  static const reference::RgbFrame frame = DrawReference();
+  return frame;
+}
+
+const std::vector<bool>& CoveredPixels() {
+  static const std::vector<bool> mask = reference::CoveredMask(kFrameWidth, kFrameHeight, GetSteadyFrame().quads);
+  return mask;
+}
+
+void ReportAccuracy(benchmark::State& state, const std::vector<std::uint8_t>& rgb) {
+  const reference::Difference d = reference::Compare(rgb, ReferenceFrame(), CoveredPixels());
+  state.counters["largest"] = d.largest;
+  state.counters["mean_abs"] = d.meanAbsolute;
+  state.counters["bias"] = d.meanSigned;
+  state.counters["samples"] = static_cast<double>(d.samples);
+}
+
+void CpuFrame(benchmark::State& state, CpuKernel kernel) {
+  CpuRenderer renderer(kernel);
+  if (!renderer.backend) return state.SkipWithError("kernel not available on this CPU");
+  for (auto _ : state) {
+    renderer.Draw();
+    benchmark::ClobberMemory();
+  }
+  state.counters["sprites"] = static_cast<double>(GetSteadyFrame().quads.size());
+}
+
+void CpuAccuracy(benchmark::State& state, CpuKernel kernel) {
+  CpuRenderer renderer(kernel);
+  if (!renderer.backend) return state.SkipWithError("kernel not available on this CPU");
+  for (auto _ : state) renderer.Draw();
+  ReportAccuracy(state, renderer.Rgb());
+}
+
+void ReferenceFrameBench(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(DrawReference());
+}
+
+#if defined(LUMORA_HAVE_PIXMAN)
+void PixmanFrameBench(benchmark::State& state, PixmanArrangement arrangement) {
+  PixmanFrame frame(GetSteadyFrame(), arrangement);
+  for (auto _ : state) {
+    frame.Draw();
+    benchmark::ClobberMemory();
+  }
+}
+
+void PixmanAccuracy(benchmark::State& state, PixmanArrangement arrangement) {
+  PixmanFrame frame(GetSteadyFrame(), arrangement);
+  for (auto _ : state) frame.Draw();
+  ReportAccuracy(state, frame.Rgb());
+}
+#endif
+
+// The animation's phases in their steady state, with a back-end that draws nothing.
+platform::NullBackend& NullTarget() {
+  static platform::NullBackend backend;
+  return backend;
+}
+
+// One frame body per iteration: clear, six walker updates, 306 points drawn and faded.
+void FrameBodyNull(benchmark::State& state) {
+  Animation& animation = *GetSteadyFrame().animation;
+  platform::SetRenderBackend(&NullTarget());
+  platform::SetBlend(platform::BlendMode::Additive);
+  for (auto _ : state) RunFrameBody(animation);
+  state.counters["points"] = static_cast<double>(points.size());
+  platform::SetRenderBackend(nullptr);
+}
+
+// The update phase alone: six walkers step and each makes a point, which is then
+// released again (newest last) so that the list keeps its steady length.
+void UpdatePhase(benchmark::State& state) {
+  Animation& animation = *GetSteadyFrame().animation;
+  for (auto _ : state) {
+    for (auto& drawer : animation.drawers) drawer->Update();
+    for (std::size_t i = 0; i < animation.drawers.size(); ++i) points.pop_back();
+  }
+  state.counters["points"] = static_cast<double>(points.size());
+}
+
+void RegisterAll() {
+  for (CpuKernel kernel : {CpuKernel::Scalar, CpuKernel::Sse2, CpuKernel::Avx2, CpuKernel::Best}) {
+    const std::string name = platform::CpuKernelName(kernel);
+    benchmark::RegisterBenchmark(("cpu_frame/" + name).c_str(), CpuFrame, kernel)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("cpu_accuracy/" + name).c_str(), CpuAccuracy, kernel)->Iterations(1);
+  }
+#if defined(LUMORA_HAVE_PIXMAN)
+  const std::pair<const char*, PixmanArrangement> arrangements[] = {
+      {"solid_through_sprite_a8", PixmanArrangement::SolidThroughSpriteMask},
+      {"sprite_through_tint_ca", PixmanArrangement::SpriteThroughTintMask}};
+  for (const auto& [name, arrangement] : arrangements) {
+    benchmark::RegisterBenchmark((std::string("pixman_frame/") + name).c_str(), PixmanFrameBench, arrangement)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("pixman_accuracy/") + name).c_str(), PixmanAccuracy, arrangement)
+        ->Iterations(1);
+  }
+#endif
+  benchmark::RegisterBenchmark("reference_frame", ReferenceFrameBench)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("anim/update_phase", UpdatePhase)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("anim/frame_body_null", FrameBodyNull)->Unit(benchmark::kMicrosecond);
+}
+
+}  // namespace
+}  // namespace bench
+
+int main(int argc, char** argv) {
+  bench::GetSteadyFrame();  // record the scene before anything is timed
+  bench::RegisterAll();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

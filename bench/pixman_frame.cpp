@@ -1,0 +1,121 @@
+// pixman drawing the steady-state frame: one bilinear, transformed ADD composite per sprite.
+#include "bench/pixman_frame.h"
+
+#include <pixman.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/raster.h"
+
+namespace bench {
+namespace {
+
+constexpr int kPadded = 18;        // 16 texels plus a repeated border texel on each side
+constexpr int kA8Stride = 20;      // bytes; pixman rows are 4-byte aligned
+constexpr int kTexels = 16;
+
+pixman_fixed_t ToFixed(double value) { return static_cast<pixman_fixed_t>(std::lround(value * 65536.0)); }
+
+// pixman keeps the top 8 bits of a 16-bit colour: hand it the nearest 8-bit value, x 257.
+std::uint16_t ToColour16(double unit) {
+  return static_cast<std::uint16_t>(std::lround(std::clamp(unit, 0.0, 1.0) * 255.0) * 257);
+}
+
+}  // namespace
+
+struct PixmanFrame::Impl {
+  PixmanArrangement arrangement;
+  std::vector<std::uint32_t> frameBits;
+  std::vector<std::uint8_t> alphaBits;     // a8, kPadded x kPadded
+  std::vector<std::uint32_t> spriteBits;   // a8r8g8b8 premultiplied, kPadded x kPadded
+  pixman_image_t* frame = nullptr;
+  pixman_image_t* sprite = nullptr;        // the transformed image (a8 mask or a8r8g8b8 source)
+  std::vector<pixman_image_t*> tints;      // one solid image per quad, made beforehand
+  std::vector<pixman_transform_t> transforms;
+  std::vector<platform::raster::PixelRect> rects;
+};
+
+PixmanFrame::PixmanFrame(const SteadyFrame& steady, PixmanArrangement arrangement) : impl_(std::make_unique<Impl>()) {
+  Impl& m = *impl_;
+  m.arrangement = arrangement;
+  m.frameBits.assign(static_cast<std::size_t>(kFrameWidth) * kFrameHeight, 0);
+  m.frame = pixman_image_create_bits(PIXMAN_x8r8g8b8, kFrameWidth, kFrameHeight, m.frameBits.data(), kFrameWidth * 4);
+
+  // The sprite with its edge texels repeated around it.
+  const platform::Image& image = steady.sprite;
+  m.alphaBits.assign(static_cast<std::size_t>(kA8Stride) * kPadded, 0);
+  m.spriteBits.assign(static_cast<std::size_t>(kPadded) * kPadded, 0);
+  for (int y = 0; y < kPadded; ++y) {
+    for (int x = 0; x < kPadded; ++x) {
+      const int sx = std::clamp(x - 1, 0, kTexels - 1), sy = std::clamp(y - 1, 0, kTexels - 1);
+      const std::uint8_t* texel = &image.pixels[static_cast<std::size_t>(sy) * image.pitch + sx * 4];
+      const std::uint32_t a = texel[3];
+      const auto premultiply = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+      m.alphaBits[y * kA8Stride + x] = texel[3];
+      m.spriteBits[y * kPadded + x] = a << 24 | premultiply(texel[0]) << 16 | premultiply(texel[1]) << 8 | premultiply(texel[2]);
+    }
+  }
+  if (arrangement == PixmanArrangement::SolidThroughSpriteMask) {
+    m.sprite = pixman_image_create_bits(PIXMAN_a8, kPadded, kPadded, reinterpret_cast<std::uint32_t*>(m.alphaBits.data()), kA8Stride);
+  } else {
+    m.sprite = pixman_image_create_bits(PIXMAN_a8r8g8b8, kPadded, kPadded, m.spriteBits.data(), kPadded * 4);
+  }
+  pixman_image_set_filter(m.sprite, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+
+  for (const platform::SpriteQuad& q : steady.quads) {
+    const double alpha = q.alpha / 255.0;
+    // Premultiplied tint; as a solid source or as a per-channel mask it scales the sprite alike.
+    const pixman_color_t colour = {ToColour16(q.red / 255.0 * alpha), ToColour16(q.green / 255.0 * alpha),
+                                   ToColour16(q.blue / 255.0 * alpha), ToColour16(alpha)};
+    pixman_image_t* tint = pixman_image_create_solid_fill(&colour);
+    if (arrangement == PixmanArrangement::SpriteThroughTintMask) pixman_image_set_component_alpha(tint, 1);
+    m.tints.push_back(tint);
+
+    // Destination pixel centre X maps to padded sprite coordinate 1 + (X - x0) * 16 / (x1 - x0).
+    const double sx = kTexels / (double(q.x1) - q.x0), sy = kTexels / (double(q.y1) - q.y0);
+    pixman_transform_t t;
+    pixman_transform_init_identity(&t);
+    t.matrix[0][0] = ToFixed(sx);
+    t.matrix[0][2] = ToFixed(1.0 - q.x0 * sx);
+    t.matrix[1][1] = ToFixed(sy);
+    t.matrix[1][2] = ToFixed(1.0 - q.y0 * sy);
+    m.transforms.push_back(t);
+    m.rects.push_back(platform::raster::CoveredPixels(q, kFrameWidth, kFrameHeight));
+  }
+}
+
+PixmanFrame::~PixmanFrame() {
+  for (pixman_image_t* tint : impl_->tints) pixman_image_unref(tint);
+  pixman_image_unref(impl_->sprite);
+  pixman_image_unref(impl_->frame);
+}
+
+void PixmanFrame::Draw() {
+  Impl& m = *impl_;
+  pixman_fill(m.frameBits.data(), kFrameWidth, 32, 0, 0, kFrameWidth, kFrameHeight, 0);
+  for (std::size_t i = 0; i < m.tints.size(); ++i) {
+    const platform::raster::PixelRect& r = m.rects[i];
+    if (r.Empty()) continue;
+    pixman_image_set_transform(m.sprite, &m.transforms[i]);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (m.arrangement == PixmanArrangement::SolidThroughSpriteMask) {
+      pixman_image_composite32(PIXMAN_OP_ADD, m.tints[i], m.sprite, m.frame, 0, 0, r.left, r.top, r.left, r.top, w, h);
+    } else {
+      pixman_image_composite32(PIXMAN_OP_ADD, m.sprite, m.tints[i], m.frame, r.left, r.top, 0, 0, r.left, r.top, w, h);
+    }
+  }
+}
+
+std::vector<std::uint8_t> PixmanFrame::Rgb() const {
+  std::vector<std::uint8_t> rgb(impl_->frameBits.size() * 3);
+  for (std::size_t i = 0; i < impl_->frameBits.size(); ++i) {
+    const std::uint32_t p = impl_->frameBits[i];
+    rgb[3 * i] = std::uint8_t(p >> 16);
+    rgb[3 * i + 1] = std::uint8_t(p >> 8);
+    rgb[3 * i + 2] = std::uint8_t(p);
+  }
+  return rgb;
+}
+
+}  // namespace bench

@@ -13,11 +13,15 @@ constexpr int kBytesPerTexel = 4;
 constexpr int kMaxTextureSide = 1 << 14;  // texels; larger images get no texture
 constexpr int kBlock = 16;                // pixels a fast kernel handles at once
 
-// First covered pixel index for an edge where a centre exactly on the edge is inside,
-// and one past the last covered index for an edge where it is outside. Pixel i's
-// centre is i + 0.5.
-double FirstInside(double edge) { return std::ceil(edge - 0.5); }
-double EndBefore(double edge) { return std::ceil(edge - 0.5); }
+// Sprite corners are snapped to a 1/256-pixel grid before coverage is decided, as a GPU
+// rasteriser does with its sub-pixel precision.
+constexpr double kSubpixelSteps = 256.0;
+double Snap(double coordinate) { return std::nearbyint(coordinate * kSubpixelSteps) / kSubpixelSteps; }
+
+// Pixel i's centre is i + 0.5. The first pixel whose centre is at or after `edge`, and
+// the first whose centre is strictly after it.
+double FirstCentreAtOrAfter(double edge) { return std::ceil(edge - 0.5); }
+double FirstCentreAfter(double edge) { return std::floor(edge - 0.5) + 1.0; }
 
 int ClampToInt(double value, int low, int high) {
   if (!(value > low)) return low;  // NaN too
@@ -276,10 +280,11 @@ PixelRect CoveredPixels(const SpriteQuad& quad, int frameWidth, int frameHeight)
   const double top = std::min(quad.y0, quad.y1), bottom = std::max(quad.y0, quad.y1);
   PixelRect rect;
   if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) || !std::isfinite(bottom)) return rect;
-  rect.left = ClampToInt(FirstInside(left), 0, frameWidth);
-  rect.right = ClampToInt(EndBefore(right), 0, frameWidth);
-  rect.top = ClampToInt(FirstInside(top), 0, frameHeight);
-  rect.bottom = ClampToInt(EndBefore(bottom), 0, frameHeight);
+  // Columns: x0 <= centre < x1. Rows, with the window's top-down projection: y0 < centre <= y1.
+  rect.left = ClampToInt(FirstCentreAtOrAfter(Snap(left)), 0, frameWidth);
+  rect.right = ClampToInt(FirstCentreAtOrAfter(Snap(right)), 0, frameWidth);
+  rect.top = ClampToInt(FirstCentreAfter(Snap(top)), 0, frameHeight);
+  rect.bottom = ClampToInt(FirstCentreAfter(Snap(bottom)), 0, frameHeight);
   return rect;
 }
 

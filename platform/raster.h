@@ -45,9 +45,10 @@ struct Texture {
 // none or is too large.
 bool BuildTexture(const Image& image, Texture& texture);
 
-// The pixels a quad covers: a pixel is covered when its centre lies inside the
-// rectangle, left and top edges included, right and bottom excluded. Clipped to the
-// frame; empty (left >= right or top >= bottom) when nothing is covered.
+// The pixels a quad covers, by the rule the GPU back-end's rasteriser follows: corners
+// snapped to 1/256 pixel; a column is covered when x0 <= centre < x1 and a row when
+// y0 < centre <= y1 (left and bottom edges in, right and top edges out, as with the
+// window's top-down projection). Clipped to the frame; empty when nothing is covered.
 struct PixelRect {
   int left = 0, top = 0, right = 0, bottom = 0;
   bool Empty() const { return left >= right || top >= bottom; }

@@ -103,12 +103,18 @@ struct CoverageCase {
   int firstColumn, lastColumn, firstRow, lastRow;
 };
 
-TEST_P(CpuBackendTest, SquareCoversPixelsWhoseCentresLieInsideLeftAndTopEdgesIncluded) {
+// Corners snap to 1/256 pixel; then columns with x0 <= centre < x1 and rows with
+// y0 < centre <= y1 are covered, as on the GPU back-end.
+TEST_P(CpuBackendTest, SquareCoversPixelsWhoseCentresLieInsideAfterSnapping) {
+  constexpr float kStep = 1.0f / 256;
   const CoverageCase cases[] = {
-      {100.0f, 200.0f, 68, 131, 168, 231},   // edges on pixel boundaries
-      {100.5f, 200.5f, 68, 131, 168, 231},   // edges through centres: left/top in, right/bottom out
-      {100.25f, 200.75f, 68, 131, 169, 232}, // centres a quarter inside on the left
+      {100.0f, 200.0f, 68, 131, 168, 231},    // edges on pixel boundaries
+      {100.5f, 200.5f, 68, 131, 169, 232},    // edges through centres: left and bottom in, right and top out
+      {100.25f, 200.75f, 68, 131, 169, 232},  // centres a quarter pixel inside the left and bottom edges
       {100.75f, 200.25f, 69, 132, 168, 231},
+      {100.5f + kStep / 4, 200.5f + kStep / 4, 68, 131, 169, 232},      // snaps onto the centres
+      {100.5f + kStep * 3 / 4, 200.5f + kStep * 3 / 4, 69, 132, 169, 232},  // snaps past them
+      {100.5f - kStep * 3 / 4, 200.5f - kStep * 3 / 4, 68, 131, 168, 231},  // snaps before them
   };
   Image opaque = OpaqueImage();
   for (const CoverageCase& c : cases) {

@@ -29,6 +29,15 @@ inline Range Candidates(double a, double b, int size) {
   return {static_cast<int>(low), static_cast<int>(high)};
 }
 
+// Whether pixel centre (cx, cy) is inside the quad: corners snapped to 1/256 pixel, then
+// x0 <= cx < x1 and y0 < cy <= y1 (left and bottom edges in, right and top edges out).
+inline double Snap(double v) { return std::nearbyint(v * 256.0) / 256.0; }
+inline bool Covers(const platform::SpriteQuad& q, double cx, double cy) {
+  const double x0 = Snap(std::min(q.x0, q.x1)), x1 = Snap(std::max(q.x0, q.x1));
+  const double y0 = Snap(std::min(q.y0, q.y1)), y1 = Snap(std::max(q.y0, q.y1));
+  return x0 <= cx && cx < x1 && y0 < cy && cy <= y1;
+}
+
 inline int PowerOfTwoAtLeast(int n) {
   int p = 1;
   while (p < n) p *= 2;
@@ -69,7 +78,7 @@ inline void Sample(const platform::Image& image, double u, double v, bool biline
   }
 }
 
-// Adds one quad: every pixel whose centre lies in [x0, x1) x [y0, y1) takes
+// Adds one quad: every pixel whose centre it covers (see Covers) takes
 // min(255, round(dst + colour * alpha)), colour and alpha being the tinted sample.
 inline void DrawAdditive(RgbFrame& frame, const platform::Image& image, const platform::SpriteQuad& q) {
   const int textureWidth = PowerOfTwoAtLeast(image.width), textureHeight = PowerOfTwoAtLeast(image.height);
@@ -79,10 +88,9 @@ inline void DrawAdditive(RgbFrame& frame, const platform::Image& image, const pl
   const Range rows = Candidates(q.y0, q.y1, frame.height), columns = Candidates(q.x0, q.x1, frame.width);
   for (int y = rows.begin; y < rows.end; ++y) {
     const double cy = y + 0.5;
-    if (!(q.y0 <= cy && cy < q.y1)) continue;
     for (int x = columns.begin; x < columns.end; ++x) {
       const double cx = x + 0.5;
-      if (!(q.x0 <= cx && cx < q.x1)) continue;
+      if (!Covers(q, cx, cy)) continue;
       double texel[4];
       Sample(image, (cx - q.x0) / (double(q.x1) - q.x0) * u1, (cy - q.y0) / (double(q.y1) - q.y0) * v1, bilinear,
              texel);
@@ -130,9 +138,8 @@ inline std::vector<bool> CoveredMask(int width, int height, const std::vector<pl
   for (const auto& q : quads) {
     const Range rows = Candidates(q.y0, q.y1, height), columns = Candidates(q.x0, q.x1, width);
     for (int y = rows.begin; y < rows.end; ++y) {
-      if (!(q.y0 <= y + 0.5 && y + 0.5 < q.y1)) continue;
       for (int x = columns.begin; x < columns.end; ++x) {
-        if (q.x0 <= x + 0.5 && x + 0.5 < q.x1) mask[static_cast<std::size_t>(y) * width + x] = true;
+        if (Covers(q, x + 0.5, y + 0.5)) mask[static_cast<std::size_t>(y) * width + x] = true;
       }
     }
   }

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -51,6 +52,17 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+bool NamesAnOpenStream(const std::string& path) { return path.starts_with("/dev/") || path.starts_with("/proc/"); }
+
+// The path with every symbolic link resolved; the path itself when that fails.
+std::string RealPath(const std::string& path) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;
+  std::string result(resolved);
+  std::free(resolved);
+  return result;
+}
+
 std::string NameOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -66,26 +78,49 @@ OutputFile::~OutputFile() { Discard(); }
 
 bool OutputFile::Open(const std::string& path, std::string& error) {
   Discard();
+  path_ = path;
   struct stat info {};
-  if (NameOf(path).empty() || (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+  const bool exists = stat(path.c_str(), &info) == 0;  // follows symbolic links
+  if (NameOf(path).empty() || (exists && S_ISDIR(info.st_mode))) {
     error = "cannot write '" + path + "': it is a folder";
     return false;
   }
-  std::string pattern = FolderOf(path) + "/." + NameOf(path) + ".tmp-XXXXXX";
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0) {
-    error = CannotWrite(path);
+  // A device or a pipe (/dev/null, a FIFO) cannot be replaced by renaming, and must not
+  // be: it is written in place, as a stream. So is a name for an open stream such as
+  // /dev/stdout, even when it leads to a regular file: replacing that file would leave
+  // the stream writing into a file no longer there.
+  if (exists && (!S_ISREG(info.st_mode) || NamesAnOpenStream(path))) return OpenInPlace(error);
+  // An existing file keeps its permissions, and a symbolic link stays a link: the file
+  // it points to is the one replaced.
+  const std::string target = exists ? RealPath(path) : path;
+  return OpenTemporary(target, exists ? (info.st_mode & 07777) : NewFileMode(), error);
+}
+
+bool OutputFile::OpenInPlace(std::string& error) {
+  stream_ = std::fopen(path_.c_str(), "wb");
+  if (stream_ == nullptr) {
+    error = CannotWrite(path_);
     return false;
   }
-  fchmod(fd, NewFileMode());  // mkstemp makes 0600; the result should look like any new file
+  return true;
+}
+
+bool OutputFile::OpenTemporary(const std::string& target, mode_t mode, std::string& error) {
+  std::string pattern = FolderOf(target) + "/." + NameOf(target) + ".tmp-XXXXXX";
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0) {
+    error = CannotWrite(path_);
+    return false;
+  }
+  fchmod(fd, mode);  // mkstemp makes 0600; the result should look like any new file
   stream_ = fdopen(fd, "wb");
   if (stream_ == nullptr) {
-    error = CannotWrite(path);
+    error = CannotWrite(path_);
     close(fd);
     unlink(pattern.c_str());
     return false;
   }
-  path_ = path;
+  target_ = target;
   tempPath_ = std::move(pattern);
   slot_ = ClaimSlot(tempPath_.c_str());
   return true;
@@ -104,7 +139,8 @@ bool OutputFile::Commit(std::string& error) {
     Discard();
     return false;
   }
-  if (std::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+  if (tempPath_.empty()) return true;  // written in place
+  if (std::rename(tempPath_.c_str(), target_.c_str()) != 0) {
     error = CannotWrite(path_);
     Discard();
     return false;

@@ -1,6 +1,9 @@
 // Files written whole or not at all: the bytes go to a temporary file in the target's
-// folder, renamed onto the target when complete and removed otherwise.
+// folder, renamed onto the target when complete and removed otherwise. Devices and pipes
+// (/dev/stdout, a FIFO) are written in place instead.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdio>
 #include <string>
@@ -13,8 +16,9 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   // Creates the temporary file for `path` (a hidden name beside it, with the permissions
-  // a new file gets). False, with `error` saying why, when it cannot be made: so callers
-  // learn that a target is unwritable before doing any work.
+  // of the file it replaces or else those a new file gets), or opens a device or pipe.
+  // False, with `error` saying why, when that fails: so callers learn that a target is
+  // unwritable before doing any work.
   bool Open(const std::string& path, std::string& error);
 
   std::FILE* Stream() const { return stream_; }
@@ -27,8 +31,12 @@ class OutputFile {
   void Discard();
 
  private:
-  std::string path_;
-  std::string tempPath_;
+  bool OpenInPlace(std::string& error);
+  bool OpenTemporary(const std::string& target, mode_t mode, std::string& error);
+
+  std::string path_;      // as given, for messages
+  std::string target_;    // what the temporary file replaces: path_ with links resolved
+  std::string tempPath_;  // empty when writing in place
   std::FILE* stream_ = nullptr;
   int slot_ = -1;  // where the signal handler finds tempPath_
 };

@@ -9,6 +9,7 @@ import io
 import os
 import pty
 import signal
+import stat
 import struct
 import subprocess
 import sys
@@ -258,6 +259,46 @@ class Files(TempDirCase):
             os.umask(old)
         for name in ("t.csv", "p.png"):
             self.assertEqual(os.stat(self.path(name)).st_mode & 0o777, 0o644, name)
+
+    def test_a_replaced_file_keeps_its_permissions(self):
+        with open(self.path("t.csv"), "w") as f:
+            f.write("old")
+        os.chmod(self.path("t.csv"), 0o600)
+        render_ok("--seed", "4", "--frames", "2", "--trace", self.path("t.csv"))
+        self.assertEqual(os.stat(self.path("t.csv")).st_mode & 0o777, 0o600)
+
+    def test_a_symbolic_link_stays_a_link_to_the_new_file(self):
+        os.mkdir(self.path("real"))
+        with open(self.path("real/t.csv"), "w") as f:
+            f.write("old")
+        os.symlink("real/t.csv", self.path("link.csv"))
+        render_ok("--seed", "4", "--frames", "2", "--trace", self.path("link.csv"))
+        self.assertTrue(os.path.islink(self.path("link.csv")))
+        self.assertTrue(self.read("real/t.csv").startswith("frame,walker,x,y\n"))
+        self.assertEqual(sorted(os.listdir(self.path("real"))), ["t.csv"])
+
+    def test_a_pipe_is_written_in_place_not_replaced(self):
+        # Devices and pipes (/dev/stdout, a FIFO) must never be renamed over.
+        fifo = self.path("fifo")
+        os.mkfifo(fifo)
+        # Opened first without blocking, so the data waits in the pipe until read.
+        reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        try:
+            render_ok("--seed", "4", "--frames", "3", "--counts", fifo)
+            received = os.read(reader, 65536)
+        finally:
+            os.close(reader)
+        self.assertEqual(received, b"frame,drawn,live\n1,6,6\n2,12,12\n3,18,18\n")
+        self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode))
+        self.assertEqual(os.listdir(self.dir), ["fifo"])
+
+    def test_dev_stdout_writes_into_the_stream_even_when_it_is_a_file(self):
+        with open(self.path("out.csv"), "w") as out:
+            inode = os.fstat(out.fileno()).st_ino
+            subprocess.run([BINARY, "--seed", "4", "--frames", "2", "--counts", "/dev/stdout"], stdout=out,
+                           check=True, timeout=60)
+        self.assertEqual(os.stat(self.path("out.csv")).st_ino, inode, "the file was replaced")
+        self.assertEqual(self.read("out.csv"), "frame,drawn,live\n1,6,6\n2,12,12\n")
 
     def test_relative_paths_work(self):
         render_ok("--seed", "4", "--frames", "2", "--png", "p.png", "--trace", "t.csv", cwd=self.dir)

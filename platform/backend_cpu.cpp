@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <vector>
 
 #include "platform/raster.h"
@@ -58,7 +59,8 @@ class TileMap {
   // tile row, merged downwards while the run below spans the same columns.
   template <typename Fn>
   void ForEachRect(Fn fn) const {
-    std::vector<int> rects;  // x, y, w, h in tiles
+    std::vector<int>& rects = runs_;  // x, y, w, h in tiles
+    rects.clear();
     for (int ty = 0; ty < rows_; ++ty) {
       for (int tx = 0; tx < columns_;) {
         if (!marks_[Index(tx, ty)]) {
@@ -87,6 +89,7 @@ class TileMap {
   std::size_t Index(int tx, int ty) const { return static_cast<std::size_t>(ty) * columns_ + tx; }
   int width_, height_, columns_, rows_;
   std::vector<bool> marks_;
+  mutable std::vector<int> runs_;  // ForEachRect's working list, kept to spare allocations
 };
 
 class CpuBackend final : public RenderBackend {
@@ -104,7 +107,11 @@ class CpuBackend final : public RenderBackend {
 
   bool MakeTexture(Image& image) override {
     auto texture = std::make_unique<raster::Texture>();
-    if (!raster::BuildTexture(image, *texture)) return false;
+    try {
+      if (!raster::BuildTexture(image, *texture)) return false;
+    } catch (const std::bad_alloc&) {
+      return false;  // too large for memory now: this draw is skipped, the next one tries again
+    }
     texture->generation = generation_;
     image.texture = texture.get();
     image.textureGeneration = generation_;
@@ -141,9 +148,9 @@ class CpuBackend final : public RenderBackend {
 
   void Present() override {
     if (presenter_) {
-      std::vector<int> rects;
-      changed_.ForEachRect([&](int x, int y, int w, int h) { rects.insert(rects.end(), {x, y, w, h}); });
-      presenter_(CpuFrame{pixels_.data(), width_, height_, width_, rects.data(), static_cast<int>(rects.size() / 4)});
+      rects_.clear();
+      changed_.ForEachRect([&](int x, int y, int w, int h) { rects_.insert(rects_.end(), {x, y, w, h}); });
+      presenter_(CpuFrame{pixels_.data(), width_, height_, width_, rects_.data(), static_cast<int>(rects_.size() / 4)});
     }
     changed_.Reset();
   }
@@ -186,6 +193,7 @@ class CpuBackend final : public RenderBackend {
   std::uint32_t clearColour_ = 0;      // the colour of every pixel outside drawn_
   TileMap drawn_;                      // tiles drawn since the last clear
   TileMap changed_;                    // tiles changed since the last present
+  std::vector<int> rects_;              // the dirty rectangles handed to the presenter
   std::vector<std::unique_ptr<raster::Texture>> textures_;
   raster::Scratch scratch_;
 };

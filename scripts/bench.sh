@@ -16,8 +16,12 @@ trap 'rm -rf "$results"' EXIT
 # The steady-state frame on the CPU back-end (every kernel), pixman, the double-precision
 # reference, accuracy, and the animation's phases: five runs each, medians reported.
 echo "Running the frame benchmarks..." >&2
-build-bench/bench/lumora_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-  --benchmark_out="$results/frame.json" --benchmark_out_format=json >/dev/null
+if ! build-bench/bench/lumora_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_out="$results/frame.json" --benchmark_out_format=json >"$results/frame.log" 2>&1; then
+  cat "$results/frame.log" >&2
+  echo "bench.sh: the frame benchmarks failed" >&2
+  exit 1
+fi
 
 # --- Whole-program measurement and start-up -------------------------------------------
 # Measure the real program and its peers here and write "$results/program.json": a JSON

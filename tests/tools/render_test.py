@@ -120,6 +120,15 @@ class Determinism(TempDirCase):
         self.assertEqual(self.read("a-counts.csv"), self.read("b-counts.csv"))
         self.assertEqual(self.read("a.png", "rb"), self.read("b.png", "rb"))
 
+    def test_asking_for_pictures_changes_no_point_or_count(self):
+        # Without --png or --frames-dir the pixels are skipped; nothing else may differ.
+        args = ("--seed", "77", "--frames", "130", "--toggle", "70,100", "--trace", "-")
+        plain = render_ok(*args).stdout
+        with_picture = render_ok(*args, "--png", self.path("p.png")).stdout
+        self.assertEqual(plain, with_picture)
+        counts = ("--seed", "77", "--frames", "130", "--toggle", "70,100", "--counts", "-")
+        self.assertEqual(render_ok(*counts).stdout, render_ok(*counts, "--png", self.path("p.png")).stdout)
+
     def test_different_seeds_give_different_paths(self):
         one = render_ok("--seed", "1", "--frames", "20", "--trace", "-").stdout
         two = render_ok("--seed", "2", "--frames", "20", "--trace", "-").stdout

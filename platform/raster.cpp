@@ -119,6 +119,43 @@ std::uint16_t ChannelMultiplier(int texelColour, int tint, int alphaByte) {
   return static_cast<std::uint16_t>(std::min(65535.0, std::floor(factor * 65536.0 + 0.5)));
 }
 
+// The upper-left tap of a bilinear sample as a padded texel index (0 to size) and the
+// other tap's weight in steps of 2^-weightBits, from the sample's texel coordinate
+// (texel centres at i + 0.5) in those steps, less half a texel, rounded to a step.
+// Outside the texture both taps fall on the edge texel with weight 0.
+struct Tap {
+  int padded, weight;
+};
+Tap TapFromFixed(std::int64_t fixed, int size, int weightBits) {
+  const std::int64_t tap = fixed >> weightBits;  // floor
+  if (tap + 1 < 0) return {0, 0};
+  if (tap + 1 > size) return {size, 0};
+  return {static_cast<int>(tap) + 1, static_cast<int>(fixed & ((1 << weightBits) - 1))};
+}
+
+// Calls fn(k, tap) for the pixels first to first + count - 1 along one axis. The texel
+// coordinate grows by a constant step from pixel to pixel, so it is stepped in 32.32
+// fixed point; coordinates too large for that take the slow path.
+template <typename Fn>
+void ForEachTap(const AxisMap& map, int first, int count, int size, int weightBits, Fn fn) {
+  const double steps = 1 << weightBits;
+  const double start = (map.At(first) - 0.5) * steps + 0.5;  // + 0.5: floor rounds to the nearest step
+  const double increment = map.scale * steps;
+  constexpr double kFixedLimit = 1 << 30;
+  if (!(std::abs(start) < kFixedLimit && std::abs(start + increment * count) < kFixedLimit)) {
+    for (int k = 0; k < count; ++k) {
+      const double scaled = (map.At(first + k) - 0.5) * steps + 0.5;
+      const double bounded = std::isnan(scaled) ? 0.0 : std::clamp(scaled, -1e15, 1e15);
+      fn(k, TapFromFixed(static_cast<std::int64_t>(std::floor(bounded)), size, weightBits));
+    }
+    return;
+  }
+  constexpr double kFraction = 4294967296.0;  // 2^32
+  std::int64_t position = static_cast<std::int64_t>(std::floor(start * kFraction));
+  const auto step = static_cast<std::int64_t>(std::floor(increment * kFraction + 0.5));
+  for (int k = 0; k < count; ++k, position += step) fn(k, TapFromFixed(position >> 32, size, weightBits));
+}
+
 int RoundUpToBlock(int count) { return (count + kBlock - 1) / kBlock * kBlock; }
 
 // Fills the job's column and row tables and sizes the h-table. False when the sprite
@@ -136,22 +173,10 @@ bool PrepareFastJob(const Frame& frame, const Texture& texture, const SpriteQuad
   scratch.columnPair.resize(job.slots);
   scratch.columnWeight.resize(job.slots);
   const AxisMap mapX = MakeAxisMap(quad.x0, quad.x1, quad.u1, texture.width);
-  for (int k = 0; k < job.columns; ++k) {
-    const double x = mapX.At(rect.left + k) - 0.5;
-    double tap = std::floor(x);
-    int weight = static_cast<int>(std::lround((x - tap) * kColumnWeightOne));
-    if (weight == kColumnWeightOne) tap += 1, weight = 0;
-    int pair = 0;
-    if (tap + 1 < 0) {
-      weight = 0;  // clamped to column 0
-    } else if (tap + 1 > texture.width) {
-      pair = texture.width, weight = 0;  // clamped to the last column
-    } else {
-      pair = static_cast<int>(tap) + 1;
-    }
-    scratch.columnPair[k] = pair;
-    scratch.columnWeight[k] = std::uint32_t(kColumnWeightOne - weight) | std::uint32_t(weight) << 16;
-  }
+  ForEachTap(mapX, rect.left, job.columns, texture.width, kColumnWeightBits, [&](int k, Tap tap) {
+    scratch.columnPair[k] = tap.padded;
+    scratch.columnWeight[k] = std::uint32_t(kColumnWeightOne - tap.weight) | std::uint32_t(tap.weight) << 16;
+  });
   for (int k = job.columns; k < job.slots; ++k) {
     scratch.columnPair[k] = texture.width + 1;  // the zero pair
     scratch.columnWeight[k] = kColumnWeightOne;
@@ -161,24 +186,12 @@ bool PrepareFastJob(const Frame& frame, const Texture& texture, const SpriteQuad
   scratch.rowWeight.resize(job.rows);
   const AxisMap mapY = MakeAxisMap(quad.y0, quad.y1, quad.v1, texture.height);
   int firstTexel = std::numeric_limits<int>::max(), lastTexel = 0;
-  for (int j = 0; j < job.rows; ++j) {
-    const double y = mapY.At(rect.top + j) - 0.5;
-    double tap = std::floor(y);
-    int weight = static_cast<int>(std::lround((y - tap) * kRowWeightOne));
-    if (weight == kRowWeightOne) tap += 1, weight = 0;
-    int texel = 0;
-    if (tap + 1 < 0) {
-      weight = 0;
-    } else if (tap + 1 > texture.height) {
-      texel = texture.height, weight = 0;
-    } else {
-      texel = static_cast<int>(tap) + 1;
-    }
-    scratch.rowTexel[j] = texel;
-    scratch.rowWeight[j] = static_cast<std::int16_t>(weight);
-    firstTexel = std::min(firstTexel, texel);
-    lastTexel = std::max(lastTexel, texel);
-  }
+  ForEachTap(mapY, rect.top, job.rows, texture.height, kRowWeightBits, [&](int j, Tap tap) {
+    scratch.rowTexel[j] = tap.padded;
+    scratch.rowWeight[j] = static_cast<std::int16_t>(tap.weight);
+    firstTexel = std::min(firstTexel, tap.padded);
+    lastTexel = std::max(lastTexel, tap.padded);
+  });
   for (int j = 0; j < job.rows; ++j) scratch.rowTexel[j] -= firstTexel;
   job.texelRows = lastTexel - firstTexel + 2;
   scratch.h.resize(static_cast<std::size_t>(job.texelRows) * job.slots);

@@ -19,8 +19,10 @@ bool KernelAvailable(Kernel kernel);
 Kernel BestKernel();  // the fastest kernel this CPU runs
 
 // Fixed-point scales of the fast path.
-inline constexpr int kColumnWeightOne = 1 << 14;  // horizontal weights; 14 bits fit pmaddwd
-inline constexpr int kRowWeightOne = 1 << 15;     // vertical weights, for a 16-bit mulhi
+inline constexpr int kColumnWeightBits = 14;  // horizontal weights; 14 bits fit pmaddwd
+inline constexpr int kColumnWeightOne = 1 << kColumnWeightBits;
+inline constexpr int kRowWeightBits = 15;  // vertical weights, for a 16-bit mulhi
+inline constexpr int kRowWeightOne = 1 << kRowWeightBits;
 inline constexpr int kAlphaFractionBits = 6;      // interpolated alpha is alpha * 64
 
 // A texture as the rasteriser keeps it: the image's pixels in a power-of-two texture,

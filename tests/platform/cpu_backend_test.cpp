@@ -258,6 +258,23 @@ TEST_P(CpuBackendTest, SpritesOutsideTheFrameOrWithoutFiniteCornersDrawNothing) 
   for (std::uint8_t v : rgb) ASSERT_EQ(v, 0);
 }
 
+// A sliver one float step wide whose snapped corners still straddle a column of pixel
+// centres: its texture coordinates are far outside the texture and must clamp, not
+// overflow, on the way to the same pixels as the reference.
+TEST_P(CpuBackendTest, SliverOneFloatStepWideClampsToTheEdgeTexels) {
+  Image sprite = MakeImage([](int x, int) { return std::uint8_t(100 + 8 * x); });
+  ASSERT_TRUE(backend_->MakeTexture(sprite));
+  const float x0 = 0.501953125f;  // 128.5 / 256: snaps down (ties to even), x1 snaps up
+  const SpriteQuad sliver{x0, 0.0f, std::nextafter(x0, 1.0f), 64.0f, 1.0f, 1.0f, 255, 255, 255, 255};
+  backend_->DrawSprite(sprite, sliver, BlendMode::Additive);
+  reference::RgbFrame exact(kWidth, kHeight);
+  reference::DrawAdditive(exact, sprite, sliver);
+  const auto rgb = Pixels();
+  EXPECT_EQ(rgb, exact.rgb);
+  EXPECT_EQ(At(rgb, 0, 32), 100);  // column 0 is covered and shows texture column 0 alone
+  EXPECT_EQ(At(rgb, 1, 32), 0);
+}
+
 // --- Kernels agree with each other and with the reference -------------------------------
 
 struct Scene {

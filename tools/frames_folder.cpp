@@ -52,6 +52,10 @@ bool FramesFolder::Prepare(const std::string& folder, std::string& error) {
 bool FramesFolder::Write(std::int32_t frame, const std::vector<std::uint8_t>& rgb, int width, int height,
                          std::string& error) {
   OutputFile file;
-  return file.Open(Join(folder_, FrameName(frame)), error) && WritePngRgb(file.Stream(), rgb, width, height, error) &&
-         file.Commit(error);
+  if (!file.Open(Join(folder_, FrameName(frame)), error)) return false;
+  if (!WritePngRgb(file.Stream(), rgb, width, height, error)) {
+    error = CannotWrite(file.Path(), error);
+    return false;
+  }
+  return file.Commit(error);
 }

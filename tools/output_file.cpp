@@ -70,9 +70,11 @@ std::string NameOf(const std::string& path) {
 
 }  // namespace
 
-std::string CannotWrite(const std::string& path) {
-  return "cannot write '" + path + "': " + std::strerror(errno);
+std::string CannotWrite(const std::string& path, const std::string& reason) {
+  return "cannot write '" + path + "': " + reason;
 }
+
+std::string CannotWrite(const std::string& path) { return CannotWrite(path, std::strerror(errno)); }
 
 OutputFile::~OutputFile() { Discard(); }
 

@@ -22,6 +22,7 @@ class OutputFile {
   bool Open(const std::string& path, std::string& error);
 
   std::FILE* Stream() const { return stream_; }
+  const std::string& Path() const { return path_; }  // as given to Open
 
   // Flushes and closes the temporary file and renames it onto the target. False, with
   // `error` set and the temporary removed, if any write failed.
@@ -45,5 +46,6 @@ class OutputFile {
 // they end the process as usual.
 void RemoveTemporariesOnSignals();
 
-// "cannot write 'path': reason" for the current errno.
+// "cannot write 'path': reason", the reason given or that of the current errno.
+std::string CannotWrite(const std::string& path, const std::string& reason);
 std::string CannotWrite(const std::string& path);

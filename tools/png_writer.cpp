@@ -5,7 +5,9 @@
 
 #include <zlib.h>
 
+#include <cerrno>
 #include <csetjmp>
+#include <cstring>
 
 namespace {
 
@@ -46,8 +48,13 @@ bool WritePngRgb(std::FILE* file, const std::vector<std::uint8_t>& rgb, int widt
   }
   png_infop info = png_create_info_struct(png);
   if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
+    const int writeErrno = errno;
     png_destroy_write_struct(&png, &info);
-    error = failure.message.empty() ? "libpng could not start" : failure.message;
+    if (std::ferror(file)) {
+      error = std::strerror(writeErrno);  // says more than libpng's "Write Error"
+    } else {
+      error = failure.message.empty() ? "libpng could not start" : failure.message;
+    }
     return false;
   }
   png_init_io(png, file);

@@ -8,5 +8,5 @@
 #include <vector>
 
 // Writes `height` tightly packed rows of `width` RGB pixels, top row first, to `file`.
-// False, with `error` set, when libpng reports a failure (a failed write among them).
+// False, with `error` saying why, when libpng reports a failure (a failed write among them).
 bool WritePngRgb(std::FILE* file, const std::vector<std::uint8_t>& rgb, int width, int height, std::string& error);

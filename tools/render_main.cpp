@@ -170,9 +170,10 @@ bool WriteFrameOutputs(Outputs& outputs, platform::RenderBackend& backend, std::
     return Fails(failure, kExitUsage, "--frames-dir: " + error);
   }
   if (last && outputs.png) {
-    if (!WritePngRgb(outputs.png->Stream(), rgb, kWidth, kHeight, error) || !outputs.png->Commit(error)) {
-      return Fails(failure, kExitUsage, "--png: " + error);
+    if (!WritePngRgb(outputs.png->Stream(), rgb, kWidth, kHeight, error)) {
+      return Fails(failure, kExitUsage, "--png: " + CannotWrite(outputs.png->Path(), error));
     }
+    if (!outputs.png->Commit(error)) return Fails(failure, kExitUsage, "--png: " + error);
   }
   return true;
 }

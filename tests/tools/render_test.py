@@ -8,6 +8,7 @@ import csv
 import io
 import os
 import pty
+import resource
 import signal
 import stat
 import struct
@@ -391,6 +392,37 @@ class BadInput(TempDirCase):
         self.assertEqual(result.returncode, 2)
         self.assertLess(time.monotonic() - start, 20, "frames ran before the check")
         self.assertEqual(os.listdir(self.path("out")), [])
+
+    def test_a_write_that_fails_midway_leaves_nothing(self):
+        # Files may grow to 20 kB only: the PNG and a long trace outgrow that while written.
+        def limit_file_size():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)  # a failed write, not a killed process
+            resource.setrlimit(resource.RLIMIT_FSIZE, (20000, 20000))
+
+        out = self.path("out")
+        for args, expected in [
+            (["--frames", "150", "--png", os.path.join(out, "p.png")], f"--png: cannot write '{out}/p.png': "),
+            (["--frames", "2000", "--trace", os.path.join(out, "t.csv")], f"--trace: cannot write '{out}/t.csv': "),
+        ]:
+            with self.subTest(args=args):
+                result = subprocess.run([BINARY, "--seed", "2", *args], capture_output=True, text=True, timeout=60,
+                                        preexec_fn=limit_file_size)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn(expected, result.stderr)
+                self.assertIn("File too large", result.stderr)
+                self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+                self.assertEqual(os.listdir(out), [], "left behind")
+
+        # Frames written before the failing one stay, complete; the failing one leaves nothing.
+        result = subprocess.run([BINARY, "--seed", "2", "--frames", "150", "--frames-dir", os.path.join(out, "f")],
+                                capture_output=True, text=True, timeout=60, preexec_fn=limit_file_size)
+        self.assertEqual(result.returncode, 2, result.stderr)
+        self.assertIn("--frames-dir: cannot write", result.stderr)
+        names = sorted(os.listdir(os.path.join(out, "f")))
+        self.assertTrue(names, "no frame fitted under the limit")
+        self.assertEqual(names, [f"frame-{k:05d}.png" for k in range(1, len(names) + 1)])
+        self.assertIn(f"frame-{len(names) + 1:05d}.png", result.stderr)
+        decode_png(self.read(f"out/f/{names[-1]}", "rb"))
 
     @unittest.skipIf(os.geteuid() == 0, "root writes into read-only folders")
     def test_read_only_folder(self):

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +58,18 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Names of devices rather than files: the reserved DOS names (NUL, CON, COM1 ...), which
+// stat does not see, with or without an extension, and everything under \\.\ (pipes).
+bool NamesADevice(const std::string& path) {
+  if (path.starts_with("\\\\.\\") || path.starts_with("//./")) return true;
+  std::string name = NameOf(path).substr(0, NameOf(path).find('.'));
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const char* device : {"NUL", "CON", "AUX", "PRN", "CONIN$", "CONOUT$"})
+    if (name == device) return true;
+  const bool numbered = name.size() == 4 && name[3] >= '1' && name[3] <= '9';
+  return numbered && (name.starts_with("COM") || name.starts_with("LPT"));
+}
+
 // The system's own words for its last error, without the trailing line break.
 std::string LastErrorText() {
   char* text = nullptr;
@@ -89,8 +102,8 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
     error = "cannot write '" + path + "': it is a folder";
     return false;
   }
-  // A device (NUL, CON) cannot be replaced: it is written in place, as a stream.
-  if (exists && !S_ISREG(info.st_mode)) return OpenInPlace(error);
+  // A device (NUL, CON, a pipe) cannot be replaced: it is written in place, as a stream.
+  if (NamesADevice(path) || (exists && !S_ISREG(info.st_mode))) return OpenInPlace(error);
   return OpenTemporary(path, 0, error);
 }
 

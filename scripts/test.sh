@@ -14,3 +14,7 @@ start_xvfb
 trap stop_xvfb EXIT
 
 ctest --test-dir build --output-on-failure -j2
+
+# Sanitizer stage: unit tests, soak and lumora-render again under AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-asan (window tests excluded); any report fails.
+scripts/test-sanitizers.sh

@@ -2,7 +2,7 @@
 # Tests the Windows build under Wine on a private X server with openbox: lumora.exe's
 # window, comets, Space, Escape and close request, and lumora-render.exe against the Linux
 # lumora-render. Installs Wine (which may upgrade some packages: kept out of test.sh).
-# Usage: scripts/test-windows.sh
+# Usage: scripts/test-windows.sh [TEST ...]   (e.g. ProgramTest.test_close_request_ends_with_status_0)
 #   LUMORA_LINUX_BUILD  the Linux build folder whose lumora-render is compared (default build)
 # Where this machine cannot run 32-bit x86 code (no 32-bit Wine), the 64-bit build of the
 # same sources is tested under 64-bit Wine; the 32-bit executables are built either way.
@@ -114,4 +114,4 @@ say "preparing a Wine prefix ($arch)"
 timeout 300 "$wine" wineboot -i >/dev/null 2>&1
 
 python3 tests/windows/wine_test.py --wine "$wine" --exe-dir "$exe_dir" \
-  --linux-render "$linux_build/lumora-render"
+  --linux-render "$linux_build/lumora-render" "$@"

@@ -145,9 +145,12 @@ class ProgramTest(unittest.TestCase):
 
     def test_close_request_ends_with_status_0(self):
         program = self.start()
-        program.find_window()
+        window = program.find_window()
         wait_for(lambda: brightest_in_client() > LIT, "comets in the window", 10.0)
-        run(["wmctrl", "-c", "Lumora"])  # the window manager's close, as its close box does
+        # The window manager's close, as its close box sends it.
+        close = subprocess.run(["wmctrl", "-v", "-i", "-c", window], stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, text=True, timeout=10)
+        self.assertEqual(close.returncode, 0, f"wmctrl failed: {close.stdout}")
         self.assertEqual(program.exit_status(), 0)
 
     def test_cpu_back_end_draws_and_fades(self):

@@ -49,6 +49,13 @@ bool IsSet(const char* variable) {
   return value != nullptr && *value != '\0';
 }
 
+// A Wayland compositor's socket is named, and Wayland's library can find it: a relative
+// name lies in XDG_RUNTIME_DIR.
+bool WaylandNamed() {
+  if (!IsSet("WAYLAND_DISPLAY")) return false;
+  return SDL_getenv("WAYLAND_DISPLAY")[0] == '/' || IsSet("XDG_RUNTIME_DIR");
+}
+
 // SDL's video drivers that could reach a screen from this environment, in SDL's order,
 // comma-separated. Without this list SDL would end on a stand-in driver, and would ask
 // Wayland's library for a compositor that no variable names, which complains on stderr.
@@ -58,7 +65,7 @@ std::string ReachableVideoDrivers() {
     const char* driver = SDL_GetVideoDriver(i);
     if (driver == nullptr || IsScreenlessDriver(driver)) continue;
     if (std::strcmp(driver, "x11") == 0 && !IsSet("DISPLAY")) continue;
-    if (std::strcmp(driver, "wayland") == 0 && !IsSet("WAYLAND_DISPLAY")) continue;
+    if (std::strcmp(driver, "wayland") == 0 && !WaylandNamed()) continue;
     if (!drivers.empty()) drivers += ',';
     drivers += driver;
   }
@@ -68,7 +75,7 @@ std::string ReachableVideoDrivers() {
 // Why no real display could be reached.
 std::string NoDisplayReason() {
   if (IsSet("DISPLAY")) return std::string("no X display answers at \"") + SDL_getenv("DISPLAY") + "\"";
-  if (IsSet("WAYLAND_DISPLAY")) return SDL_GetError();
+  if (WaylandNamed()) return SDL_GetError();
   return "no display is set (DISPLAY is empty)";
 }
 

@@ -1,0 +1,294 @@
+"""Shared pieces of the end-to-end tests: a private X server per test, the real program
+started on it, its window found and read with the X utilities, screenshots of its client
+area, and a WM_DELETE_WINDOW request sent the way a window manager sends it."""
+import argparse
+import ctypes
+import ctypes.util
+import os
+import random
+import shutil
+import signal
+import subprocess
+import sys
+import time
+import unittest
+
+SKIP = 77  # CTest's skip status for these scripts
+CLIENT_WIDTH, CLIENT_HEIGHT = 800, 600
+CLIENT_LEFT, CLIENT_TOP = 32, 32
+
+ARGS = None  # --lumora and --shim, parsed by main()
+
+
+def main():
+    """Runs the calling script's tests; exits SKIP when no X server can be had."""
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--lumora", required=True)
+    parser.add_argument("--shim", required=True)
+    parser.add_argument("unittest_args", nargs="*")
+    ARGS = parser.parse_args()
+    if shutil.which("Xvfb") is None:
+        print("SKIP: Xvfb is not installed (scripts/install-deps.sh test installs it)")
+        sys.exit(SKIP)
+    unittest.main(argv=[sys.argv[0], "-v"] + ARGS.unittest_args)
+
+
+def run(command, env=None, timeout=10, check=True):
+    return subprocess.run(command, env=env, timeout=timeout, check=check,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True).stdout
+
+
+class XServer:
+    """A private Xvfb; `env` carries its DISPLAY. With window_manager=True, openbox runs on it."""
+
+    def __init__(self, window_manager=False):
+        # A random display number well above the ones people and scripts usually take;
+        # Xvfb's own lock refuses a number in use, and then another is tried.
+        for number in random.sample(range(300, 1000), 20):
+            self.process, ready = self._start(number)
+            if ready:
+                break
+        else:
+            raise RuntimeError("Xvfb did not start")
+        self.display = f":{number}"
+        self.env = dict(os.environ, DISPLAY=self.display)
+        for variable in ("SDL_VIDEODRIVER", "SDL_RENDER_DRIVER", "WAYLAND_DISPLAY"):
+            self.env.pop(variable, None)
+        self.window_manager = None
+        if window_manager:
+            self.window_manager = subprocess.Popen(["openbox"], env=self.env,
+                                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            wait_for(lambda: "_NET_SUPPORTING_WM_CHECK" in run(["xprop", "-root"], env=self.env),
+                     "openbox to manage the screen")
+
+    @staticmethod
+    def _start(number):
+        """Xvfb on :number, and whether it came up (it writes the number once it accepts clients).
+        Without -noreset the server resets whenever its last client leaves, and drops any
+        connection being made at that moment: a program started right after an xdotool
+        call would then find no display."""
+        read_end, write_end = os.pipe()
+        process = subprocess.Popen(
+            ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end, "rb") as ready:
+            answer = ready.readline().strip()
+        if answer != str(number).encode():
+            process.kill()
+            process.wait()
+            return process, False
+        return process, True
+
+    def close(self):
+        for process in (self.window_manager, self.process):
+            if process is not None and process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+
+
+def wait_for(condition, what, timeout=10.0, interval=0.02):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(interval)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+class Program:
+    """The real program on `server`. ticks=N lets only N timer ticks through (frames 1
+    to N + 1 are drawn, then it waits for good); extra_env adds variables."""
+
+    def __init__(self, server, ticks=None, extra_env=None, tick_log=None):
+        env = dict(server.env)
+        env["LD_PRELOAD"] = ARGS.shim
+        if ticks is not None:
+            env["LUMORA_TEST_TICKS"] = str(ticks)
+        if tick_log is not None:
+            env["LUMORA_TEST_TICK_LOG"] = tick_log
+        env.update(extra_env or {})
+        self.server = server
+        self.process = subprocess.Popen([ARGS.lumora], env=env, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True)
+        self.window = None
+
+    def find_window(self, timeout=10.0):
+        """The id of the program's visible window captioned "Lumora"."""
+        def search():
+            if self.server.process.poll() is not None:
+                raise AssertionError(f"Xvfb {self.server.display} died with status {self.server.process.returncode}")
+            if self.process.poll() is not None:
+                raise AssertionError(f"the program ended early with status {self.process.returncode}: "
+                                     f"{self.process.stderr.read()}")
+            found = run(["xdotool", "search", "--onlyvisible", "--name", "^Lumora$"],
+                        env=self.server.env, check=False).split()
+            return found[0] if found else None
+        self.window = wait_for(search, "the Lumora window", timeout)
+        return self.window
+
+    def xprop(self, *names):
+        return run(["xprop", "-id", self.window, *names], env=self.server.env)
+
+    def key(self, *keys):
+        """Real key presses through XTEST, to the window that has the focus."""
+        run(["xdotool", "key", *keys], env=self.server.env)
+
+    def wait_end(self, timeout=5.0):
+        """The exit status, or None if the program is still running after `timeout`."""
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.process.stdout.close()
+        self.process.stderr.close()
+
+
+def client_geometry(server, window):
+    """(left, top, width, height) of a window's client area on the screen."""
+    values = {}
+    for line in run(["xwininfo", "-id", window], env=server.env).splitlines():
+        key, _, value = line.strip().partition(":")
+        values[key] = value.strip()
+    return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
+            int(values["Width"]), int(values["Height"]))
+
+
+class Picture:
+    """8-bit RGB pixels of a screen rectangle."""
+
+    def __init__(self, data, width, height):
+        self.data, self.width, self.height = data, width, height
+
+    def pixel(self, x, y):
+        i = 3 * (y * self.width + x)
+        return tuple(self.data[i:i + 3])
+
+    def brightest(self):
+        return max(self.data) if self.data else 0
+
+    def lit_pixels(self, threshold=24):
+        """(x, y, (r, g, b)) of every pixel with a channel above `threshold`."""
+        lit = []
+        for i in range(0, len(self.data), 3):
+            r, g, b = self.data[i], self.data[i + 1], self.data[i + 2]
+            if r > threshold or g > threshold or b > threshold:
+                p = i // 3
+                lit.append((p % self.width, p // self.width, (r, g, b)))
+        return lit
+
+
+def screenshot(server, left=CLIENT_LEFT, top=CLIENT_TOP, width=CLIENT_WIDTH, height=CLIENT_HEIGHT):
+    """What the X server shows in a rectangle of the screen (the client area by default)."""
+    data = subprocess.run(
+        ["import", "-silent", "-window", "root", "-crop", f"{width}x{height}+{left}+{top}", "+repage",
+         "-depth", "8", "rgb:-"],
+        env=server.env, check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=20).stdout
+    if len(data) != 3 * width * height:
+        raise AssertionError(f"screenshot has {len(data)} bytes, not {3 * width * height}")
+    return Picture(data, width, height)
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class _Event(ctypes.Union):
+    _fields_ = [("client", _ClientMessage), ("pad", ctypes.c_long * 24)]  # XEvent is 24 longs
+
+
+def _xlib():
+    xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+    xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    xlib.XCreateSimpleWindow.restype = ctypes.c_ulong
+    xlib.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                         ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+    for name in ("XMapRaised", "XDestroyWindow"):
+        getattr(xlib, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    xlib.XFlush.argtypes = [ctypes.c_void_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return xlib
+
+
+class _XConnection:
+    def __init__(self, server):
+        self.xlib = _xlib()
+        self.display = self.xlib.XOpenDisplay(server.display.encode())
+        if not self.display:
+            raise AssertionError(f"cannot open {server.display}")
+
+    def __enter__(self):
+        return self.xlib, self.display
+
+    def __exit__(self, *exc):
+        self.xlib.XCloseDisplay(self.display)
+
+
+def send_wm_delete_window(server, window):
+    """Sends WM_PROTOCOLS / WM_DELETE_WINDOW to `window`, as a window manager does for its
+    close box, through Xlib itself."""
+    with _XConnection(server) as (xlib, display):
+        event = _Event()
+        event.client.type = 33  # ClientMessage
+        event.client.window = int(window, 0)
+        event.client.message_type = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.client.format = 32
+        event.client.data[0] = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        event.client.data[1] = 0  # CurrentTime
+        if not xlib.XSendEvent(display, event.client.window, 0, 0, ctypes.byref(event)):
+            raise AssertionError("XSendEvent failed")
+        xlib.XFlush(display)
+
+
+def cover_and_uncover(server, left, top, width, height, seconds=0.3):
+    """Maps a white window over part of the screen for a moment, then removes it, so
+    that whatever was under it must be drawn again."""
+    white = 0xFFFFFF
+    with _XConnection(server) as (xlib, display):
+        cover = xlib.XCreateSimpleWindow(display, xlib.XDefaultRootWindow(display), left, top, width, height,
+                                         0, 0, white)
+        xlib.XMapRaised(display, cover)
+        xlib.XSync(display, 0)
+        time.sleep(seconds)
+        xlib.XDestroyWindow(display, cover)
+        xlib.XSync(display, 0)
+
+
+class ServerTest(unittest.TestCase):
+    """A test with a private X server (self.server) and a program to stop at the end."""
+    window_manager = False
+
+    def setUp(self):
+        self.server = XServer(window_manager=self.window_manager)
+        self.programs = []
+
+    def tearDown(self):
+        for program in self.programs:
+            program.stop()
+        self.server.close()
+
+    def start(self, **options):
+        program = Program(self.server, **options)
+        self.programs.append(program)
+        return program

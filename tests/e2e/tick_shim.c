@@ -1,0 +1,135 @@
+/* Test shim for the end-to-end tests, loaded with LD_PRELOAD into the real program. It
+   sees every event the program pushes into SDL's queue (the frame timer's ticks are the
+   only application-defined ones, type SDL_USEREVENT and above) and every present.
+   LUMORA_TEST_TICKS=N      lets only the first N ticks through, each one only once the
+                            program waits for it, so that every wait gets exactly one
+                            tick however slow the machine: the program draws frames 1 to
+                            N + 1 and then waits for good, its window showing frame N + 1.
+   LUMORA_TEST_TICK_LOG     a file that gets one line per tick: its CLOCK_MONOTONIC time
+                            in nanoseconds.
+   LUMORA_TEST_PRESENT_LOG  a file that gets one line per present: "gpu" (SDL's renderer)
+                            or "cpu" (the window surface), then the time as above. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+enum { kFirstUserEvent = 0x8000 }; /* SDL_USEREVENT */
+
+typedef struct {
+  uint32_t type; /* every SDL_Event begins with its type */
+} EventHead;
+
+static long tickLimit = -1;
+static int tickLog = -1;
+static int presentLog = -1;
+static long ticksSeen;
+
+/* Lockstep: a tick goes into the queue only when the previous one has been taken out
+   and the program has gone back to a blocking wait. */
+enum { kLockstepPatienceSeconds = 5 }; /* never hang a program that stopped waiting */
+static pthread_mutex_t lockstep = PTHREAD_MUTEX_INITIALIZER;
+static pthread_cond_t lockstepChanged = PTHREAD_COND_INITIALIZER;
+static long ticksQueued, ticksTaken;
+static int programWaiting;
+
+static int OpenLog(const char* variable) {
+  const char* path = getenv(variable);
+  return path != NULL && *path != '\0' ? open(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644) : -1;
+}
+
+__attribute__((constructor)) static void ReadSettings(void) {
+  const char* limit = getenv("LUMORA_TEST_TICKS");
+  if (limit != NULL && *limit != '\0') tickLimit = strtol(limit, NULL, 10);
+  tickLog = OpenLog("LUMORA_TEST_TICK_LOG");
+  presentLog = OpenLog("LUMORA_TEST_PRESENT_LOG");
+}
+
+static void LogNow(int log, const char* prefix) {
+  if (log < 0) return;
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  char line[48];
+  const int length =
+      snprintf(line, sizeof line, "%s%lld\n", prefix, (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
+  if (write(log, line, (size_t)length) < 0) return;
+}
+
+/* The real function of that name, further down the library chain. */
+static void* Real(const char* name) { return dlsym(RTLD_NEXT, name); }
+
+static void AwaitTheProgramsWait(void) {
+  struct timespec giveUp;
+  clock_gettime(CLOCK_REALTIME, &giveUp);
+  giveUp.tv_sec += kLockstepPatienceSeconds;
+  pthread_mutex_lock(&lockstep);
+  while (!(ticksTaken == ticksQueued && programWaiting)) {
+    if (pthread_cond_timedwait(&lockstepChanged, &lockstep, &giveUp) != 0) break;
+  }
+  ++ticksQueued;
+  programWaiting = 0;
+  pthread_mutex_unlock(&lockstep);
+}
+
+static void NoteTaken(const EventHead* event) {
+  if (event == NULL || event->type < kFirstUserEvent) return;
+  pthread_mutex_lock(&lockstep);
+  ++ticksTaken;
+  pthread_cond_broadcast(&lockstepChanged);
+  pthread_mutex_unlock(&lockstep);
+}
+
+int SDL_PollEvent(EventHead* event) {
+  static int (*real)(EventHead*);
+  if (real == NULL) *(void**)&real = Real("SDL_PollEvent");
+  const int result = real(event);
+  if (result == 1) NoteTaken(event);
+  return result;
+}
+
+/* The program blocks here only while it waits for a tick. */
+int SDL_WaitEvent(EventHead* event) {
+  static int (*real)(EventHead*);
+  if (real == NULL) *(void**)&real = Real("SDL_WaitEvent");
+  pthread_mutex_lock(&lockstep);
+  programWaiting = 1;
+  pthread_cond_broadcast(&lockstepChanged);
+  pthread_mutex_unlock(&lockstep);
+  const int result = real(event);
+  if (result == 1) NoteTaken(event);
+  return result;
+}
+
+int SDL_PushEvent(EventHead* event) {
+  static int (*real)(EventHead*);
+  if (real == NULL) *(void**)&real = Real("SDL_PushEvent");
+  if (event != NULL && event->type >= kFirstUserEvent) {
+    /* Only the timer thread pushes these. */
+    const long tick = __atomic_add_fetch(&ticksSeen, 1, __ATOMIC_RELAXED);
+    LogNow(tickLog, "");
+    if (tickLimit >= 0 && tick > tickLimit) return 1; /* swallowed: the program never sees it */
+    if (tickLimit >= 0) AwaitTheProgramsWait();
+  }
+  return real(event);
+}
+
+void SDL_RenderPresent(void* renderer) {
+  static void (*real)(void*);
+  if (real == NULL) *(void**)&real = Real("SDL_RenderPresent");
+  real(renderer);
+  LogNow(presentLog, "gpu ");
+}
+
+int SDL_UpdateWindowSurfaceRects(void* window, const void* rects, int count) {
+  static int (*real)(void*, const void*, int);
+  if (real == NULL) *(void**)&real = Real("SDL_UpdateWindowSurfaceRects");
+  const int result = real(window, rects, count);
+  LogNow(presentLog, "cpu ");
+  return result;
+}

@@ -5,7 +5,7 @@ set -euo pipefail
 
 run_pkgs=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev
           libgtest-dev libgmock-dev libbenchmark-dev python3)
-test_pkgs=(xvfb xauth xdotool x11-utils x11-xserver-utils libgl1-mesa-dri openbox wmctrl
+test_pkgs=(xvfb xauth xdotool x11-utils x11-xserver-utils libgl1-mesa-dri openbox fluxbox wmctrl
            imagemagick clang libclang-rt-14-dev procps)
 bench_pkgs=(libpixman-1-dev valgrind)
 # The Windows cross-build (scripts/build-windows.sh); Wine comes with scripts/test-windows.sh.

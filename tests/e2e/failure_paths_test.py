@@ -1,0 +1,73 @@
+#!/usr/bin/env python3
+"""The real program when part of its start-up fails: a GPU renderer that cannot be made
+falls back to the CPU back-end and the program runs as usual; a frame timer whose thread
+cannot start gives one line and status 1, quickly. Nothing is left behind either way.
+(No display at all: no_display_test.py.)
+
+LUMORA_THREAD_FAIL_SHIM names thread_fail_shim.so, which makes std::thread fail to start."""
+import os
+import tempfile
+import time
+
+import leftovers
+import lumora_e2e as e2e
+
+THREAD_FAIL_SHIM = os.environ.get("LUMORA_THREAD_FAIL_SHIM")
+FAILURE_LIMIT_S = 3.0  # start-up (X connection, window, GL probe) and the failure, with room to spare
+
+
+def presents(log_path):
+    """The back-end named by each present in the tick shim's present log."""
+    with open(log_path) as log:
+        return [line.split()[0] for line in log if line.strip()]
+
+
+class GpuRendererThatCannotBeMade(e2e.ServerTest):
+    def run_with_render_driver(self, driver):
+        """Runs the program with SDL_RENDER_DRIVER=`driver` until comets show, ends it with
+        Escape; returns the back-end of every present."""
+        with tempfile.TemporaryDirectory() as scratch:
+            log = os.path.join(scratch, "presents")
+            program = self.start(extra_env={"SDL_RENDER_DRIVER": driver, "LUMORA_TEST_PRESENT_LOG": log})
+            program.find_window()
+            e2e.wait_for(lambda: len(e2e.screenshot(self.server).lit_pixels()) > 50, "comets on the screen")
+            e2e.run(["xdotool", "windowfocus", "--sync", program.window], env=self.server.env)
+            asked = time.monotonic()
+            program.key("Escape")
+            self.assertEqual(program.wait_end(5), 0)
+            self.assertLess(time.monotonic() - asked, 1.0)
+            self.assertEqual(program.process.stderr.read(), "")
+            leftovers.assert_nothing_left(self, self.server, {self.server.process.pid})
+            return presents(log)
+
+    def test_drivers_sdl_cannot_make_here_fall_back_to_the_cpu_back_end(self):
+        # Real SDL driver names, not built into SDL on this system. (window_test.py shows
+        # that the present log tells the back-ends apart: "opengl" presents as "gpu".)
+        for driver in ("direct3d", "metal"):
+            with self.subTest(driver=driver):
+                drawn_by = self.run_with_render_driver(driver)
+                self.assertGreater(len(drawn_by), 10)
+                self.assertEqual(set(drawn_by), {"cpu"})
+
+
+class TimerThreadThatCannotStart(e2e.ServerTest):
+    def test_one_line_status_1_quickly_and_nothing_left(self):
+        if not THREAD_FAIL_SHIM:
+            self.skipTest("LUMORA_THREAD_FAIL_SHIM is not set")
+        started = time.monotonic()
+        program = self.start(extra_env={"LD_PRELOAD": THREAD_FAIL_SHIM})
+        status = program.wait_end(10)
+        took = time.monotonic() - started
+        print(f"timer thread refused: status {status} after {took * 1000:.0f} ms")
+        self.assertEqual(status, 1)
+        self.assertEqual(program.process.stdout.read(), "")
+        lines = program.process.stderr.read().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertTrue(lines[0].startswith("lumora: cannot start the frame timer: "), lines[0])
+        self.assertIn("Resource temporarily unavailable", lines[0])
+        self.assertLess(took, FAILURE_LIMIT_S)
+        leftovers.assert_nothing_left(self, self.server, {self.server.process.pid})
+
+
+if __name__ == "__main__":
+    e2e.main()

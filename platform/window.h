@@ -6,9 +6,10 @@
 
 namespace platform {
 
-// Starts the platform's services on a real display. False, with the reason in `why`,
-// when no display is reachable: a stand-in display without a screen (SDL's offscreen
-// or dummy video) counts only when SDL_VIDEODRIVER names it.
+// Starts the platform's services on a real display, with the system timer at 1 ms
+// resolution for the run. False, with the reason in `why`, when no display is
+// reachable: a stand-in display without a screen (SDL's offscreen or dummy video)
+// counts only when SDL_VIDEODRIVER names it.
 bool StartPlatform(std::string& why);
 
 // The text the window shows as its caption; set before the display opens.
@@ -26,7 +27,8 @@ bool OpenDisplay(int width, int height, int depth, int refreshRate, int flags, s
 // Closes the display: the back-end is released and the window disappears.
 void CloseDisplay();
 
-// Closes the display and stops the platform's services (the timers have stopped).
+// Closes the display, stops the platform's services (the timers have stopped) and gives
+// back the timer resolution.
 void StopPlatform();
 
 }  // namespace platform

@@ -15,6 +15,7 @@
 #include "platform/backend_gpu.h"
 #include "platform/events_sdl.h"
 #include "platform/graphics.h"
+#include "platform/timer_resolution.h"
 #include "platform/window_hints.h"
 
 namespace platform {
@@ -184,6 +185,7 @@ bool StartPlatform(std::string& why) {
     return false;
   }
   SetLoopEventSource(loopEvents.get());
+  RaiseTimerResolution();  // the frame timer's 16 ms must not be rounded up to a coarser tick
   return true;
 }
 
@@ -245,6 +247,7 @@ void StopPlatform() {
   SetLoopEventSource(nullptr);
   loopEvents.reset();
   SDL_Quit();
+  RestoreTimerResolution();
 }
 
 }  // namespace platform

@@ -21,11 +21,11 @@ class Ending(e2e.ServerTest):
         self.assertEqual(status, 0, self.program.process.stderr.read())
 
     def test_escape_ends_within_a_frame_or_two(self):
+        pressed = time.monotonic()  # xdotool's own start-up counts in: an upper bound
         self.program.key("Escape")
-        pressed = time.monotonic()
         self.assertEndsWithStatus0(within=5)
         elapsed = time.monotonic() - pressed
-        print(f"\n  exit {elapsed * 1000:.0f} ms after Escape", end=" ")
+        print(f"\n  exit at most {elapsed * 1000:.0f} ms after Escape", end=" ")
         self.assertLess(elapsed, 0.5)
 
     def test_space_does_not_end_it(self):
@@ -55,8 +55,9 @@ class Ending(e2e.ServerTest):
 
 class CloseRequestAlone(e2e.ServerTest):
     def test_leaves_the_window_open_until_the_loop_asks(self):
-        # With its ticks held back the program never gets past its wait, so it never asks.
-        program = self.start(ticks=2)
+        # With no tick let through the program never gets past its first wait, so it
+        # never asks.
+        program = self.start(ticks=0)
         program.find_window()
         e2e.send_wm_delete_window(self.server, program.window)
         self.assertIsNone(program.wait_end(1.0))

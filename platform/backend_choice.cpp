@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 namespace platform {
 namespace {
@@ -26,13 +28,14 @@ constexpr bool kDefaultDriverIsGl = true;
 
 }  // namespace
 
-BackendPlan PlanBackend(const char* renderDriver) {
+BackendPlan PlanBackend(const char* renderDriver, bool hasGraphicsDevice) {
   BackendPlan plan;
-  if (renderDriver == nullptr || *renderDriver == '\0') {
+  const bool unset = renderDriver == nullptr || *renderDriver == '\0';
+  if (unset && hasGraphicsDevice) {
     plan.windowNeedsGl = kDefaultDriverIsGl;
     return plan;
   }
-  const std::string driver = Lowered(renderDriver);
+  const std::string driver = unset ? std::string("software") : Lowered(renderDriver);
   if (driver == "software") {
     plan.tryGpu = false;
     plan.requireHardware = false;
@@ -43,6 +46,20 @@ BackendPlan PlanBackend(const char* renderDriver) {
   plan.windowNeedsGl = IsGlDriver(driver);
   plan.driver = driver;
   return plan;
+}
+
+bool HasGraphicsDevice() {
+#if defined(_WIN32)
+  return true;
+#else
+  std::error_code error;
+  if (std::filesystem::exists("/dev/nvidia0", error)) return true;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0) return true;
+  }
+  return false;
+#endif
 }
 
 }  // namespace platform

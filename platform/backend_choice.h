@@ -14,9 +14,15 @@ struct BackendPlan {
 };
 
 // The plan for SDL's render-driver setting (SDL_RENDER_DRIVER; null or empty when
-// unset). Unset: the GPU back-end only on hardware, else the CPU back-end. "software":
+// unset). Unset: the GPU back-end only on hardware, else the CPU back-end; without a
+// graphics device (`hasGraphicsDevice` false) straight to the CPU back-end. "software":
 // the CPU back-end. Any other driver: the GPU back-end on that driver, software GL or not.
-BackendPlan PlanBackend(const char* renderDriver);
+BackendPlan PlanBackend(const char* renderDriver, bool hasGraphicsDevice = true);
+
+// Whether the machine shows a graphics device that OpenGL could draw on (Linux: a DRM
+// node under /dev/dri or an NVIDIA device; Windows: always). Without one, any OpenGL is
+// a software rasteriser, and probing it would load tens of megabytes for nothing.
+bool HasGraphicsDevice();
 
 // Whether a GPU back-end that could be made is kept: always when a driver was named,
 // otherwise only when real graphics hardware draws for it.

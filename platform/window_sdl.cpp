@@ -200,7 +200,7 @@ bool OpenDisplay(int width, int height, int /*depth*/, int /*refreshRate*/, int 
     why = "the display is open already";
     return false;
   }
-  BackendPlan plan = PlanBackend(SDL_GetHint(SDL_HINT_RENDER_DRIVER));
+  BackendPlan plan = PlanBackend(SDL_GetHint(SDL_HINT_RENDER_DRIVER), HasGraphicsDevice());
   SDL_Window* window = CreateHiddenWindow(width, height, plan.windowNeedsGl);
   if (window == nullptr && plan.windowNeedsGl) {
     plan = PlanBackend("software");  // no OpenGL here at all: draw on the CPU

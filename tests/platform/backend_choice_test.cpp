@@ -35,6 +35,25 @@ TEST(BackendChoice, FollowsTheRenderDriverSetting) {
   }
 }
 
+// No graphics device: OpenGL could only be a software rasteriser, so the CPU back-end
+// is chosen without trying it; a named driver is still honoured.
+TEST(BackendChoice, WithoutAGraphicsDeviceOnlyANamedDriverTriesTheGpu) {
+  struct Case {
+    const char* renderDriver;
+    bool tryGpu;
+  };
+  const Case cases[] = {{nullptr, false}, {"", false}, {"software", false}, {"opengl", true}, {"opengles2", true}};
+  for (const Case& c : cases) {
+    const char* name = c.renderDriver == nullptr ? "(unset)" : c.renderDriver;
+    const auto plan = PlanBackend(c.renderDriver, false);
+    EXPECT_EQ(plan.tryGpu, c.tryGpu) << name;
+    EXPECT_EQ(KeepGpuBackend(plan, true), c.tryGpu) << name;
+    if (!c.tryGpu) {
+      EXPECT_FALSE(plan.windowNeedsGl) << name;
+    }
+  }
+}
+
 TEST(BackendChoice, SdlsDefaultRendererOnLinuxIsOpenGl) {
 #if defined(_WIN32)
   EXPECT_FALSE(PlanBackend(nullptr).windowNeedsGl);

@@ -302,10 +302,12 @@ class Files(TempDirCase):
         self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode))
         self.assertEqual(os.listdir(self.dir), ["fifo"])
 
-    def test_dev_stdout_writes_into_the_stream_even_when_it_is_a_file(self):
+    def test_proc_fd_path_writes_into_the_stream_even_when_it_is_a_file(self):
+        # /proc/self/fd/1 rather than /dev/stdout: a regression that renamed over the
+        # path must fail here, not replace the machine's /dev/stdout.
         with open(self.path("out.csv"), "w") as out:
             inode = os.fstat(out.fileno()).st_ino
-            subprocess.run([BINARY, "--seed", "4", "--frames", "2", "--counts", "/dev/stdout"], stdout=out,
+            subprocess.run([BINARY, "--seed", "4", "--frames", "2", "--counts", "/proc/self/fd/1"], stdout=out,
                            check=True, timeout=60)
         self.assertEqual(os.stat(self.path("out.csv")).st_ino, inode, "the file was replaced")
         self.assertEqual(self.read("out.csv"), "frame,drawn,live\n1,6,6\n2,12,12\n")

@@ -127,10 +127,15 @@ int main(int argc, char** argv) {
   std::int64_t frames = 1000000;
   std::uint32_t seed = 12345;
   std::int64_t degenerateWalkers = 2000;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--frames")) frames = std::atoll(argv[i + 1]);
-    else if (!std::strcmp(argv[i], "--seed")) seed = static_cast<std::uint32_t>(std::atoll(argv[i + 1]));
-    else if (!std::strcmp(argv[i], "--degenerate-walkers")) degenerateWalkers = std::atoll(argv[i + 1]);
+  for (int i = 1; i < argc; i += 2) {
+    const bool hasValue = i + 1 < argc;
+    if (hasValue && !std::strcmp(argv[i], "--frames")) frames = std::atoll(argv[i + 1]);
+    else if (hasValue && !std::strcmp(argv[i], "--seed")) seed = static_cast<std::uint32_t>(std::atoll(argv[i + 1]));
+    else if (hasValue && !std::strcmp(argv[i], "--degenerate-walkers")) degenerateWalkers = std::atoll(argv[i + 1]);
+    else {
+      std::fprintf(stderr, "usage: lumora-soak [--frames N] [--seed S] [--degenerate-walkers N]\n");
+      return 2;
+    }
   }
 
   RegisterGlowSprite();

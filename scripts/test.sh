@@ -15,6 +15,15 @@ trap stop_xvfb EXIT
 
 ctest --test-dir build --output-on-failure -j2
 
+# The PNG loader under libFuzzer with AddressSanitizer, for a bounded time.
+scripts/fuzz.sh "${LUMORA_FUZZ_SECONDS:-60}"
+
 # Sanitizer stage: unit tests, soak and lumora-render again under AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan (window tests excluded); any report fails.
 scripts/test-sanitizers.sh
+
+# Windows stage, off by default: it installs Wine and cross-builds SDL2 and libpng
+# (about 7 minutes the first time). LUMORA_TEST_WINDOWS=1 scripts/test.sh turns it on.
+if [[ "${LUMORA_TEST_WINDOWS:-0}" == 1 ]]; then
+  scripts/test-windows.sh
+fi

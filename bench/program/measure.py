@@ -55,8 +55,15 @@ def rate(times):
     return (len(times) - 1) / (times[-1] - times[0]) if len(times) > 1 else 0.0
 
 
+def fresh_log(path):
+    """A log path with no file yet: a stale one would be read before the program starts."""
+    if os.path.exists(path):
+        os.remove(path)
+    return path
+
+
 def measure(name, argv, shim, seconds, warmup, log_dir):
-    log_path = os.path.join(log_dir, f"{name}.presents")
+    log_path = fresh_log(os.path.join(log_dir, f"{name}.presents"))
     env = dict(os.environ, LD_PRELOAD=shim, LUMORA_PRESENT_LOG=log_path)
     started = time.monotonic()
     proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -103,7 +110,7 @@ def startup(name, argv, shim, runs, log_dir, present_index):
     """Median time from exec to present number `present_index`, over `runs` starts."""
     samples = []
     for i in range(runs):
-        log_path = os.path.join(log_dir, f"{name}-start{i}.presents")
+        log_path = fresh_log(os.path.join(log_dir, f"{name}-start{i}.presents"))
         env = dict(os.environ, LD_PRELOAD=shim, LUMORA_PRESENT_LOG=log_path)
         started = time.monotonic()
         proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -26,7 +26,7 @@ void CreateDrawers(Animation& animation, RandomSource& random) {
 
 FrameCounts RunFrameBody(Animation& animation) {
   FrameCounts counts;
-  platform::Cls();
+  platform::ClearScreen();
   platform::SetColor(255, 255, 255);
 
   // Update phase: each walker drops one trail point, in index order.

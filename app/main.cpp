@@ -43,7 +43,7 @@ int main() {
     Fail("cannot create the window", why);
   }
   platform::SetBlend(platform::BlendMode::Additive);  // for the whole run
-  platform::GlobalRandom().Seed(platform::Millisecs());
+  platform::GlobalRandom().Seed(platform::MillisecondClock());
   platform::Timer* frameTimer = platform::CreateTimer(kFrameRate, why);
   if (frameTimer == nullptr) Fail("cannot start the frame timer", why);
   Animation animation;
@@ -53,7 +53,7 @@ int main() {
   // The frame loop; the first frame starts at once.
   for (;;) {
     RunFrameBody(animation);           // clear, update phase (while moving), draw phase
-    platform::Flip();                  // present, never waiting for the display
+    platform::PresentFrame();                  // present, never waiting for the display
     platform::WaitTimer(*frameTimer);  // the next tick; window events are handled meanwhile
     if (platform::KeyHit(platform::kKeySpace) != 0) animation.moving = !animation.moving;
     if (platform::KeyHit(platform::kKeyEscape) != 0) break;

@@ -21,7 +21,7 @@ bool RegisterGlowSprite() { return platform::RegisterEmbedded(kSpriteName, blend
 platform::ImageRef EnsureGlowImage() {
   if (glowImage) return glowImage;
   glowImage = platform::LoadImageResource(kSpriteName, kDefaultFlags);
-  if (glowImage) platform::MidHandle(*glowImage);
+  if (glowImage) platform::CentreHandle(*glowImage);
   return glowImage;
 }
 

@@ -5,7 +5,7 @@
 
 namespace platform {
 
-std::uint32_t Millisecs() {
+std::uint32_t MillisecondClock() {
   timespec now{};
 #if defined(CLOCK_BOOTTIME)
   clock_gettime(CLOCK_BOOTTIME, &now);

@@ -5,7 +5,7 @@
 
 namespace platform {
 
-std::uint32_t Millisecs() {
+std::uint32_t MillisecondClock() {
   // GetTickCount is the 32-bit count itself, wrapping after 49.7 days as the clock should.
   return static_cast<std::uint32_t>(GetTickCount());
 }

@@ -51,7 +51,7 @@ std::uint8_t AlphaByte(float alpha) {
   return static_cast<std::uint8_t>(std::floor(255.0 * clamped));
 }
 
-void Cls() {
+void ClearScreen() {
   if (activeBackend != nullptr) activeBackend->Clear(0, 0, 0);
 }
 
@@ -78,7 +78,7 @@ void DrawImage(Image& image, float x, float y, int frame) {
   activeBackend->DrawSprite(image, quad, drawState.blend);
 }
 
-void Flip() {
+void PresentFrame() {
   if (activeBackend != nullptr) activeBackend->Present();
 }
 

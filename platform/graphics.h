@@ -36,7 +36,7 @@ void SetBlend(BlendMode blend);
 std::uint8_t AlphaByte(float alpha);
 
 // Clears the drawing area to black.
-void Cls();
+void ClearScreen();
 
 // Draws frame `frame` (only 0 exists) of `image` with its handle on (x, y), scaled by
 // the drawing scale about the handle, tinted by the drawing colour and alpha. Makes
@@ -44,6 +44,6 @@ void Cls();
 void DrawImage(Image& image, float x, float y, int frame = 0);
 
 // Presents the hidden buffer without waiting for the vertical blank.
-void Flip();
+void PresentFrame();
 
 }  // namespace platform

@@ -44,6 +44,6 @@ using ImageRef = std::shared_ptr<Image>;
 ImageRef LoadImageResource(const std::string& resource, std::int32_t flags);
 
 // Puts the handle at the middle of the image: (width * 0.5f, height * 0.5f).
-void MidHandle(Image& image);
+void CentreHandle(Image& image);
 
 }  // namespace platform

@@ -128,7 +128,7 @@ ImageRef LoadImageResource(const std::string& resource, std::int32_t flags) {
   }
 }
 
-void MidHandle(Image& image) {
+void CentreHandle(Image& image) {
   image.handleX = static_cast<float>(image.width) * 0.5f;
   image.handleY = static_cast<float>(image.height) * 0.5f;
 }

@@ -108,7 +108,7 @@ void StartUp(Animation& animation, platform::RenderBackend& backend, const Rende
   RegisterGlowSprite();
   platform::SetRenderBackend(&backend);
   platform::SetBlend(platform::BlendMode::Additive);
-  platform::GlobalRandom().Seed(options.seed.value_or(platform::Millisecs()));
+  platform::GlobalRandom().Seed(options.seed.value_or(platform::MillisecondClock()));
   CreateDrawers(animation);
 }
 
@@ -187,7 +187,7 @@ bool RunFrames(const RenderOptions& options, Outputs& outputs, platform::RenderB
   for (std::int32_t frame = 1; frame <= options.frames; ++frame) {
     const FrameCounts counts = RunFrameBody(animation);
     if (!WriteFrameOutputs(outputs, backend, frame, frame == options.frames, counts, rgb, failure)) return false;
-    platform::Flip();
+    platform::PresentFrame();
     // Space noticed at the end of this frame: the walkers stop or go on from the next.
     if (toggle != options.toggles.end() && *toggle == frame) {
       animation.moving = !animation.moving;

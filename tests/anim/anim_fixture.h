@@ -96,7 +96,7 @@ inline platform::ImageRef MakeTestSprite() {
   image->height = 16;
   image->pitch = 16 * 4;
   image->pixels.assign(16 * 16 * 4, 255);
-  platform::MidHandle(*image);
+  platform::CentreHandle(*image);
   return image;
 }
 

@@ -72,7 +72,7 @@ std::vector<Sprite> GlowScene() {
 
 void DrawScene(Image& sprite, const std::vector<Sprite>& sprites) {
   SetBlend(BlendMode::Additive);
-  Cls();
+  ClearScreen();
   for (const Sprite& s : sprites) {
     SetColor(s.red, s.green, s.blue);
     SetAlpha(s.alpha);

@@ -32,7 +32,7 @@ Image MakeImage(AlphaFn alphaAt, int size = 16) {
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) image.pixels[(y * size + x) * 4 + 3] = alphaAt(x, y);
   }
-  platform::MidHandle(image);
+  platform::CentreHandle(image);
   return image;
 }
 Image OpaqueImage() {
@@ -45,7 +45,7 @@ const Image& GlowSprite() {
     RegisterGlowSprite();
     platform::ImageRef image = platform::LoadImageResource("blend.png", -1);
     EXPECT_TRUE(image);
-    platform::MidHandle(*image);
+    platform::CentreHandle(*image);
     return *image;
   }();
   return sprite;

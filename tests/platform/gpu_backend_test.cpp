@@ -236,9 +236,9 @@ TEST_F(GpuBackendTest, OneFrameOfSpritesIsOneGeometryCall) {
   Image image = EdgeImage(kDefaultImageFlags);
   constexpr int kSpritesPerFrame = 306;
   for (int frame = 1; frame <= 3; ++frame) {
-    Cls();
+    ClearScreen();
     for (int i = 0; i < kSpritesPerFrame; ++i) DrawImage(image, static_cast<float>(i * 2 % kWidth), 300.0f);
-    Flip();
+    PresentFrame();
     EXPECT_EQ(GpuGeometryCallCount(*backend_), static_cast<std::uint64_t>(frame));
   }
 }

@@ -117,15 +117,15 @@ double UptimeMs() {
   return seconds * 1000.0;
 }
 
-TEST(Millisecs, CountsFromSystemStartAndAdvancesWithTime) {
+TEST(MillisecondClock, CountsFromSystemStartAndAdvancesWithTime) {
   const double uptime = UptimeMs();
-  const std::uint32_t first = platform::Millisecs();
+  const std::uint32_t first = platform::MillisecondClock();
   if (uptime >= 0.0) {
     const double expected = std::fmod(uptime, 4294967296.0);  // the count wraps at 2^32
     EXPECT_NEAR(static_cast<double>(first), expected, 2000.0);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  const std::uint32_t later = platform::Millisecs();
+  const std::uint32_t later = platform::MillisecondClock();
   const std::uint32_t elapsed = later - first;  // modulo 2^32, across a wrap too
   EXPECT_GE(elapsed, 30u);
   EXPECT_LT(elapsed, 10000u);

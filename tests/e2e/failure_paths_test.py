@@ -18,6 +18,8 @@ FAILURE_LIMIT_S = 3.0  # start-up (X connection, window, GL probe) and the failu
 
 def presents(log_path):
     """The back-end named by each present in the tick shim's present log."""
+    if not os.path.exists(log_path):
+        return []
     with open(log_path) as log:
         return [line.split()[0] for line in log if line.strip()]
 
@@ -31,6 +33,8 @@ class GpuRendererThatCannotBeMade(e2e.ServerTest):
             program = self.start(extra_env={"SDL_RENDER_DRIVER": driver, "LUMORA_TEST_PRESENT_LOG": log})
             program.find_window()
             e2e.wait_for(lambda: len(e2e.screenshot(self.server).lit_pixels()) > 50, "comets on the screen")
+            # Running on, not just started: the loop keeps presenting.
+            e2e.wait_for(lambda: len(presents(log)) > 10, "more than ten frames presented")
             e2e.run(["xdotool", "windowfocus", "--sync", program.window], env=self.server.env)
             asked = time.monotonic()
             program.key("Escape")

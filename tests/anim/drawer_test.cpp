@@ -78,7 +78,8 @@ TEST_P(FreshWalkerTest, FirstUpdateDropsTheFarPointAndHeadsRightAndDown) {
   EXPECT_EQ(random.requests, kSegmentRequests);
 }
 
-INSTANTIATE_TEST_SUITE_P(Distances, FreshWalkerTest, ::testing::Values(200, 273, 350));
+INSTANTIATE_TEST_SUITE_P(Distances, FreshWalkerTest, ::testing::Values(200, 273, 350),
+                         [](const auto& test) { return "K" + std::to_string(test.param); });
 
 TEST_F(DrawerTest, FirstVisiblePointLiesNextToTheCentreForEveryDraw) {
   float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
@@ -222,7 +223,12 @@ TEST_P(DrawBoundsTest, ExtremeDrawsGiveExtremeEndsAndControlDistances) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bounds, DrawBoundsTest,
-                         ::testing::Values(BoundsCase{100, 100, 200}, BoundsCase{700, 500, 350}));
+                         ::testing::Values(BoundsCase{100, 100, 200}, BoundsCase{700, 500, 350}),
+                         [](const auto& test) {
+                           const BoundsCase& c = test.param;
+                           return "End" + std::to_string(c.endX) + "x" + std::to_string(c.endY) + "K" +
+                                  std::to_string(c.k);
+                         });
 
 // The platform generator behind a recorder, as the program uses it.
 class RecordedParkMiller final : public RandomSource {

@@ -120,7 +120,12 @@ TEST_P(RemovalDuringWalkTest, AllThreeAreDrawnOnceAndTheExpiringOneLeaves) {
   EXPECT_EQ(left, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Positions, RemovalDuringWalkTest, ::testing::Values(0, 1, 2));
+std::string ExpiringPositionName(const ::testing::TestParamInfo<int>& info) {
+  static const char* const kNames[] = {"ExpiringFirst", "ExpiringSecond", "ExpiringLast"};
+  return kNames[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, RemovalDuringWalkTest, ::testing::Values(0, 1, 2), ExpiringPositionName);
 
 TEST_F(LinePointTest, OldestPointOnItsLastDrawLeavesWhileTheNewerOnesAreDrawn) {
   MakePoint(1.0f, 1.0f);

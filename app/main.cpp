@@ -53,7 +53,7 @@ int main() {
   // The frame loop; the first frame starts at once.
   for (;;) {
     RunFrameBody(animation);           // clear, update phase (while moving), draw phase
-    platform::PresentFrame();                  // present, never waiting for the display
+    platform::PresentFrame();          // present, never waiting for the display
     platform::WaitTimer(*frameTimer);  // the next tick; window events are handled meanwhile
     if (platform::KeyHit(platform::kKeySpace) != 0) animation.moving = !animation.moving;
     if (platform::KeyHit(platform::kKeyEscape) != 0) break;

@@ -62,15 +62,23 @@ def fresh_log(path):
     return path
 
 
-def measure(name, argv, shim, seconds, warmup, log_dir):
-    log_path = fresh_log(os.path.join(log_dir, f"{name}.presents"))
-    env = dict(os.environ, LD_PRELOAD=shim, LUMORA_PRESENT_LOG=log_path)
+def start_logged(argv, shim, log_path, stderr):
+    """Starts a program with the present shim; returns it, its log and its start time."""
+    env = dict(os.environ, LD_PRELOAD=shim, LUMORA_PRESENT_LOG=fresh_log(log_path))
     started = time.monotonic()
-    proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    log = PresentLog(log_path)
-    deadline = started + 10
-    while log.count() == 0 and time.monotonic() < deadline and proc.poll() is None:
-        time.sleep(0.002)
+    proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=stderr)
+    return proc, PresentLog(log_path), started
+
+
+def wait_for_presents(proc, log, count, deadline):
+    """Waits until `count` presents are logged, the program ends, or the deadline passes."""
+    while log.count() < count and time.monotonic() < deadline and proc.poll() is None:
+        time.sleep(0.001)
+
+
+def measure(name, argv, shim, seconds, warmup, log_dir):
+    proc, log, started = start_logged(argv, shim, os.path.join(log_dir, f"{name}.presents"), subprocess.PIPE)
+    wait_for_presents(proc, log, 1, started + 10)
     if log.count() == 0:
         proc.kill()
         raise SystemExit(f"measure: {name} presented nothing: {proc.stderr.read().decode()[:300]}")
@@ -110,16 +118,9 @@ def startup(name, argv, shim, runs, log_dir, present_index):
     """Median time from exec to present number `present_index`, over `runs` starts."""
     samples = []
     for i in range(runs):
-        log_path = fresh_log(os.path.join(log_dir, f"{name}-start{i}.presents"))
-        env = dict(os.environ, LD_PRELOAD=shim, LUMORA_PRESENT_LOG=log_path)
-        started = time.monotonic()
-        proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        log = PresentLog(log_path)
-        deadline = started + 10
-        while log.count() < present_index and time.monotonic() < deadline:
-            if proc.poll() is not None and log.count() < present_index:
-                break
-            time.sleep(0.001)
+        proc, log, started = start_logged(argv, shim, os.path.join(log_dir, f"{name}-start{i}.presents"),
+                                          subprocess.DEVNULL)
+        wait_for_presents(proc, log, present_index, started + 10)
         if log.count() >= present_index:
             samples.append(log.times(present_index, present_index)[0] - started)
         if proc.poll() is None:

@@ -2,7 +2,7 @@
 #include "anim/frame.h"
 
 #include "anim/line_point.h"
-#include "platform/graphics.h"
+#include "gfx/graphics.h"
 
 namespace {
 

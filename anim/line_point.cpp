@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "assets/glow_image.h"
-#include "platform/graphics.h"
+#include "gfx/graphics.h"
 
 std::list<std::unique_ptr<TLinePoint>> points;
 

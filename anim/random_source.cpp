@@ -1,7 +1,7 @@
 // The program's random source: the platform's Park-Miller generator.
 #include "anim/random_source.h"
 
-#include "platform/random.h"
+#include "anim/random.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "anim/line_point.h"
 #include "assets/glow_image.h"
 #include "platform/clock.h"
-#include "platform/graphics.h"
+#include "gfx/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
-#include "platform/random.h"
+#include "anim/random.h"
 #include "platform/timer.h"
 #include "platform/window.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/embedded.h"
+#include "assets/embedded.h"
 
 // Generated at build time from assets/blend.png.
 extern const std::uint8_t blend_png[];

@@ -1,7 +1,7 @@
 // The glow sprite: its embedded PNG bytes, their registration and `glowImage`.
 #pragma once
 
-#include "platform/image.h"
+#include "gfx/image.h"
 
 // The sprite image shared by every trail point; empty until the first point is made.
 extern platform::ImageRef glowImage;

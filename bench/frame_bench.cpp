@@ -8,10 +8,10 @@
 
 #include "anim/line_point.h"
 #include "bench/steady_frame.h"
-#include "platform/backend_cpu.h"
-#include "platform/backend_null.h"
-#include "platform/graphics.h"
-#include "tests/platform/reference_raster.h"
+#include "gfx/backends/cpu.h"
+#include "gfx/backends/null.h"
+#include "gfx/graphics.h"
+#include "gfx/raster/reference_raster.h"
 #if defined(LUMORA_HAVE_PIXMAN)
 #include "bench/pixman_frame.h"
 #endif

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/raster.h"
+#include "gfx/raster/raster.h"
 
 namespace bench {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "anim/frame.h"
 #include "assets/glow_image.h"
-#include "platform/graphics.h"
-#include "platform/random.h"
+#include "gfx/graphics.h"
+#include "anim/random.h"
 
 namespace bench {
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "anim/frame.h"
-#include "platform/backend.h"
-#include "platform/image.h"
+#include "gfx/backend.h"
+#include "gfx/image.h"
 
 namespace bench {
 

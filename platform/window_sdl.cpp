@@ -10,11 +10,11 @@
 #include <memory>
 #include <vector>
 
-#include "platform/backend_choice.h"
-#include "platform/backend_cpu.h"
-#include "platform/backend_gpu.h"
+#include "gfx/backends/choice.h"
+#include "gfx/backends/cpu.h"
+#include "gfx/backends/gpu.h"
 #include "platform/events_sdl.h"
-#include "platform/graphics.h"
+#include "gfx/graphics.h"
 #include "platform/timer_resolution.h"
 #include "platform/window_hints.h"
 

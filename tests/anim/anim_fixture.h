@@ -13,10 +13,10 @@
 #include "anim/line_point.h"
 #include "anim/random_source.h"
 #include "assets/glow_image.h"
-#include "platform/backend.h"
-#include "platform/embedded.h"
-#include "platform/graphics.h"
-#include "platform/random.h"
+#include "gfx/backend.h"
+#include "assets/embedded.h"
+#include "gfx/graphics.h"
+#include "anim/random.h"
 
 namespace lumora_test {
 

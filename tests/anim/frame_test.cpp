@@ -8,7 +8,7 @@
 
 #include "anim/frame.h"
 #include "anim/line_point.h"
-#include "platform/random.h"
+#include "anim/random.h"
 #include "tests/anim/anim_fixture.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "assets/glow_image.h"
-#include "platform/embedded.h"
-#include "platform/image.h"
-#include "tests/platform/png_bytes.h"
+#include "assets/embedded.h"
+#include "gfx/image.h"
+#include "tests/gfx/png_bytes.h"
 
 extern const std::uint8_t blend_png[];
 extern const std::int32_t blend_png_size;

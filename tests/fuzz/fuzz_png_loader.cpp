@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "platform/embedded.h"
-#include "platform/image.h"
+#include "assets/embedded.h"
+#include "gfx/image.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/clock.h"
-#include "platform/random.h"
+#include "anim/random.h"
 
 namespace {
 

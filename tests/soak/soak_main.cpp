@@ -16,9 +16,9 @@
 #include "anim/frame.h"
 #include "anim/line_point.h"
 #include "assets/glow_image.h"
-#include "platform/backend_null.h"
-#include "platform/graphics.h"
-#include "platform/random.h"
+#include "gfx/backends/null.h"
+#include "gfx/graphics.h"
+#include "anim/random.h"
 
 namespace {
 

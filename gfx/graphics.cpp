@@ -1,5 +1,5 @@
 // The drawing layer's state and image drawing; the pixels are the back-end's business.
-#include "platform/graphics.h"
+#include "gfx/graphics.h"
 
 #include <algorithm>
 #include <cmath>

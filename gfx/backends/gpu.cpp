@@ -8,7 +8,7 @@
 // textures made again after SDL reports a lost device.
 // Does not support: mip levels (the mipmap flag is ignored), colour-key masks (the
 // sprites carry their own alpha), render targets, rotation, frames other than 0.
-#include "platform/backend_gpu.h"
+#include "gfx/backends/gpu.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>

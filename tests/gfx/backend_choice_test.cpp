@@ -1,5 +1,5 @@
 // The back-end choice: GPU only on graphics hardware unless SDL_RENDER_DRIVER names one.
-#include "platform/backend_choice.h"
+#include "gfx/backends/choice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The CPU rasteriser: coverage, texture preparation, sprite set-up for the fast kernels,
 // the portable fixed-point kernel and the exact double-precision path.
-#include "platform/raster.h"
+#include "gfx/raster/raster.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // The choice between the GPU and the CPU back-end.
-#include "platform/backend_choice.h"
+#include "gfx/backends/choice.h"
 
 #include <algorithm>
 #include <cctype>

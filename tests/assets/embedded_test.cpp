@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/embedded.h"
+#include "assets/embedded.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The CPU back-end: an XRGB8888 frame in memory drawn by the rasteriser, with the
 // changed area tracked in tiles so that clearing and presenting touch only what was drawn.
-#include "platform/backend_cpu.h"
+#include "gfx/backends/cpu.h"
 
 #include <algorithm>
 #include <atomic>
 #include <new>
 #include <vector>
 
-#include "platform/raster.h"
+#include "gfx/raster/raster.h"
 
 namespace platform {
 namespace {

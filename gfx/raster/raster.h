@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/image.h"
+#include "gfx/backend.h"
+#include "gfx/image.h"
 
 namespace platform::raster {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <new>
 
-#include "platform/embedded.h"
-#include "platform/image.h"
+#include "assets/embedded.h"
+#include "gfx/image.h"
 
 namespace platform {
 namespace {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "assets/glow_image.h"
-#include "platform/backend_cpu.h"
-#include "platform/backend_gpu.h"
-#include "platform/graphics.h"
+#include "gfx/backends/cpu.h"
+#include "gfx/backends/gpu.h"
+#include "gfx/graphics.h"
 
 namespace platform {
 namespace {

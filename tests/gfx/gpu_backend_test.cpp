@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "assets/glow_image.h"
-#include "platform/backend_gpu.h"
-#include "platform/graphics.h"
+#include "gfx/backends/gpu.h"
+#include "gfx/graphics.h"
 
 namespace platform {
 namespace {

@@ -1,5 +1,5 @@
 // The embedded-data table: exact names to constant byte blocks.
-#include "platform/embedded.h"
+#include "assets/embedded.h"
 
 #include <algorithm>
 #include <cstring>

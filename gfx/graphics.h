@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/backend.h"
-#include "platform/image.h"
+#include "gfx/backend.h"
+#include "gfx/image.h"
 
 namespace platform {
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/backend.h"
+#include "gfx/backend.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // Park and Miller's minimal-standard generator and its inclusive range draw.
-#include "platform/random.h"
+#include "anim/random.h"
 
 #include <cmath>
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/backend.h"
+#include "gfx/backend.h"
 
 namespace platform {
 

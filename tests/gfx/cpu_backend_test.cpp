@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "assets/glow_image.h"
-#include "platform/backend_cpu.h"
-#include "platform/graphics.h"
-#include "tests/platform/reference_raster.h"
+#include "gfx/backends/cpu.h"
+#include "gfx/graphics.h"
+#include "gfx/raster/reference_raster.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The fast sprite kernels for x86: SSE2 (8 pixels a step) and AVX2 (16 pixels a step),
 // chosen at run time. Both compute exactly what FastAddScalar computes.
-#include "platform/raster.h"
+#include "gfx/raster/raster.h"
 
 #if defined(LUMORA_RASTER_X86)
 

@@ -1,5 +1,5 @@
 // The null back-end: counts drawing calls, draws nothing.
-#include "platform/backend_null.h"
+#include "gfx/backends/null.h"
 
 namespace platform {
 

@@ -26,8 +26,8 @@ void CreateDrawers(Animation& animation, RandomSource& random) {
 
 FrameCounts RunFrameBody(Animation& animation) {
   FrameCounts counts;
-  platform::ClearScreen();
-  platform::SetColor(255, 255, 255);
+  gfx::ClearScreen();
+  gfx::SetColor(255, 255, 255);
 
   // Update phase: each walker drops one trail point, in index order.
   if (animation.moving) {

@@ -40,11 +40,11 @@ void TLinePoint::SetColor(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 }
 
 void TLinePoint::Draw() {
-  platform::SetAlpha(alpha);
-  platform::SetScale(size, size);
-  platform::SetColor(red, green, blue);
+  gfx::SetAlpha(alpha);
+  gfx::SetScale(size, size);
+  gfx::SetColor(red, green, blue);
   // Without a sprite the point draws nothing but still fades on schedule.
-  if (glowImage) platform::DrawImage(*glowImage, x, y, 0);
+  if (glowImage) gfx::DrawImage(*glowImage, x, y, 0);
   size = size - kSizeStep;
   alpha = alpha - kAlphaStep;
   // Exactly 0 keeps the point one more draw; only a negative (or NaN) alpha ends it.
@@ -59,6 +59,6 @@ void TLinePoint::DrawAll() {
     ++next;
     point.Draw();
   }
-  platform::SetAlpha(1.0f);
-  platform::SetScale(1.0f, 1.0f);
+  gfx::SetAlpha(1.0f);
+  gfx::SetScale(1.0f, 1.0f);
 }

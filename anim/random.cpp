@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-namespace platform {
 
 void ParkMiller::Seed(std::uint32_t seed) {
   state_ = seed & kModulus;
@@ -32,4 +31,3 @@ ParkMiller& GlobalRandom() {
   return generator;
 }
 
-}  // namespace platform

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-namespace platform {
 
 class ParkMiller {
  public:
@@ -27,4 +26,3 @@ class ParkMiller {
 // The program's one generator, seeded at start-up from the millisecond clock.
 ParkMiller& GlobalRandom();
 
-}  // namespace platform

@@ -8,7 +8,7 @@ namespace {
 class PlatformRandom final : public RandomSource {
  public:
   std::int32_t Range(std::int32_t low, std::int32_t high) override {
-    return platform::GlobalRandom().Range(low, high);
+    return GlobalRandom().Range(low, high);
   }
 };
 

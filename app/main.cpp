@@ -42,8 +42,8 @@ int main() {
   if (!platform::OpenDisplay(kDisplayWidth, kDisplayHeight, kDisplayDepth, kRefreshRate, kDisplayFlags, why)) {
     Fail("cannot create the window", why);
   }
-  platform::SetBlend(platform::BlendMode::Additive);  // for the whole run
-  platform::GlobalRandom().Seed(platform::MillisecondClock());
+  gfx::SetBlend(gfx::BlendMode::Additive);  // for the whole run
+  GlobalRandom().Seed(platform::MillisecondClock());
   platform::Timer* frameTimer = platform::CreateTimer(kFrameRate, why);
   if (frameTimer == nullptr) Fail("cannot start the frame timer", why);
   Animation animation;
@@ -53,7 +53,7 @@ int main() {
   // The frame loop; the first frame starts at once.
   for (;;) {
     RunFrameBody(animation);           // clear, update phase (while moving), draw phase
-    platform::PresentFrame();          // present, never waiting for the display
+    gfx::PresentFrame();          // present, never waiting for the display
     platform::WaitTimer(*frameTimer);  // the next tick; window events are handled meanwhile
     if (platform::KeyHit(platform::kKeySpace) != 0) animation.moving = !animation.moving;
     if (platform::KeyHit(platform::kKeyEscape) != 0) break;

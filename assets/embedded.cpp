@@ -5,7 +5,7 @@
 #include <cstring>
 #include <map>
 
-namespace platform {
+namespace assets {
 namespace {
 
 struct Block {
@@ -43,4 +43,4 @@ std::optional<EmbeddedStream> OpenEmbedded(const std::string& name, OpenMode mod
 
 void ClearEmbeddedForTests() { Table().clear(); }
 
-}  // namespace platform
+}  // namespace assets

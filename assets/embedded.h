@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace platform {
+namespace assets {
 
 // Adds `name` -> the `length` bytes at `data` to the process-wide table.
 // Called at start-up, before anything opens the block. Returns false and keeps the
@@ -38,4 +38,4 @@ std::optional<EmbeddedStream> OpenEmbedded(const std::string& name, OpenMode mod
 // Test hook: empties the table. The program never removes entries.
 void ClearEmbeddedForTests();
 
-}  // namespace platform
+}  // namespace assets

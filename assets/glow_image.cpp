@@ -9,19 +9,19 @@
 extern const std::uint8_t blend_png[];
 extern const std::int32_t blend_png_size;
 
-platform::ImageRef glowImage;
+gfx::ImageRef glowImage;
 
 namespace {
 constexpr const char* kSpriteName = "blend.png";
 constexpr std::int32_t kDefaultFlags = -1;
 }  // namespace
 
-bool RegisterGlowSprite() { return platform::RegisterEmbedded(kSpriteName, blend_png, blend_png_size); }
+bool RegisterGlowSprite() { return assets::RegisterEmbedded(kSpriteName, blend_png, blend_png_size); }
 
-platform::ImageRef EnsureGlowImage() {
+gfx::ImageRef EnsureGlowImage() {
   if (glowImage) return glowImage;
-  glowImage = platform::LoadImageResource(kSpriteName, kDefaultFlags);
-  if (glowImage) platform::CentreHandle(*glowImage);
+  glowImage = gfx::LoadImageResource(kSpriteName, kDefaultFlags);
+  if (glowImage) gfx::CentreHandle(*glowImage);
   return glowImage;
 }
 

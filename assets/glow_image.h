@@ -4,7 +4,7 @@
 #include "gfx/image.h"
 
 // The sprite image shared by every trail point; empty until the first point is made.
-extern platform::ImageRef glowImage;
+extern gfx::ImageRef glowImage;
 
 // Registers the embedded sprite bytes under "blend.png". The very first step of start-up.
 // Returns the registry's answer (false if the name was taken already).
@@ -12,7 +12,7 @@ bool RegisterGlowSprite();
 
 // Loads "blend.png" into `glowImage` and centres its handle, only while `glowImage` is
 // empty; afterwards does nothing. Every trail point's constructor calls it.
-platform::ImageRef EnsureGlowImage();
+gfx::ImageRef EnsureGlowImage();
 
 // Test hook: empties `glowImage` so that the next EnsureGlowImage loads again.
 void ResetGlowImageForTests();

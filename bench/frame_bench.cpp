@@ -19,21 +19,21 @@
 namespace bench {
 namespace {
 
-using platform::CpuKernel;
+using gfx::CpuKernel;
 
 // A CPU back-end with the sprite's texture made, ready to replay the frame.
 struct CpuRenderer {
-  std::unique_ptr<platform::RenderBackend> backend;
-  platform::Image sprite;
+  std::unique_ptr<gfx::RenderBackend> backend;
+  gfx::Image sprite;
 
   explicit CpuRenderer(CpuKernel kernel)
-      : backend(platform::CreateCpuBackendWithKernel(kFrameWidth, kFrameHeight, kernel)),
+      : backend(gfx::CreateCpuBackendWithKernel(kFrameWidth, kFrameHeight, kernel)),
         sprite(GetSteadyFrame().sprite) {
     if (backend) backend->MakeTexture(sprite);
   }
   void Draw() {
     backend->Clear(0, 0, 0);
-    for (const platform::SpriteQuad& q : GetSteadyFrame().quads) backend->DrawSprite(sprite, q, platform::BlendMode::Additive);
+    for (const gfx::SpriteQuad& q : GetSteadyFrame().quads) backend->DrawSprite(sprite, q, gfx::BlendMode::Additive);
     backend->Present();
   }
   std::vector<std::uint8_t> Rgb() {
@@ -46,7 +46,7 @@ struct CpuRenderer {
 
 reference::RgbFrame DrawReference() {
   reference::RgbFrame frame(kFrameWidth, kFrameHeight);
-  for (const platform::SpriteQuad& q : GetSteadyFrame().quads) reference::DrawAdditive(frame, GetSteadyFrame().sprite, q);
+  for (const gfx::SpriteQuad& q : GetSteadyFrame().quads) reference::DrawAdditive(frame, GetSteadyFrame().sprite, q);
   return frame;
 }
 
@@ -106,19 +106,19 @@ void PixmanAccuracy(benchmark::State& state, PixmanArrangement arrangement) {
 #endif
 
 // The animation's phases in their steady state, with a back-end that draws nothing.
-platform::NullBackend& NullTarget() {
-  static platform::NullBackend backend;
+gfx::NullBackend& NullTarget() {
+  static gfx::NullBackend backend;
   return backend;
 }
 
 // One frame body per iteration: clear, six walker updates, 306 points drawn and faded.
 void FrameBodyNull(benchmark::State& state) {
   Animation& animation = *GetSteadyFrame().animation;
-  platform::SetRenderBackend(&NullTarget());
-  platform::SetBlend(platform::BlendMode::Additive);
+  gfx::SetRenderBackend(&NullTarget());
+  gfx::SetBlend(gfx::BlendMode::Additive);
   for (auto _ : state) RunFrameBody(animation);
   state.counters["points"] = static_cast<double>(points.size());
-  platform::SetRenderBackend(nullptr);
+  gfx::SetRenderBackend(nullptr);
 }
 
 // The update phase alone: six walkers step and each makes a point, which is then
@@ -134,7 +134,7 @@ void UpdatePhase(benchmark::State& state) {
 
 void RegisterAll() {
   for (CpuKernel kernel : {CpuKernel::Scalar, CpuKernel::Sse2, CpuKernel::Avx2, CpuKernel::Best}) {
-    const std::string name = platform::CpuKernelName(kernel);
+    const std::string name = gfx::CpuKernelName(kernel);
     benchmark::RegisterBenchmark(("cpu_frame/" + name).c_str(), CpuFrame, kernel)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("cpu_accuracy/" + name).c_str(), CpuAccuracy, kernel)->Iterations(1);
   }

@@ -33,7 +33,7 @@ struct PixmanFrame::Impl {
   pixman_image_t* sprite = nullptr;        // the transformed image (a8 mask or a8r8g8b8 source)
   std::vector<pixman_image_t*> tints;      // one solid image per quad, made beforehand
   std::vector<pixman_transform_t> transforms;
-  std::vector<platform::raster::PixelRect> rects;
+  std::vector<gfx::raster::PixelRect> rects;
 };
 
 PixmanFrame::PixmanFrame(const SteadyFrame& steady, PixmanArrangement arrangement) : impl_(std::make_unique<Impl>()) {
@@ -43,7 +43,7 @@ PixmanFrame::PixmanFrame(const SteadyFrame& steady, PixmanArrangement arrangemen
   m.frame = pixman_image_create_bits(PIXMAN_x8r8g8b8, kFrameWidth, kFrameHeight, m.frameBits.data(), kFrameWidth * 4);
 
   // The sprite with its edge texels repeated around it.
-  const platform::Image& image = steady.sprite;
+  const gfx::Image& image = steady.sprite;
   m.alphaBits.assign(static_cast<std::size_t>(kA8Stride) * kPadded, 0);
   m.spriteBits.assign(static_cast<std::size_t>(kPadded) * kPadded, 0);
   for (int y = 0; y < kPadded; ++y) {
@@ -63,7 +63,7 @@ PixmanFrame::PixmanFrame(const SteadyFrame& steady, PixmanArrangement arrangemen
   }
   pixman_image_set_filter(m.sprite, PIXMAN_FILTER_BILINEAR, nullptr, 0);
 
-  for (const platform::SpriteQuad& q : steady.quads) {
+  for (const gfx::SpriteQuad& q : steady.quads) {
     const double alpha = q.alpha / 255.0;
     // Premultiplied tint; as a solid source or as a per-channel mask it scales the sprite alike.
     const pixman_color_t colour = {ToColour16(q.red / 255.0 * alpha), ToColour16(q.green / 255.0 * alpha),
@@ -81,7 +81,7 @@ PixmanFrame::PixmanFrame(const SteadyFrame& steady, PixmanArrangement arrangemen
     t.matrix[1][1] = ToFixed(sy);
     t.matrix[1][2] = ToFixed(1.0 - q.y0 * sy);
     m.transforms.push_back(t);
-    m.rects.push_back(platform::raster::CoveredPixels(q, kFrameWidth, kFrameHeight));
+    m.rects.push_back(gfx::raster::CoveredPixels(q, kFrameWidth, kFrameHeight));
   }
 }
 
@@ -95,7 +95,7 @@ void PixmanFrame::Draw() {
   Impl& m = *impl_;
   pixman_fill(m.frameBits.data(), kFrameWidth, 32, 0, 0, kFrameWidth, kFrameHeight, 0);
   for (std::size_t i = 0; i < m.tints.size(); ++i) {
-    const platform::raster::PixelRect& r = m.rects[i];
+    const gfx::raster::PixelRect& r = m.rects[i];
     if (r.Empty()) continue;
     pixman_image_set_transform(m.sprite, &m.transforms[i]);
     const int w = r.right - r.left, h = r.bottom - r.top;

@@ -22,24 +22,24 @@ class SeededRandom final : public RandomSource {
   std::int32_t Range(std::int32_t low, std::int32_t high) override { return generator_.Range(low, high); }
 
  private:
-  platform::ParkMiller generator_;
+  ParkMiller generator_;
 };
 
 // Keeps the quads of the current frame; a clear starts a new frame.
-class RecordingBackend final : public platform::RenderBackend {
+class RecordingBackend final : public gfx::RenderBackend {
  public:
-  std::vector<platform::SpriteQuad> quads;
+  std::vector<gfx::SpriteQuad> quads;
   const char* Name() const override { return "recording"; }
   std::uint32_t ContextGeneration() const override { return 1; }
-  bool MakeTexture(platform::Image& image) override {
+  bool MakeTexture(gfx::Image& image) override {
     image.texture = this;
     image.textureGeneration = 1;
     image.textureWidth = image.textureHeight = 16;
     return image.width == 16 && image.height == 16;
   }
   void Clear(std::uint8_t, std::uint8_t, std::uint8_t) override { quads.clear(); }
-  void DrawSprite(const platform::Image&, const platform::SpriteQuad& quad, platform::BlendMode blend) override {
-    if (blend != platform::BlendMode::Additive) std::abort();
+  void DrawSprite(const gfx::Image&, const gfx::SpriteQuad& quad, gfx::BlendMode blend) override {
+    if (blend != gfx::BlendMode::Additive) std::abort();
     quads.push_back(quad);
   }
   void Present() override {}
@@ -51,11 +51,11 @@ SteadyFrame Record() {
   static RecordingBackend recorder;  // the animation's image keeps a pointer to it
   static SeededRandom random(kSeed);
   static Animation animation;
-  platform::SetRenderBackend(&recorder);
-  platform::SetBlend(platform::BlendMode::Additive);
+  gfx::SetRenderBackend(&recorder);
+  gfx::SetBlend(gfx::BlendMode::Additive);
   CreateDrawers(animation, random);
   for (int frame = 0; frame < kWarmFrames; ++frame) RunFrameBody(animation);
-  platform::SetRenderBackend(nullptr);
+  gfx::SetRenderBackend(nullptr);
 
   SteadyFrame steady;
   if (!glowImage || recorder.quads.size() != 306) {

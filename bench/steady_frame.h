@@ -11,8 +11,8 @@
 namespace bench {
 
 struct SteadyFrame {
-  platform::Image sprite;                   // the glow sprite, no texture yet
-  std::vector<platform::SpriteQuad> quads;  // in drawing order, all additive
+  gfx::Image sprite;                   // the glow sprite, no texture yet
+  std::vector<gfx::SpriteQuad> quads;  // in drawing order, all additive
   Animation* animation = nullptr;           // the walkers, 60 frames on
 };
 

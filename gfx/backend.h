@@ -7,7 +7,7 @@
 
 #include "gfx/image.h"
 
-namespace platform {
+namespace gfx {
 
 // One textured, tinted, axis-aligned rectangle, ready for a back-end.
 struct SpriteQuad {
@@ -51,4 +51,4 @@ class RenderBackend {
   virtual bool ReadPixels(std::vector<std::uint8_t>& rgb, int& width, int& height) = 0;
 };
 
-}  // namespace platform
+}  // namespace gfx

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace platform {
+namespace gfx {
 namespace {
 
 RenderBackend* activeBackend = nullptr;
@@ -82,4 +82,4 @@ void PresentFrame() {
   if (activeBackend != nullptr) activeBackend->Present();
 }
 
-}  // namespace platform
+}  // namespace gfx

@@ -7,7 +7,7 @@
 #include "gfx/backend.h"
 #include "gfx/image.h"
 
-namespace platform {
+namespace gfx {
 
 struct DrawState {
   std::uint8_t red = 255, green = 255, blue = 255;  // clamped to 0-255 when set
@@ -46,4 +46,4 @@ void DrawImage(Image& image, float x, float y, int frame = 0);
 // Presents the hidden buffer without waiting for the vertical blank.
 void PresentFrame();
 
-}  // namespace platform
+}  // namespace gfx

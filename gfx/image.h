@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace gfx {
 
 // Image flag bits. The default, used for an argument of -1, is mask | filter.
 inline constexpr std::int32_t kImageMask = 1;     // colour-keyed transparency (images without alpha)
@@ -46,4 +46,4 @@ ImageRef LoadImageResource(const std::string& resource, std::int32_t flags);
 // Puts the handle at the middle of the image: (width * 0.5f, height * 0.5f).
 void CentreHandle(Image& image);
 
-}  // namespace platform
+}  // namespace gfx

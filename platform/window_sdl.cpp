@@ -21,6 +21,10 @@
 namespace platform {
 namespace {
 
+using gfx::BackendPlan;
+using gfx::CpuFrame;
+using gfx::RenderBackend;
+
 // Screen position of the client area's top-left corner, in pixels.
 constexpr int kClientLeft = 32;
 constexpr int kClientTop = 32;
@@ -152,7 +156,7 @@ std::unique_ptr<RenderBackend> CreateCpuWindowBackend(SDL_Window* window, int wi
   loopEvents->SetExposeHandler([window] {
     if (display.presentedSurface != nullptr) SDL_UpdateWindowSurface(window);
   });
-  auto backend = CreateCpuBackend(width, height, [window](const CpuFrame& frame) { PresentCpuFrame(window, frame); });
+  auto backend = gfx::CreateCpuBackend(width, height, [window](const CpuFrame& frame) { PresentCpuFrame(window, frame); });
   if (backend == nullptr) why = "the CPU back-end cannot start";
   return backend;
 }
@@ -162,9 +166,9 @@ std::unique_ptr<RenderBackend> CreateWindowBackend(SDL_Window* window, int width
                                                    const BackendPlan& plan, std::string& why) {
   if (plan.tryGpu) {
     std::string gpuWhy;
-    auto gpu = CreateGpuBackend(window, plan.driver, gpuWhy);
+    auto gpu = gfx::CreateGpuBackend(window, plan.driver, gpuWhy);
     // Software OpenGL only copies what the CPU back-end draws directly.
-    if (gpu != nullptr && KeepGpuBackend(plan, GpuBackendIsHardware(*gpu))) return gpu;
+    if (gpu != nullptr && gfx::KeepGpuBackend(plan, gfx::GpuBackendIsHardware(*gpu))) return gpu;
   }
   return CreateCpuWindowBackend(window, width, height, why);
 }
@@ -200,10 +204,10 @@ bool OpenDisplay(int width, int height, int /*depth*/, int /*refreshRate*/, int 
     why = "the display is open already";
     return false;
   }
-  BackendPlan plan = PlanBackend(SDL_GetHint(SDL_HINT_RENDER_DRIVER), HasGraphicsDevice());
+  BackendPlan plan = gfx::PlanBackend(SDL_GetHint(SDL_HINT_RENDER_DRIVER), gfx::HasGraphicsDevice());
   SDL_Window* window = CreateHiddenWindow(width, height, plan.windowNeedsGl);
   if (window == nullptr && plan.windowNeedsGl) {
-    plan = PlanBackend("software");  // no OpenGL here at all: draw on the CPU
+    plan = gfx::PlanBackend("software");  // no OpenGL here at all: draw on the CPU
     window = CreateHiddenWindow(width, height, false);
   }
   if (window == nullptr) {
@@ -220,7 +224,7 @@ bool OpenDisplay(int width, int height, int /*depth*/, int /*refreshRate*/, int 
     CloseDisplay();
     return false;
   }
-  SetRenderBackend(display.backend.get());
+  gfx::SetRenderBackend(display.backend.get());
   SDL_ShowWindow(window);
   // Both buffers black before the first frame.
   for (int buffer = 0; buffer < 2; ++buffer) {
@@ -231,7 +235,7 @@ bool OpenDisplay(int width, int height, int /*depth*/, int /*refreshRate*/, int 
 }
 
 void CloseDisplay() {
-  SetRenderBackend(nullptr);
+  gfx::SetRenderBackend(nullptr);
   if (loopEvents != nullptr) loopEvents->SetExposeHandler({});
   display.backend.reset();
   display.presentedSurface = nullptr;

@@ -104,11 +104,11 @@ bool OpenOutputs(const RenderOptions& options, Outputs& outputs, std::string& er
 
 // The program's start-up, less the window, the title and the timer: sprite data, drawing
 // back-end, additive blending, seeding, the six walkers.
-void StartUp(Animation& animation, platform::RenderBackend& backend, const RenderOptions& options) {
+void StartUp(Animation& animation, gfx::RenderBackend& backend, const RenderOptions& options) {
   RegisterGlowSprite();
-  platform::SetRenderBackend(&backend);
-  platform::SetBlend(platform::BlendMode::Additive);
-  platform::GlobalRandom().Seed(options.seed.value_or(platform::MillisecondClock()));
+  gfx::SetRenderBackend(&backend);
+  gfx::SetBlend(gfx::BlendMode::Additive);
+  GlobalRandom().Seed(options.seed.value_or(platform::MillisecondClock()));
   CreateDrawers(animation);
 }
 
@@ -122,7 +122,7 @@ void WriteTraceRows(std::FILE* stream, std::int32_t frame, std::int32_t created)
   }
 }
 
-bool ReadFrame(platform::RenderBackend& backend, std::vector<std::uint8_t>& rgb, std::string& error) {
+bool ReadFrame(gfx::RenderBackend& backend, std::vector<std::uint8_t>& rgb, std::string& error) {
   int width = 0;
   int height = 0;
   if (!backend.ReadPixels(rgb, width, height) || width != kWidth || height != kHeight) {
@@ -132,11 +132,11 @@ bool ReadFrame(platform::RenderBackend& backend, std::vector<std::uint8_t>& rgb,
   return true;
 }
 
-std::unique_ptr<platform::RenderBackend> MakeBackend(bool wantsPixels) {
+std::unique_ptr<gfx::RenderBackend> MakeBackend(bool wantsPixels) {
   // Without a picture to write the pixels are never looked at: the null back-end takes
   // the same drawing calls and skips the rasterising.
-  if (!wantsPixels) return std::make_unique<platform::NullBackend>();
-  return platform::CreateCpuBackend(kWidth, kHeight);
+  if (!wantsPixels) return std::make_unique<gfx::NullBackend>();
+  return gfx::CreateCpuBackend(kWidth, kHeight);
 }
 
 bool ShowsProgress(const RenderOptions& options) {
@@ -156,7 +156,7 @@ bool Fails(Failure& failure, int status, std::string message) {
 
 // Writes what frame `frame` owes to each output: its trace rows, its counts row, its
 // picture in the frames folder and, for the last frame, the PNG.
-bool WriteFrameOutputs(Outputs& outputs, platform::RenderBackend& backend, std::int32_t frame, bool last,
+bool WriteFrameOutputs(Outputs& outputs, gfx::RenderBackend& backend, std::int32_t frame, bool last,
                        const FrameCounts& counts, std::vector<std::uint8_t>& rgb, Failure& failure) {
   std::string error;
   if (outputs.trace.Stream() != nullptr) WriteTraceRows(outputs.trace.Stream(), frame, counts.created);
@@ -178,7 +178,7 @@ bool WriteFrameOutputs(Outputs& outputs, platform::RenderBackend& backend, std::
   return true;
 }
 
-bool RunFrames(const RenderOptions& options, Outputs& outputs, platform::RenderBackend& backend, Failure& failure) {
+bool RunFrames(const RenderOptions& options, Outputs& outputs, gfx::RenderBackend& backend, Failure& failure) {
   Animation animation;
   StartUp(animation, backend, options);
   Progress progress(ShowsProgress(options), options.frames);
@@ -187,7 +187,7 @@ bool RunFrames(const RenderOptions& options, Outputs& outputs, platform::RenderB
   for (std::int32_t frame = 1; frame <= options.frames; ++frame) {
     const FrameCounts counts = RunFrameBody(animation);
     if (!WriteFrameOutputs(outputs, backend, frame, frame == options.frames, counts, rgb, failure)) return false;
-    platform::PresentFrame();
+    gfx::PresentFrame();
     // Space noticed at the end of this frame: the walkers stop or go on from the next.
     if (toggle != options.toggles.end() && *toggle == frame) {
       animation.moving = !animation.moving;
@@ -201,14 +201,14 @@ bool RunFrames(const RenderOptions& options, Outputs& outputs, platform::RenderB
 // Keeps the back-end installed in the drawing layer exactly as long as it lives.
 class InstalledBackend {
  public:
-  explicit InstalledBackend(std::unique_ptr<platform::RenderBackend> backend) : backend_(std::move(backend)) {}
-  ~InstalledBackend() { platform::SetRenderBackend(nullptr); }
+  explicit InstalledBackend(std::unique_ptr<gfx::RenderBackend> backend) : backend_(std::move(backend)) {}
+  ~InstalledBackend() { gfx::SetRenderBackend(nullptr); }
   InstalledBackend(const InstalledBackend&) = delete;
   InstalledBackend& operator=(const InstalledBackend&) = delete;
-  platform::RenderBackend& operator*() const { return *backend_; }
+  gfx::RenderBackend& operator*() const { return *backend_; }
 
  private:
-  std::unique_ptr<platform::RenderBackend> backend_;
+  std::unique_ptr<gfx::RenderBackend> backend_;
 };
 
 int Render(const RenderOptions& options) {

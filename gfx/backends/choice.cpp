@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace platform {
+namespace gfx {
 namespace {
 
 std::string Lowered(const char* text) {
@@ -62,4 +62,4 @@ bool HasGraphicsDevice() {
 #endif
 }
 
-}  // namespace platform
+}  // namespace gfx

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace platform {
+namespace gfx {
 
 // What to try when the display opens.
 struct BackendPlan {
@@ -30,4 +30,4 @@ inline bool KeepGpuBackend(const BackendPlan& plan, bool drawsOnHardware) {
   return plan.tryGpu && (!plan.requireHardware || drawsOnHardware);
 }
 
-}  // namespace platform
+}  // namespace gfx

@@ -9,7 +9,7 @@
 
 #include "gfx/raster/raster.h"
 
-namespace platform {
+namespace gfx {
 namespace {
 
 constexpr int kTileSize = 32;  // pixels; granularity of clearing and of dirty rectangles
@@ -228,4 +228,4 @@ std::unique_ptr<RenderBackend> CreateCpuBackendWithKernel(int width, int height,
   return std::make_unique<CpuBackend>(width, height, ToRasterKernel(kernel), std::move(presenter));
 }
 
-}  // namespace platform
+}  // namespace gfx

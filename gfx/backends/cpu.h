@@ -11,7 +11,7 @@
 
 #include "gfx/backend.h"
 
-namespace platform {
+namespace gfx {
 
 // A finished frame handed to a presenter: XRGB8888 pixels (0x00RRGGBB), `pitch` pixels
 // a row, and the rectangles that changed since the previous hand-over.
@@ -37,4 +37,4 @@ const char* CpuKernelName(CpuKernel kernel);  // "best", "scalar", "sse2", "avx2
 std::unique_ptr<RenderBackend> CreateCpuBackendWithKernel(int width, int height, CpuKernel kernel,
                                                           CpuPresenter presenter = {});
 
-}  // namespace platform
+}  // namespace gfx

@@ -19,7 +19,7 @@
 #include <cstring>
 #include <vector>
 
-namespace platform {
+namespace gfx {
 namespace {
 
 // Every drawing context this process makes gets a generation never used before, so
@@ -296,4 +296,4 @@ std::uint64_t GpuGeometryCallCount(const RenderBackend& backend) {
   return gpu != nullptr ? gpu->GeometryCalls() : 0;
 }
 
-}  // namespace platform
+}  // namespace gfx

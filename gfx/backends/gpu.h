@@ -10,7 +10,7 @@
 
 struct SDL_Window;
 
-namespace platform {
+namespace gfx {
 
 // A GPU back-end drawing into `window`, or nullptr when no accelerated renderer can be
 // created (`why` then says what failed). `driver` names SDL's render driver ("opengl",
@@ -37,4 +37,4 @@ bool IsSoftwareGlRenderer(const std::string& glRenderer);
 // other back-ends); each call carries every consecutive sprite of one texture and blend.
 std::uint64_t GpuGeometryCallCount(const RenderBackend& backend);
 
-}  // namespace platform
+}  // namespace gfx

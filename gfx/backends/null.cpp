@@ -1,7 +1,7 @@
 // The null back-end: counts drawing calls, draws nothing.
 #include "gfx/backends/null.h"
 
-namespace platform {
+namespace gfx {
 
 namespace {
 // A texture needs an address only; the null back-end never reads it.
@@ -28,4 +28,4 @@ void NullBackend::DrawSprite(const Image&, const SpriteQuad& quad, BlendMode) {
   lastQuad = quad;
 }
 
-}  // namespace platform
+}  // namespace gfx

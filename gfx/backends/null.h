@@ -8,7 +8,7 @@
 
 #include "gfx/backend.h"
 
-namespace platform {
+namespace gfx {
 
 class NullBackend final : public RenderBackend {
  public:
@@ -30,4 +30,4 @@ class NullBackend final : public RenderBackend {
   SpriteQuad lastQuad{};
 };
 
-}  // namespace platform
+}  // namespace gfx

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-namespace platform::raster {
+namespace gfx::raster {
 namespace {
 
 constexpr int kBytesPerTexel = 4;
@@ -347,4 +347,4 @@ void FastAddScalar(const FastJob& job) {
   }
 }
 
-}  // namespace platform::raster
+}  // namespace gfx::raster

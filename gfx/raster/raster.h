@@ -11,7 +11,7 @@
 #include "gfx/backend.h"
 #include "gfx/image.h"
 
-namespace platform::raster {
+namespace gfx::raster {
 
 enum class Kernel { Scalar, Sse2, Avx2 };
 
@@ -106,4 +106,4 @@ void FastAddSse2(const FastJob& job);
 void FastAddAvx2(const FastJob& job);
 #endif
 
-}  // namespace platform::raster
+}  // namespace gfx::raster

@@ -6,7 +6,7 @@
 
 #include <immintrin.h>
 
-namespace platform::raster {
+namespace gfx::raster {
 namespace {
 
 constexpr int kHRound = 128;  // rounds the horizontal interpolation, >> 8
@@ -127,6 +127,6 @@ __attribute__((target("avx2"))) void FastAddAvx2(const FastJob& job) {
   }
 }
 
-}  // namespace platform::raster
+}  // namespace gfx::raster
 
 #endif  // LUMORA_RASTER_X86

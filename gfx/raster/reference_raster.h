@@ -32,7 +32,7 @@ inline Range Candidates(double a, double b, int size) {
 // Whether pixel centre (cx, cy) is inside the quad: corners snapped to 1/256 pixel, then
 // x0 <= cx < x1 and y0 < cy <= y1 (left and bottom edges in, right and top edges out).
 inline double Snap(double v) { return std::nearbyint(v * 256.0) / 256.0; }
-inline bool Covers(const platform::SpriteQuad& q, double cx, double cy) {
+inline bool Covers(const gfx::SpriteQuad& q, double cx, double cy) {
   const double x0 = Snap(std::min(q.x0, q.x1)), x1 = Snap(std::max(q.x0, q.x1));
   const double y0 = Snap(std::min(q.y0, q.y1)), y1 = Snap(std::max(q.y0, q.y1));
   return x0 <= cx && cx < x1 && y0 < cy && cy <= y1;
@@ -46,7 +46,7 @@ inline int PowerOfTwoAtLeast(int n) {
 
 // Texel (x, y) of the image's power-of-two texture, clamped to its edges; transparent
 // black where the texture extends past the image.
-inline void Texel(const platform::Image& image, int x, int y, double out[4]) {
+inline void Texel(const gfx::Image& image, int x, int y, double out[4]) {
   const int textureWidth = PowerOfTwoAtLeast(image.width), textureHeight = PowerOfTwoAtLeast(image.height);
   x = std::clamp(x, 0, textureWidth - 1);
   y = std::clamp(y, 0, textureHeight - 1);
@@ -58,7 +58,7 @@ inline void Texel(const platform::Image& image, int x, int y, double out[4]) {
 }
 
 // Bilinear (or nearest) sample at texture coordinates (u, v), 0..1 across the texture.
-inline void Sample(const platform::Image& image, double u, double v, bool bilinear, double out[4]) {
+inline void Sample(const gfx::Image& image, double u, double v, bool bilinear, double out[4]) {
   const int textureWidth = PowerOfTwoAtLeast(image.width), textureHeight = PowerOfTwoAtLeast(image.height);
   const double s = u * textureWidth, t = v * textureHeight;
   if (!bilinear) {
@@ -80,10 +80,10 @@ inline void Sample(const platform::Image& image, double u, double v, bool biline
 
 // Adds one quad: every pixel whose centre it covers (see Covers) takes
 // min(255, round(dst + colour * alpha)), colour and alpha being the tinted sample.
-inline void DrawAdditive(RgbFrame& frame, const platform::Image& image, const platform::SpriteQuad& q) {
+inline void DrawAdditive(RgbFrame& frame, const gfx::Image& image, const gfx::SpriteQuad& q) {
   const int textureWidth = PowerOfTwoAtLeast(image.width), textureHeight = PowerOfTwoAtLeast(image.height);
   const double u1 = static_cast<double>(image.width) / textureWidth, v1 = static_cast<double>(image.height) / textureHeight;
-  const bool bilinear = (image.flags & platform::kImageFilter) != 0;
+  const bool bilinear = (image.flags & gfx::kImageFilter) != 0;
   const double tint[3] = {double(q.red), double(q.green), double(q.blue)};
   const Range rows = Candidates(q.y0, q.y1, frame.height), columns = Candidates(q.x0, q.x1, frame.width);
   for (int y = rows.begin; y < rows.end; ++y) {
@@ -133,7 +133,7 @@ inline Difference Compare(const std::vector<std::uint8_t>& rgb, const RgbFrame& 
 }
 
 // Pixels whose centre lies inside some quad.
-inline std::vector<bool> CoveredMask(int width, int height, const std::vector<platform::SpriteQuad>& quads) {
+inline std::vector<bool> CoveredMask(int width, int height, const std::vector<gfx::SpriteQuad>& quads) {
   std::vector<bool> mask(static_cast<std::size_t>(width) * height, false);
   for (const auto& q : quads) {
     const Range rows = Candidates(q.y0, q.y1, height), columns = Candidates(q.x0, q.x1, width);

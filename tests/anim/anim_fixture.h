@@ -22,20 +22,20 @@ namespace lumora_test {
 
 // One DrawSprite call with the drawing state in force at that moment.
 struct RecordedSprite {
-  platform::SpriteQuad quad;
-  platform::DrawState state;
-  platform::BlendMode blend;
+  gfx::SpriteQuad quad;
+  gfx::DrawState state;
+  gfx::BlendMode blend;
 };
 
 // Records what the drawing layer hands to a back-end instead of drawing it.
-class RecordingBackend final : public platform::RenderBackend {
+class RecordingBackend final : public gfx::RenderBackend {
  public:
   std::vector<RecordedSprite> sprites;
   int clears = 0;
 
   const char* Name() const override { return "recording"; }
   std::uint32_t ContextGeneration() const override { return 1; }
-  bool MakeTexture(platform::Image& image) override {
+  bool MakeTexture(gfx::Image& image) override {
     image.texture = this;  // any non-null handle will do
     image.textureGeneration = ContextGeneration();
     image.textureWidth = PowerOfTwoAtLeast(image.width);
@@ -43,8 +43,8 @@ class RecordingBackend final : public platform::RenderBackend {
     return true;
   }
   void Clear(std::uint8_t, std::uint8_t, std::uint8_t) override { ++clears; }
-  void DrawSprite(const platform::Image&, const platform::SpriteQuad& quad, platform::BlendMode blend) override {
-    sprites.push_back({quad, platform::CurrentDrawState(), blend});
+  void DrawSprite(const gfx::Image&, const gfx::SpriteQuad& quad, gfx::BlendMode blend) override {
+    sprites.push_back({quad, gfx::CurrentDrawState(), blend});
   }
   void Present() override {}
   bool ReadPixels(std::vector<std::uint8_t>&, int&, int&) override { return false; }
@@ -90,13 +90,13 @@ class ScriptedRandom final : public RandomSource {
 
 // A stand-in for the glow sprite with the real one's shape: 16 x 16, white, handle
 // at the centre. Lets points draw whether or not the PNG loader is available.
-inline platform::ImageRef MakeTestSprite() {
-  auto image = std::make_shared<platform::Image>();
+inline gfx::ImageRef MakeTestSprite() {
+  auto image = std::make_shared<gfx::Image>();
   image->width = 16;
   image->height = 16;
   image->pitch = 16 * 4;
   image->pixels.assign(16 * 16 * 4, 255);
-  platform::CentreHandle(*image);
+  gfx::CentreHandle(*image);
   return image;
 }
 
@@ -109,16 +109,16 @@ class AnimTest : public ::testing::Test {
   void SetUp() override {
     ResetGlobals();
     glowImage = MakeTestSprite();
-    platform::SetRenderBackend(&backend);
-    platform::GlobalRandom().Seed(kSeed);
+    gfx::SetRenderBackend(&backend);
+    GlobalRandom().Seed(kSeed);
   }
   void TearDown() override { ResetGlobals(); }
 
   static void ResetGlobals() {
     points.clear();
     ResetGlowImageForTests();
-    platform::ClearEmbeddedForTests();
-    platform::SetRenderBackend(nullptr);
+    assets::ClearEmbeddedForTests();
+    gfx::SetRenderBackend(nullptr);
   }
 
   RecordingBackend backend;

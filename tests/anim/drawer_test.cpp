@@ -243,7 +243,7 @@ class RecordedParkMiller final : public RandomSource {
   }
 
  private:
-  platform::ParkMiller generator_;
+  ParkMiller generator_;
 };
 
 TEST_F(DrawerTest, ManySegmentChangesReachEveryBoundAndKeepTheDirectionThroughTheJoin) {

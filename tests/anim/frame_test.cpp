@@ -72,7 +72,7 @@ TEST_F(FrameTest, PauseDrawsNoRandomNumbersAndEmptiesThePointsAfterFiftyFrames) 
   std::vector<std::pair<float, float>> lastMovingFrame;
   for (auto it = std::prev(points.end(), kWalkers); it != points.end(); ++it) lastMovingFrame.emplace_back((*it)->x, (*it)->y);
   const auto walkers = States(animation);
-  const std::uint32_t randomState = platform::GlobalRandom().State();
+  const std::uint32_t randomState = GlobalRandom().State();
 
   animation.moving = false;
   for (std::size_t paused = 1; paused <= 50; ++paused) {
@@ -89,7 +89,7 @@ TEST_F(FrameTest, PauseDrawsNoRandomNumbersAndEmptiesThePointsAfterFiftyFrames) 
     }
   }
   for (int paused = 51; paused <= 60; ++paused) EXPECT_TRUE(Frame().empty());
-  EXPECT_EQ(platform::GlobalRandom().State(), randomState);
+  EXPECT_EQ(GlobalRandom().State(), randomState);
   EXPECT_EQ(States(animation), walkers);
 }
 
@@ -103,7 +103,7 @@ TEST_F(FrameTest, AfterAPauseEachWalkerContinuesWhereItStopped) {
   }
 
   points.clear();
-  platform::GlobalRandom().Seed(kSeed);
+  GlobalRandom().Seed(kSeed);
   animation = Animation{};
   CreateDrawers(animation);
   for (int frame = 0; frame < kBefore; ++frame) Frame();

@@ -168,7 +168,7 @@ TEST_F(LinePointTest, FirstPointLoadsTheEmbeddedSpriteWhichAllPointsShare) {
   ASSERT_TRUE(RegisterGlowSprite());
   MakePoint(400.0f, 300.0f);
   ASSERT_TRUE(glowImage);
-  const platform::Image* sprite = glowImage.get();
+  const gfx::Image* sprite = glowImage.get();
   EXPECT_EQ(sprite->width, 16);
   EXPECT_EQ(sprite->height, 16);
   EXPECT_EQ(sprite->handleX, 8.0f);
@@ -189,12 +189,12 @@ TEST_F(LinePointTest, FirstPointLoadsTheEmbeddedSpriteWhichAllPointsShare) {
 }
 
 TEST_F(LinePointTest, DrawAllOnNoPointsResetsAlphaAndScaleButNotTheColour) {
-  platform::SetColor(1, 2, 3);
-  platform::SetAlpha(0.25f);
-  platform::SetScale(2.0f, 3.0f);
+  gfx::SetColor(1, 2, 3);
+  gfx::SetAlpha(0.25f);
+  gfx::SetScale(2.0f, 3.0f);
   TLinePoint::DrawAll();
 
-  const auto& state = platform::CurrentDrawState();
+  const auto& state = gfx::CurrentDrawState();
   EXPECT_TRUE(backend.sprites.empty());
   EXPECT_EQ(state.alpha, 1.0f);
   EXPECT_EQ(state.scaleX, 1.0f);
@@ -209,7 +209,7 @@ TEST_F(LinePointTest, AfterDrawAllTheColourIsTheLastPointsAndAlphaAndScaleAreRes
   MakePoint(20.0f, 20.0f, 128, 128, 32).alpha = 0.0f;  // drawn last and leaves
   TLinePoint::DrawAll();
 
-  const auto& state = platform::CurrentDrawState();
+  const auto& state = gfx::CurrentDrawState();
   EXPECT_EQ(state.alpha, 1.0f);
   EXPECT_EQ(state.scaleX, 1.0f);
   EXPECT_EQ(state.scaleY, 1.0f);

@@ -15,10 +15,10 @@ constexpr std::int32_t kBlockLength = static_cast<std::int32_t>(kBlock.size());
 class Embedded : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::ClearEmbeddedForTests();
-    ASSERT_TRUE(platform::RegisterEmbedded("block", kBlock.data(), kBlockLength));
+    assets::ClearEmbeddedForTests();
+    ASSERT_TRUE(assets::RegisterEmbedded("block", kBlock.data(), kBlockLength));
   }
-  void TearDown() override { platform::ClearEmbeddedForTests(); }
+  void TearDown() override { assets::ClearEmbeddedForTests(); }
 };
 
 // A read of n bytes at position p gives min(n, length - p) bytes, the right ones.
@@ -35,7 +35,7 @@ TEST_F(Embedded, ReadsStopAtTheEndOfTheBlock) {
       {{SIZE_MAX, 10}},
   };
   for (const auto& steps : sequences) {
-    auto stream = platform::OpenEmbedded("block");
+    auto stream = assets::OpenEmbedded("block");
     ASSERT_TRUE(stream.has_value());
     EXPECT_EQ(stream->Position(), 0);
     EXPECT_EQ(stream->Length(), kBlockLength);
@@ -55,44 +55,44 @@ TEST_F(Embedded, ReadsStopAtTheEndOfTheBlock) {
 }
 
 TEST_F(Embedded, EachOpenStartsAtTheFirstByte) {
-  auto first = platform::OpenEmbedded("block");
+  auto first = assets::OpenEmbedded("block");
   ASSERT_TRUE(first.has_value());
   std::uint8_t byte = 0;
   first->Read(&byte, 1);
   first->Read(&byte, 1);
-  auto second = platform::OpenEmbedded("block");
+  auto second = assets::OpenEmbedded("block");
   ASSERT_TRUE(second.has_value());
   ASSERT_EQ(second->Read(&byte, 1), 1u);
   EXPECT_EQ(byte, kBlock[0]);
 }
 
 TEST_F(Embedded, OpeningForWritingGivesNothing) {
-  EXPECT_FALSE(platform::OpenEmbedded("block", platform::OpenMode::Write).has_value());
-  EXPECT_TRUE(platform::OpenEmbedded("block", platform::OpenMode::Read).has_value());
+  EXPECT_FALSE(assets::OpenEmbedded("block", assets::OpenMode::Write).has_value());
+  EXPECT_TRUE(assets::OpenEmbedded("block", assets::OpenMode::Read).has_value());
 }
 
 TEST_F(Embedded, OnlyTheExactNameOpens) {
   for (const char* name : {"Block", "BLOCK", "block ", "bloc", "blockx", ""}) {
-    EXPECT_FALSE(platform::OpenEmbedded(name).has_value()) << '"' << name << '"';
+    EXPECT_FALSE(assets::OpenEmbedded(name).has_value()) << '"' << name << '"';
   }
 }
 
 TEST_F(Embedded, SecondRegistrationIsRefusedAndChangesNothing) {
   static const std::uint8_t other[] = {42, 43};
-  EXPECT_FALSE(platform::RegisterEmbedded("block", other, sizeof other));
-  auto stream = platform::OpenEmbedded("block");
+  EXPECT_FALSE(assets::RegisterEmbedded("block", other, sizeof other));
+  auto stream = assets::OpenEmbedded("block");
   ASSERT_TRUE(stream.has_value());
   EXPECT_EQ(stream->Length(), kBlockLength);
   std::uint8_t byte = 0;
   stream->Read(&byte, 1);
   EXPECT_EQ(byte, kBlock[0]);
   // Another name is another entry.
-  EXPECT_TRUE(platform::RegisterEmbedded("Block", other, sizeof other));
+  EXPECT_TRUE(assets::RegisterEmbedded("Block", other, sizeof other));
 }
 
 TEST_F(Embedded, EmptyBlockOpensAndReadsNothing) {
-  ASSERT_TRUE(platform::RegisterEmbedded("empty", nullptr, 0));
-  auto stream = platform::OpenEmbedded("empty");
+  ASSERT_TRUE(assets::RegisterEmbedded("empty", nullptr, 0));
+  auto stream = assets::OpenEmbedded("empty");
   ASSERT_TRUE(stream.has_value());
   std::uint8_t byte = 0xEE;
   EXPECT_EQ(stream->Read(&byte, 1), 0u);
@@ -100,8 +100,8 @@ TEST_F(Embedded, EmptyBlockOpensAndReadsNothing) {
 }
 
 TEST_F(Embedded, NegativeLengthIsRefused) {
-  EXPECT_FALSE(platform::RegisterEmbedded("negative", kBlock.data(), -1));
-  EXPECT_FALSE(platform::OpenEmbedded("negative").has_value());
+  EXPECT_FALSE(assets::RegisterEmbedded("negative", kBlock.data(), -1));
+  EXPECT_FALSE(assets::OpenEmbedded("negative").has_value());
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ struct Rgba {
   int r, g, b, a;
 };
 
-Rgba PixelAt(const platform::Image& image, int x, int y) {
+Rgba PixelAt(const gfx::Image& image, int x, int y) {
   const std::uint8_t* p = image.pixels.data() + static_cast<std::size_t>(y * image.pitch + x * 4);
   return {p[0], p[1], p[2], p[3]};
 }
@@ -58,13 +58,13 @@ Rgba PixelAt(const platform::Image& image, int x, int y) {
 class GlowSprite : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::ClearEmbeddedForTests();
+    assets::ClearEmbeddedForTests();
     ResetGlowImageForTests();
     ASSERT_TRUE(RegisterGlowSprite());
   }
   void TearDown() override {
     ResetGlowImageForTests();
-    platform::ClearEmbeddedForTests();
+    assets::ClearEmbeddedForTests();
   }
 };
 
@@ -105,7 +105,7 @@ TEST(SpriteFile, ChunksInOrderWithValidCrcs) {
 }
 
 TEST_F(GlowSprite, DecodesToExactlyTheAlphaTable) {
-  const platform::ImageRef image = platform::LoadImageResource("blend.png", -1);
+  const gfx::ImageRef image = gfx::LoadImageResource("blend.png", -1);
   ASSERT_TRUE(image);
   ASSERT_EQ(image->width, kSide);
   ASSERT_EQ(image->height, kSide);
@@ -137,7 +137,7 @@ TEST_F(GlowSprite, DecodesToExactlyTheAlphaTable) {
 }
 
 TEST_F(GlowSprite, LoadLeavesHandleAtOriginAndMakesNoTexture) {
-  const platform::ImageRef image = platform::LoadImageResource("blend.png", -1);
+  const gfx::ImageRef image = gfx::LoadImageResource("blend.png", -1);
   ASSERT_TRUE(image);
   EXPECT_EQ(image->flags, 3);
   EXPECT_EQ(image->handleX, 0.0f);
@@ -147,7 +147,7 @@ TEST_F(GlowSprite, LoadLeavesHandleAtOriginAndMakesNoTexture) {
 }
 
 TEST_F(GlowSprite, EnsureGlowImageCentresTheHandle) {
-  const platform::ImageRef image = EnsureGlowImage();
+  const gfx::ImageRef image = EnsureGlowImage();
   ASSERT_TRUE(image);
   EXPECT_EQ(image, glowImage);
   EXPECT_EQ(image->width, 16);
@@ -159,11 +159,11 @@ TEST_F(GlowSprite, EnsureGlowImageCentresTheHandle) {
 }
 
 TEST_F(GlowSprite, EnsureGlowImageLoadsOnlyOnce) {
-  const platform::ImageRef first = EnsureGlowImage();
+  const gfx::ImageRef first = EnsureGlowImage();
   ASSERT_TRUE(first);
   // With the bytes gone a second decode would fail, so getting the image back proves
   // that nothing was decoded again.
-  platform::ClearEmbeddedForTests();
+  assets::ClearEmbeddedForTests();
   for (int i = 0; i < 3; ++i) EXPECT_EQ(EnsureGlowImage().get(), first.get());
   EXPECT_EQ(glowImage.get(), first.get());
 }
@@ -171,30 +171,30 @@ TEST_F(GlowSprite, EnsureGlowImageLoadsOnlyOnce) {
 TEST_F(GlowSprite, WrongNamesFindNothing) {
   for (const char* name : {"Blend.png", "blend.PNG", "blend.png ", " blend.png", "blend", "blend.pn", ""}) {
     SCOPED_TRACE(name);
-    EXPECT_FALSE(platform::OpenEmbedded(name).has_value());
-    EXPECT_FALSE(platform::LoadImageResource(name, -1));
+    EXPECT_FALSE(assets::OpenEmbedded(name).has_value());
+    EXPECT_FALSE(gfx::LoadImageResource(name, -1));
   }
 }
 
 TEST_F(GlowSprite, EnsureGlowImageStaysEmptyUntilTheBytesExistThenLoads) {
-  platform::ClearEmbeddedForTests();
-  ASSERT_TRUE(platform::RegisterEmbedded("Blend.png", blend_png, blend_png_size));
+  assets::ClearEmbeddedForTests();
+  ASSERT_TRUE(assets::RegisterEmbedded("Blend.png", blend_png, blend_png_size));
   EXPECT_FALSE(EnsureGlowImage());
   EXPECT_FALSE(glowImage);
 
   // Each later call tries again while glowImage is empty.
   ASSERT_TRUE(RegisterGlowSprite());
-  const platform::ImageRef image = EnsureGlowImage();
+  const gfx::ImageRef image = EnsureGlowImage();
   ASSERT_TRUE(image);
   EXPECT_EQ(image->handleX, 8.0f);
 }
 
 TEST_F(GlowSprite, SecondRegistrationIsRefusedAndFirstBytesStay) {
   static const std::uint8_t other[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-  EXPECT_FALSE(platform::RegisterEmbedded("blend.png", other, sizeof other));
+  EXPECT_FALSE(assets::RegisterEmbedded("blend.png", other, sizeof other));
   EXPECT_FALSE(RegisterGlowSprite());
 
-  auto stream = platform::OpenEmbedded("blend.png");
+  auto stream = assets::OpenEmbedded("blend.png");
   ASSERT_TRUE(stream.has_value());
   EXPECT_EQ(stream->Length(), kFileBytes);
   Bytes served(kFileBytes);

@@ -13,7 +13,7 @@ constexpr const char* kBlockName = "fuzz.png";
 
 // A loaded image must be whole: a positive size and exactly `pitch` x `height` bytes,
 // every one of them readable (the sanitizer checks each read).
-void CheckImage(const platform::Image& image) {
+void CheckImage(const gfx::Image& image) {
   if (image.width <= 0 || image.height <= 0 || image.pitch < image.width * 4) std::abort();
   if (image.pixels.size() != static_cast<std::size_t>(image.pitch) * static_cast<std::size_t>(image.height)) {
     std::abort();
@@ -26,9 +26,9 @@ void CheckImage(const platform::Image& image) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return 0;
-  platform::ClearEmbeddedForTests();
-  platform::RegisterEmbedded(kBlockName, data, static_cast<std::int32_t>(size));
-  if (const platform::ImageRef image = platform::LoadImageResource(kBlockName, -1)) CheckImage(*image);
-  platform::ClearEmbeddedForTests();
+  assets::ClearEmbeddedForTests();
+  assets::RegisterEmbedded(kBlockName, data, static_cast<std::int32_t>(size));
+  if (const gfx::ImageRef image = gfx::LoadImageResource(kBlockName, -1)) CheckImage(*image);
+  assets::ClearEmbeddedForTests();
   return 0;
 }

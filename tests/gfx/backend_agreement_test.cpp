@@ -17,7 +17,7 @@
 #include "gfx/backends/gpu.h"
 #include "gfx/graphics.h"
 
-namespace platform {
+namespace gfx {
 namespace {
 
 constexpr int kWidth = 800;
@@ -233,4 +233,4 @@ TEST_F(BackendAgreementTest, OpaqueEdgesCoverTheSamePixels) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace gfx

@@ -5,8 +5,8 @@
 
 namespace {
 
-using platform::KeepGpuBackend;
-using platform::PlanBackend;
+using gfx::KeepGpuBackend;
+using gfx::PlanBackend;
 
 TEST(BackendChoice, FollowsTheRenderDriverSetting) {
   struct Case {

@@ -14,11 +14,11 @@
 
 namespace {
 
-using platform::BlendMode;
-using platform::CpuKernel;
-using platform::Image;
-using platform::RenderBackend;
-using platform::SpriteQuad;
+using gfx::BlendMode;
+using gfx::CpuKernel;
+using gfx::Image;
+using gfx::RenderBackend;
+using gfx::SpriteQuad;
 
 constexpr int kWidth = 800, kHeight = 600;
 
@@ -32,7 +32,7 @@ Image MakeImage(AlphaFn alphaAt, int size = 16) {
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) image.pixels[(y * size + x) * 4 + 3] = alphaAt(x, y);
   }
-  platform::CentreHandle(image);
+  gfx::CentreHandle(image);
   return image;
 }
 Image OpaqueImage() {
@@ -43,9 +43,9 @@ Image OpaqueImage() {
 const Image& GlowSprite() {
   static const Image sprite = [] {
     RegisterGlowSprite();
-    platform::ImageRef image = platform::LoadImageResource("blend.png", -1);
+    gfx::ImageRef image = gfx::LoadImageResource("blend.png", -1);
     EXPECT_TRUE(image);
-    platform::CentreHandle(*image);
+    gfx::CentreHandle(*image);
     return *image;
   }();
   return sprite;
@@ -54,7 +54,7 @@ const Image& GlowSprite() {
 std::vector<CpuKernel> AvailableKernels() {
   std::vector<CpuKernel> kernels;
   for (CpuKernel k : {CpuKernel::Scalar, CpuKernel::Sse2, CpuKernel::Avx2}) {
-    if (platform::CpuKernelAvailable(k)) kernels.push_back(k);
+    if (gfx::CpuKernelAvailable(k)) kernels.push_back(k);
   }
   return kernels;
 }
@@ -63,13 +63,13 @@ std::vector<CpuKernel> AvailableKernels() {
 class CpuBackendTest : public ::testing::TestWithParam<CpuKernel> {
  protected:
   void SetUp() override { Attach(GetParam()); }
-  void TearDown() override { platform::SetRenderBackend(nullptr); }
+  void TearDown() override { gfx::SetRenderBackend(nullptr); }
 
   void Attach(CpuKernel kernel, int width = kWidth, int height = kHeight) {
-    backend_ = platform::CreateCpuBackendWithKernel(width, height, kernel);
+    backend_ = gfx::CreateCpuBackendWithKernel(width, height, kernel);
     ASSERT_TRUE(backend_);
-    platform::SetRenderBackend(backend_.get());
-    platform::SetBlend(BlendMode::Additive);
+    gfx::SetRenderBackend(backend_.get());
+    gfx::SetBlend(BlendMode::Additive);
   }
 
   std::vector<std::uint8_t> Pixels() {
@@ -86,10 +86,10 @@ class CpuBackendTest : public ::testing::TestWithParam<CpuKernel> {
 
   void Draw(Image& image, float x, float y, float scale, int red = 255, int green = 255, int blue = 255,
             float alpha = 1.0f) {
-    platform::SetScale(scale, scale);
-    platform::SetColor(red, green, blue);
-    platform::SetAlpha(alpha);
-    platform::DrawImage(image, x, y);
+    gfx::SetScale(scale, scale);
+    gfx::SetColor(red, green, blue);
+    gfx::SetAlpha(alpha);
+    gfx::DrawImage(image, x, y);
   }
 
   std::unique_ptr<RenderBackend> backend_;
@@ -222,15 +222,15 @@ TEST_P(CpuBackendTest, SpritesOverEveryEdgeAreClippedWithoutShiftingTheirTexture
     Draw(sprite, p.x, p.y, 3.75f, 200, 100, 50);
     const auto clipped = Pixels();
 
-    auto large = platform::CreateCpuBackendWithKernel(kWidth + 200, kHeight + 200, GetParam());
-    platform::SetRenderBackend(large.get());
-    platform::SetBlend(BlendMode::Additive);
+    auto large = gfx::CreateCpuBackendWithKernel(kWidth + 200, kHeight + 200, GetParam());
+    gfx::SetRenderBackend(large.get());
+    gfx::SetBlend(BlendMode::Additive);
     Draw(sprite, p.x + 100.0f, p.y + 100.0f, 3.75f, 200, 100, 50);
     std::vector<std::uint8_t> whole;
     int w = 0, h = 0;
     ASSERT_TRUE(large->ReadPixels(whole, w, h));
-    platform::SetRenderBackend(backend_.get());
-    platform::SetBlend(BlendMode::Additive);
+    gfx::SetRenderBackend(backend_.get());
+    gfx::SetBlend(BlendMode::Additive);
 
     long lit = 0;
     for (int y = 0; y < kHeight; ++y) {
@@ -298,7 +298,7 @@ Scene RandomScene(unsigned seed, int count) {
 }
 
 std::vector<std::uint8_t> RenderScene(CpuKernel kernel, const Scene& scene, const Image& sprite) {
-  auto backend = platform::CreateCpuBackendWithKernel(kWidth, kHeight, kernel);
+  auto backend = gfx::CreateCpuBackendWithKernel(kWidth, kHeight, kernel);
   Image image = sprite;
   EXPECT_TRUE(backend->MakeTexture(image));
   for (const SpriteQuad& q : scene.quads) backend->DrawSprite(image, q, BlendMode::Additive);
@@ -312,7 +312,7 @@ TEST(CpuKernels, EveryKernelDrawsTheSameFrameAsThePortableOne) {
   const Scene scene = RandomScene(20240611u, 400);
   const auto portable = RenderScene(CpuKernel::Scalar, scene, GlowSprite());
   for (CpuKernel kernel : AvailableKernels()) {
-    SCOPED_TRACE(platform::CpuKernelName(kernel));
+    SCOPED_TRACE(gfx::CpuKernelName(kernel));
     EXPECT_EQ(RenderScene(kernel, scene, GlowSprite()), portable);
   }
 }
@@ -324,9 +324,9 @@ TEST(CpuKernels, FrameStaysWithinALevelOrTwoOfTheExactReferenceAndUnbiased) {
   for (const SpriteQuad& q : scene.quads) reference::DrawAdditive(exact, sprite, q);
   const auto mask = reference::CoveredMask(kWidth, kHeight, scene.quads);
   for (CpuKernel kernel : AvailableKernels()) {
-    SCOPED_TRACE(platform::CpuKernelName(kernel));
+    SCOPED_TRACE(gfx::CpuKernelName(kernel));
     const reference::Difference d = reference::Compare(RenderScene(kernel, scene, sprite), exact, mask);
-    testing::Test::RecordProperty(std::string("largest_") + platform::CpuKernelName(kernel), d.largest);
+    testing::Test::RecordProperty(std::string("largest_") + gfx::CpuKernelName(kernel), d.largest);
     EXPECT_LE(d.largest, 2);
     EXPECT_LT(d.meanAbsolute, 0.05);
     EXPECT_LT(std::abs(d.meanSigned), 0.02);
@@ -337,7 +337,7 @@ TEST(CpuKernels, FrameStaysWithinALevelOrTwoOfTheExactReferenceAndUnbiased) {
 
 TEST_P(CpuBackendTest, WithoutTheFilterFlagEachPixelTakesTheNearestTexel) {
   Image sprite = GlowSprite();
-  sprite.flags = platform::kImageMask;
+  sprite.flags = gfx::kImageMask;
   Draw(sprite, 32.5f, 32.5f, 4.0f);  // pixel i samples texture coordinate i / 4
   const auto rgb = Pixels();
   for (int y = 0; y < 64; ++y) {
@@ -364,7 +364,7 @@ TEST_P(CpuBackendTest, MultiColouredTextureMatchesTheReference) {
 TEST_P(CpuBackendTest, SolidBlendReplacesThePixelsWithTheTintedTexel) {
   Image opaque = OpaqueImage();
   backend_->Clear(50, 60, 70);
-  platform::SetBlend(BlendMode::Solid);
+  gfx::SetBlend(BlendMode::Solid);
   Draw(opaque, 100.0f, 100.0f, 1.0f, 10, 20, 30, 0.25f);
   const auto rgb = Pixels();
   EXPECT_EQ(At(rgb, 100, 100, 0), 10);
@@ -376,7 +376,7 @@ TEST_P(CpuBackendTest, SolidBlendReplacesThePixelsWithTheTintedTexel) {
 // --- Textures ------------------------------------------------------------------------------
 
 TEST(CpuTextures, TextureSidesAreThePowersOfTwoAtLeastTheImageSides) {
-  auto backend = platform::CreateCpuBackend(kWidth, kHeight);
+  auto backend = gfx::CreateCpuBackend(kWidth, kHeight);
   const struct {
     int width, height, textureWidth, textureHeight;
   } cases[] = {{16, 16, 16, 16}, {5, 3, 8, 4}, {1, 1, 1, 1}, {17, 64, 32, 64}};
@@ -400,17 +400,17 @@ TEST(CpuTextures, TextureSidesAreThePowersOfTwoAtLeastTheImageSides) {
 
 TEST(CpuTextures, AnImageOutlivesTheBackEndThatMadeItsTexture) {
   Image opaque = OpaqueImage();
-  auto first = platform::CreateCpuBackend(kWidth, kHeight);
-  platform::SetRenderBackend(first.get());
-  platform::DrawImage(opaque, 100.0f, 100.0f);
+  auto first = gfx::CreateCpuBackend(kWidth, kHeight);
+  gfx::SetRenderBackend(first.get());
+  gfx::DrawImage(opaque, 100.0f, 100.0f);
   first.reset();  // its texture is gone; the image still points at it
 
-  auto second = platform::CreateCpuBackend(kWidth, kHeight);
+  auto second = gfx::CreateCpuBackend(kWidth, kHeight);
   EXPECT_NE(second->ContextGeneration(), opaque.textureGeneration);
   second->DrawSprite(opaque, SpriteQuad{0, 0, 16, 16, 1, 1, 255, 255, 255, 255}, BlendMode::Additive);  // ignored
-  platform::SetRenderBackend(second.get());
-  platform::DrawImage(opaque, 100.0f, 100.0f);  // makes a new texture
-  platform::SetRenderBackend(nullptr);
+  gfx::SetRenderBackend(second.get());
+  gfx::DrawImage(opaque, 100.0f, 100.0f);  // makes a new texture
+  gfx::SetRenderBackend(nullptr);
   std::vector<std::uint8_t> rgb;
   int w = 0, h = 0;
   ASSERT_TRUE(second->ReadPixels(rgb, w, h));
@@ -425,7 +425,7 @@ TEST(CpuTextures, AnImageOutlivesTheBackEndThatMadeItsTexture) {
 TEST(CpuPresent, DirtyRectanglesCoverEveryChangeAndClearingLeavesNoTrace) {
   std::vector<std::uint32_t> screen(std::size_t(kWidth) * kHeight, 0x00ffffffu);  // garbage until shown
   long dirtyArea = 0;
-  auto backend = platform::CreateCpuBackend(kWidth, kHeight, [&](const platform::CpuFrame& frame) {
+  auto backend = gfx::CreateCpuBackend(kWidth, kHeight, [&](const gfx::CpuFrame& frame) {
     dirtyArea = 0;
     for (int r = 0; r < frame.dirtyCount; ++r) {
       const int* rect = frame.dirtyRects + 4 * r;
@@ -485,7 +485,7 @@ TEST(CpuPresent, DirtyRectanglesCoverEveryChangeAndClearingLeavesNoTrace) {
 }
 
 TEST(CpuPresent, ReadPixelsGivesRedGreenBlueTopRowFirst) {
-  auto backend = platform::CreateCpuBackend(4, 3);
+  auto backend = gfx::CreateCpuBackend(4, 3);
   backend->Clear(10, 20, 30);
   std::vector<std::uint8_t> rgb;
   int w = 0, h = 0;
@@ -499,6 +499,6 @@ TEST(CpuPresent, ReadPixelsGivesRedGreenBlueTopRowFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, CpuBackendTest, ::testing::ValuesIn(AvailableKernels()),
-                         [](const auto& param) { return std::string(platform::CpuKernelName(param.param)); });
+                         [](const auto& param) { return std::string(gfx::CpuKernelName(param.param)); });
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "gfx/backends/gpu.h"
 #include "gfx/graphics.h"
 
-namespace platform {
+namespace gfx {
 namespace {
 
 constexpr int kWidth = 800;
@@ -287,4 +287,4 @@ TEST_F(GpuBackendTest, ANewRendererMakesTheTextureAgain) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace gfx

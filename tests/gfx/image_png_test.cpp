@@ -116,16 +116,16 @@ void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
 
 class DamagedPng : public ::testing::TestWithParam<DamagedCase> {
  protected:
-  void SetUp() override { platform::ClearEmbeddedForTests(); }
-  void TearDown() override { platform::ClearEmbeddedForTests(); }
+  void SetUp() override { assets::ClearEmbeddedForTests(); }
+  void TearDown() override { assets::ClearEmbeddedForTests(); }
 };
 
 TEST_P(DamagedPng, GivesAnEmptyImageQuietly) {
   // Registered bytes must outlive the table entry: keep them for the whole test.
   const Bytes bytes = GetParam().make();
-  ASSERT_TRUE(platform::RegisterEmbedded("damaged.png", bytes.data(), static_cast<std::int32_t>(bytes.size())));
+  ASSERT_TRUE(assets::RegisterEmbedded("damaged.png", bytes.data(), static_cast<std::int32_t>(bytes.size())));
   testing::internal::CaptureStderr();
-  const platform::ImageRef image = platform::LoadImageResource("damaged.png", -1);
+  const gfx::ImageRef image = gfx::LoadImageResource("damaged.png", -1);
   const std::string printed = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(image);
   EXPECT_EQ(printed, "") << "damaged data must not print anything";
@@ -135,25 +135,25 @@ INSTANTIATE_TEST_SUITE_P(Loader, DamagedPng, ::testing::ValuesIn(kDamaged),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST(LoaderGuards, TheUndamagedSpriteLoadsWhereTheDamagedOnesFail) {
-  platform::ClearEmbeddedForTests();
+  assets::ClearEmbeddedForTests();
   const Bytes bytes = Sprite();
-  ASSERT_TRUE(platform::RegisterEmbedded("sprite.png", bytes.data(), static_cast<std::int32_t>(bytes.size())));
-  const platform::ImageRef image = platform::LoadImageResource("sprite.png", -1);
+  ASSERT_TRUE(assets::RegisterEmbedded("sprite.png", bytes.data(), static_cast<std::int32_t>(bytes.size())));
+  const gfx::ImageRef image = gfx::LoadImageResource("sprite.png", -1);
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, 16);
-  platform::ClearEmbeddedForTests();
+  assets::ClearEmbeddedForTests();
 }
 
 TEST(LoaderGuards, FlagsArePassedThroughAndMinusOneMeansDefault) {
-  platform::ClearEmbeddedForTests();
+  assets::ClearEmbeddedForTests();
   const Bytes bytes = Sprite();
-  ASSERT_TRUE(platform::RegisterEmbedded("sprite.png", bytes.data(), static_cast<std::int32_t>(bytes.size())));
+  ASSERT_TRUE(assets::RegisterEmbedded("sprite.png", bytes.data(), static_cast<std::int32_t>(bytes.size())));
   for (const auto& [argument, expected] : {std::pair{-1, 3}, {0, 0}, {2, 2}, {7, 7}}) {
-    const platform::ImageRef image = platform::LoadImageResource("sprite.png", argument);
+    const gfx::ImageRef image = gfx::LoadImageResource("sprite.png", argument);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->flags, expected) << "argument " << argument;
   }
-  platform::ClearEmbeddedForTests();
+  assets::ClearEmbeddedForTests();
 }
 
 // Small images of other layouts, built from raw scanlines (filter byte 0 per row).
@@ -209,15 +209,15 @@ void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
 class PngLayout : public ::testing::TestWithParam<LayoutCase> {
  protected:
-  void SetUp() override { platform::ClearEmbeddedForTests(); }
-  void TearDown() override { platform::ClearEmbeddedForTests(); }
+  void SetUp() override { assets::ClearEmbeddedForTests(); }
+  void TearDown() override { assets::ClearEmbeddedForTests(); }
 };
 
 TEST_P(PngLayout, LoadsOnlyWhenExpandedTo8BitRgba) {
   const LayoutCase& c = GetParam();
   const Bytes bytes = c.make();
-  ASSERT_TRUE(platform::RegisterEmbedded("layout.png", bytes.data(), static_cast<std::int32_t>(bytes.size())));
-  const platform::ImageRef image = platform::LoadImageResource("layout.png", -1);
+  ASSERT_TRUE(assets::RegisterEmbedded("layout.png", bytes.data(), static_cast<std::int32_t>(bytes.size())));
+  const gfx::ImageRef image = gfx::LoadImageResource("layout.png", -1);
   if (!c.loads) {
     EXPECT_FALSE(image);
     return;
@@ -241,15 +241,15 @@ TEST(LoaderGuards, SidesAbove16384AreRefused) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
     const Bytes scanlines(static_cast<std::size_t>(c.height) * (1 + 4 * c.width), 0);  // filter 0, all zero
     const Bytes bytes = pngbytes::MakePng({c.width, c.height, 8, 6}, scanlines);
-    platform::ClearEmbeddedForTests();
-    ASSERT_TRUE(platform::RegisterEmbedded("wide.png", bytes.data(), static_cast<std::int32_t>(bytes.size())));
-    const platform::ImageRef image = platform::LoadImageResource("wide.png", -1);
+    assets::ClearEmbeddedForTests();
+    ASSERT_TRUE(assets::RegisterEmbedded("wide.png", bytes.data(), static_cast<std::int32_t>(bytes.size())));
+    const gfx::ImageRef image = gfx::LoadImageResource("wide.png", -1);
     EXPECT_EQ(image != nullptr, c.loads);
     if (image) {
       EXPECT_EQ(image->pixels.size(), std::size_t{16384} * 4);
     }
   }
-  platform::ClearEmbeddedForTests();
+  assets::ClearEmbeddedForTests();
 }
 
 // Saved damaged files (they also seed the fuzzer's corpus).
@@ -264,13 +264,13 @@ TEST(LoaderFixtures, SavedDamagedFilesGiveEmptyImages) {
   for (const char* name : {"bad-signature.png", "truncated.png", "bad-crc.png", "bad-adler.png", "grey.png",
                            "palette.png", "huge-width.png"}) {
     SCOPED_TRACE(name);
-    platform::ClearEmbeddedForTests();
+    assets::ClearEmbeddedForTests();
     const Bytes bytes = ReadFixture(kFixtures / name);
     ASSERT_FALSE(bytes.empty()) << "missing fixture";
-    ASSERT_TRUE(platform::RegisterEmbedded(name, bytes.data(), static_cast<std::int32_t>(bytes.size())));
-    EXPECT_FALSE(platform::LoadImageResource(name, -1));
+    ASSERT_TRUE(assets::RegisterEmbedded(name, bytes.data(), static_cast<std::int32_t>(bytes.size())));
+    EXPECT_FALSE(gfx::LoadImageResource(name, -1));
   }
-  platform::ClearEmbeddedForTests();
+  assets::ClearEmbeddedForTests();
 }
 
 // Every file kept there, including inputs the fuzzer once found, loads without fault:
@@ -281,10 +281,10 @@ TEST(LoaderFixtures, EveryKeptInputLoadsSafely) {
     if (entry.path().extension() != ".png" && entry.path().extension() != ".bin") continue;
     SCOPED_TRACE(entry.path().filename().string());
     ++files;
-    platform::ClearEmbeddedForTests();
+    assets::ClearEmbeddedForTests();
     const Bytes bytes = ReadFixture(entry.path());
-    ASSERT_TRUE(platform::RegisterEmbedded("input", bytes.data(), static_cast<std::int32_t>(bytes.size())));
-    const platform::ImageRef image = platform::LoadImageResource("input", -1);
+    ASSERT_TRUE(assets::RegisterEmbedded("input", bytes.data(), static_cast<std::int32_t>(bytes.size())));
+    const gfx::ImageRef image = gfx::LoadImageResource("input", -1);
     if (image) {
       EXPECT_GT(image->width, 0);
       EXPECT_GT(image->height, 0);
@@ -292,7 +292,7 @@ TEST(LoaderFixtures, EveryKeptInputLoadsSafely) {
     }
   }
   EXPECT_GT(files, 0) << "no fixtures found in " << kFixtures;
-  platform::ClearEmbeddedForTests();
+  assets::ClearEmbeddedForTests();
 }
 
 }  // namespace

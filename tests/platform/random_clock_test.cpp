@@ -14,8 +14,6 @@
 
 namespace {
 
-using platform::ParkMiller;
-
 constexpr std::uint64_t kModulus = 2147483647u;  // 2^31 - 1
 constexpr std::uint64_t kMultiplier = 48271u;
 
@@ -106,7 +104,7 @@ TEST(ParkMiller, RangeUsesTwoStatesAndCoversEveryValueInsideTheBounds) {
 }
 
 TEST(ParkMiller, GlobalGeneratorIsOneInstance) {
-  EXPECT_EQ(&platform::GlobalRandom(), &platform::GlobalRandom());
+  EXPECT_EQ(&GlobalRandom(), &GlobalRandom());
 }
 
 // The system's uptime in milliseconds, from /proc/uptime (seconds with two decimals).

@@ -139,10 +139,10 @@ int main(int argc, char** argv) {
   }
 
   RegisterGlowSprite();
-  platform::NullBackend backend;
-  platform::SetRenderBackend(&backend);
-  platform::SetBlend(platform::BlendMode::Additive);
-  platform::GlobalRandom().Seed(seed);
+  gfx::NullBackend backend;
+  gfx::SetRenderBackend(&backend);
+  gfx::SetBlend(gfx::BlendMode::Additive);
+  GlobalRandom().Seed(seed);
 
   if (int rc = RunDegenerateWalks(degenerateWalkers)) return rc;
 

@@ -7,6 +7,7 @@
 #include "anim/line_point.h"
 #include "assets/glow_image.h"
 #include "platform/clock.h"
+#include "platform/display.h"
 #include "gfx/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"

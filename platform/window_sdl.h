@@ -1,0 +1,34 @@
+// The program's window on SDL as the display sees it: made hidden, shown once its
+// drawing back-end is in place, closed. Only SDL parts of the platform include this.
+#pragma once
+
+#include <functional>
+#include <string>
+
+struct SDL_Window;
+
+namespace platform {
+
+// What the window tells the display, on the loop thread.
+struct WindowListener {
+  std::function<void()> exposed;  // part of the window must be shown again
+  std::function<void()> closing;  // the window is about to go: let go of what draws in it
+};
+
+// Makes the program's window, hidden: client area width x height at screen (32, 32),
+// captioned with the application title, with the window-manager hints and the arrow
+// cursor. `forOpenGl` makes it ready for an OpenGL renderer. nullptr, with the reason
+// in `why`, when the platform has not started, a window is open already or SDL cannot
+// make one.
+SDL_Window* OpenWindow(int width, int height, bool forOpenGl, std::string& why);
+
+// Shows the open window.
+void ShowWindow();
+
+// Tells the listener the window is closing, then destroys it; nothing when none is open.
+void CloseWindow();
+
+// Replaces what the open window tells; CloseWindow forgets it.
+void SetWindowListener(WindowListener listener);
+
+}  // namespace platform

@@ -1,7 +1,9 @@
-// The body of one frame and the creation of the six walkers.
+// The animation's start, the creation of the six walkers and the body of one frame.
 #include "anim/frame.h"
 
 #include "anim/line_point.h"
+#include "anim/random.h"
+#include "assets/glow_image.h"
 #include "gfx/graphics.h"
 
 namespace {
@@ -14,13 +16,22 @@ struct WalkerColour {
 constexpr std::array<WalkerColour, 6> kWalkerColours{{
     {32, 128, 32}, {32, 32, 128}, {128, 32, 32}, {128, 128, 32}, {32, 128, 128}, {128, 32, 128}}};
 
-}  // namespace
-
-void CreateDrawers(Animation& animation, RandomSource& random) {
-  for (auto& drawer : animation.drawers) drawer = std::make_unique<TDrawer>(random);
+// The six walkers in index order, each in its colour.
+void CreateDrawers(Animation& animation) {
+  for (auto& drawer : animation.drawers) drawer = std::make_unique<TDrawer>(ProgramRandom());
   for (std::size_t i = 0; i < animation.drawers.size(); ++i) {
     animation.drawers[i]->SetColor(kWalkerColours[i].red, kWalkerColours[i].green, kWalkerColours[i].blue);
   }
+}
+
+}  // namespace
+
+void StartAnimation(Animation& animation, std::uint32_t seed) {
+  RegisterGlowSprite();  // false when registered already: the bytes are there either way
+  points.clear();
+  gfx::SetBlend(gfx::BlendMode::Additive);
+  GlobalRandom().Seed(seed);
+  CreateDrawers(animation);
   animation.moving = true;
 }
 

@@ -1,4 +1,5 @@
-// The animation's state and the body of one frame, shared by the program and lumora-render.
+// The animation's state, its start and the body of one frame, shared by the program,
+// lumora-render, the soak and the benchmarks.
 #pragma once
 
 #include <array>
@@ -9,7 +10,7 @@
 
 struct Animation {
   std::array<std::unique_ptr<TDrawer>, 6> drawers;
-  bool moving = true;
+  bool moving = false;  // whether the walkers go on; StartAnimation sets it, Space toggles it
 };
 
 // What one frame body did, for tools and tests.
@@ -19,9 +20,11 @@ struct FrameCounts {
   std::int32_t live = 0;     // points left in `points` after it
 };
 
-// Creates the six walkers in index order, gives them their colours and sets moving.
-// Called after the random generator is seeded and the frame timer created.
-void CreateDrawers(Animation& animation, RandomSource& random = ProgramRandom());
+// The animation's start, once the drawing back-end is installed: the glow sprite's
+// bytes registered (unless they are already), `points` emptied, additive blending for
+// the whole run, the program's generator seeded with `seed`, the six walkers made with
+// their colours, and `moving` set. The first frame body may follow at once.
+void StartAnimation(Animation& animation, std::uint32_t seed);
 
 // One frame's body: clear, drawing colour white, update phase while moving, draw phase.
 FrameCounts RunFrameBody(Animation& animation);

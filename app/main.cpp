@@ -4,14 +4,11 @@
 #include <string>
 
 #include "anim/frame.h"
-#include "anim/line_point.h"
-#include "assets/glow_image.h"
+#include "gfx/graphics.h"
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "gfx/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
-#include "anim/random.h"
 #include "platform/timer.h"
 #include "platform/window.h"
 
@@ -36,25 +33,20 @@ int main() {
   std::string why;
 
   // Start-up.
-  RegisterGlowSprite();
   if (!platform::StartPlatform(why)) Fail("cannot open the display", why);
-  points.clear();
   platform::SetAppTitle("Lumora");
   if (!platform::OpenDisplay(kDisplayWidth, kDisplayHeight, kDisplayDepth, kRefreshRate, kDisplayFlags, why)) {
     Fail("cannot create the window", why);
   }
-  gfx::SetBlend(gfx::BlendMode::Additive);  // for the whole run
-  GlobalRandom().Seed(platform::MillisecondClock());
+  Animation animation;
+  StartAnimation(animation, platform::MillisecondClock());
   platform::Timer* frameTimer = platform::CreateTimer(kFrameRate, why);
   if (frameTimer == nullptr) Fail("cannot start the frame timer", why);
-  Animation animation;
-  CreateDrawers(animation);
-  animation.moving = true;
 
   // The frame loop; the first frame starts at once.
   for (;;) {
     RunFrameBody(animation);           // clear, update phase (while moving), draw phase
-    gfx::PresentFrame();          // present, never waiting for the display
+    gfx::PresentFrame();               // present, never waiting for the display
     platform::WaitTimer(*frameTimer);  // the next tick; window events are handled meanwhile
     if (platform::KeyHit(platform::kKeySpace) != 0) animation.moving = !animation.moving;
     if (platform::KeyHit(platform::kKeyEscape) != 0) break;

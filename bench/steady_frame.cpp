@@ -7,23 +7,12 @@
 #include "anim/frame.h"
 #include "assets/glow_image.h"
 #include "gfx/graphics.h"
-#include "anim/random.h"
 
 namespace bench {
 namespace {
 
 constexpr std::uint32_t kSeed = 20240611u;
 constexpr int kWarmFrames = 60;  // any frame after the 51st has 306 sprites
-
-// Walker draws from a Park-Miller generator of its own, so the scene is fixed.
-class SeededRandom final : public RandomSource {
- public:
-  explicit SeededRandom(std::uint32_t seed) { generator_.Seed(seed); }
-  std::int32_t Range(std::int32_t low, std::int32_t high) override { return generator_.Range(low, high); }
-
- private:
-  ParkMiller generator_;
-};
 
 // Keeps the quads of the current frame; a clear starts a new frame.
 class RecordingBackend final : public gfx::RenderBackend {
@@ -47,13 +36,10 @@ class RecordingBackend final : public gfx::RenderBackend {
 };
 
 SteadyFrame Record() {
-  RegisterGlowSprite();
   static RecordingBackend recorder;  // the animation's image keeps a pointer to it
-  static SeededRandom random(kSeed);
   static Animation animation;
   gfx::SetRenderBackend(&recorder);
-  gfx::SetBlend(gfx::BlendMode::Additive);
-  CreateDrawers(animation, random);
+  StartAnimation(animation, kSeed);  // the fixed seed fixes the scene
   for (int frame = 0; frame < kWarmFrames; ++frame) RunFrameBody(animation);
   gfx::SetRenderBackend(nullptr);
 

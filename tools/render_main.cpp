@@ -11,12 +11,10 @@
 
 #include "anim/frame.h"
 #include "anim/line_point.h"
-#include "assets/glow_image.h"
 #include "gfx/backends/cpu.h"
 #include "gfx/backends/null.h"
 #include "platform/clock.h"
 #include "gfx/graphics.h"
-#include "anim/random.h"
 #include "tools/frames_folder.h"
 #include "tools/output_file.h"
 #include "tools/png_writer.h"
@@ -102,16 +100,6 @@ bool OpenOutputs(const RenderOptions& options, Outputs& outputs, std::string& er
   return true;
 }
 
-// The program's start-up, less the window, the title and the timer: sprite data, drawing
-// back-end, additive blending, seeding, the six walkers.
-void StartUp(Animation& animation, gfx::RenderBackend& backend, const RenderOptions& options) {
-  RegisterGlowSprite();
-  gfx::SetRenderBackend(&backend);
-  gfx::SetBlend(gfx::BlendMode::Additive);
-  GlobalRandom().Seed(options.seed.value_or(platform::MillisecondClock()));
-  CreateDrawers(animation);
-}
-
 // One row per point made this frame. They are the newest `created` points, at the back
 // of `points` in walker order: points never leave the list in the frame that made them.
 void WriteTraceRows(std::FILE* stream, std::int32_t frame, std::int32_t created) {
@@ -179,8 +167,10 @@ bool WriteFrameOutputs(Outputs& outputs, gfx::RenderBackend& backend, std::int32
 }
 
 bool RunFrames(const RenderOptions& options, Outputs& outputs, gfx::RenderBackend& backend, Failure& failure) {
+  // The program's start-up, less the window, the title and the timer.
+  gfx::SetRenderBackend(&backend);
   Animation animation;
-  StartUp(animation, backend, options);
+  StartAnimation(animation, options.seed.value_or(platform::MillisecondClock()));
   Progress progress(ShowsProgress(options), options.frames);
   std::vector<std::uint8_t> rgb;
   auto toggle = options.toggles.begin();

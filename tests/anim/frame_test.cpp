@@ -9,6 +9,8 @@
 #include "anim/frame.h"
 #include "anim/line_point.h"
 #include "anim/random.h"
+#include "assets/embedded.h"
+#include "gfx/graphics.h"
 #include "tests/anim/anim_fixture.h"
 
 namespace {
@@ -33,7 +35,7 @@ class FrameTest : public lumora_test::AnimTest {
  protected:
   void SetUp() override {
     AnimTest::SetUp();
-    CreateDrawers(animation);
+    StartAnimation(animation, kSeed);
   }
 
   // Runs one frame body; returns the sprites it drew.
@@ -48,6 +50,28 @@ class FrameTest : public lumora_test::AnimTest {
 
   Animation animation;
 };
+
+// Whatever ran before, the start leaves the same animation: the sprite's bytes there,
+// no old points, additive blending, the generator at the seed, six walkers moving.
+TEST_F(FrameTest, StartAnimationBeginsFromTheSeedWhateverCameBefore) {
+  for (int frame = 0; frame < 30; ++frame) Frame();
+  animation.moving = false;
+  gfx::SetBlend(gfx::BlendMode::Solid);
+  assets::ClearEmbeddedForTests();
+  const auto firstRun = States(animation);
+
+  StartAnimation(animation, kSeed);
+  EXPECT_TRUE(points.empty());
+  EXPECT_TRUE(animation.moving);
+  EXPECT_EQ(gfx::CurrentDrawState().blend, gfx::BlendMode::Additive);
+  EXPECT_TRUE(assets::OpenEmbedded("blend.png").has_value());
+  ParkMiller seeded;
+  seeded.Seed(kSeed);
+  EXPECT_EQ(GlobalRandom().State(), seeded.State());
+  // Thirty frames again retrace the first run.
+  for (int frame = 0; frame < 30; ++frame) Frame();
+  EXPECT_EQ(States(animation), firstRun);
+}
 
 TEST_F(FrameTest, MovingFramesAddSixPointsAndSettleAt306DrawnAnd300Kept) {
   for (std::size_t frame = 1; frame <= 120; ++frame) {
@@ -102,10 +126,8 @@ TEST_F(FrameTest, AfterAPauseEachWalkerContinuesWhereItStopped) {
     unpaused.push_back(States(animation));
   }
 
-  points.clear();
-  GlobalRandom().Seed(kSeed);
   animation = Animation{};
-  CreateDrawers(animation);
+  StartAnimation(animation, kSeed);
   for (int frame = 0; frame < kBefore; ++frame) Frame();
   animation.moving = false;
   for (int frame = 0; frame < kPaused; ++frame) Frame();

@@ -15,10 +15,8 @@
 
 #include "anim/frame.h"
 #include "anim/line_point.h"
-#include "assets/glow_image.h"
 #include "gfx/backends/null.h"
 #include "gfx/graphics.h"
-#include "anim/random.h"
 
 namespace {
 
@@ -138,16 +136,12 @@ int main(int argc, char** argv) {
     }
   }
 
-  RegisterGlowSprite();
   gfx::NullBackend backend;
   gfx::SetRenderBackend(&backend);
-  gfx::SetBlend(gfx::BlendMode::Additive);
-  GlobalRandom().Seed(seed);
+  Animation animation;
+  StartAnimation(animation, seed);
 
   if (int rc = RunDegenerateWalks(degenerateWalkers)) return rc;
-
-  Animation animation;
-  CreateDrawers(animation);
   std::mt19937 spaceBar(seed);
   std::array<int, kDrawsPerPoint> createdRing{};  // points made in each of the last 51 frames
   std::int64_t pauses = 0, emptied = 0;

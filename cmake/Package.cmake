@@ -1,0 +1,29 @@
+# The Debian package of Lumora (scripts/package.sh builds it): CPack's DEB generator,
+# Depends from dpkg-shlibdeps, stripped programs, section games.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME lumora)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Lumora developers")
+set(CPACK_PACKAGE_CONTACT "Lumora maintainers <maintainers@lumora.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "six glowing comets trailing across a dark window")
+# The extended description, one paragraph, as dpkg shows it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "six glowing comets trailing across a dark window
+ Lumora is a small real-time animation made to be watched: six comets travel
+ on black along smooth, endlessly joined curves, each leaving a fading trail of
+ additively blended glowing dots. Space stops and restarts them; Escape or
+ closing the window ends it. It runs on X11 and natively on Wayland.
+ .
+ The package also holds lumora-render, which writes the same animation as PNG
+ pictures and CSV traces without a window.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://lumora.org/")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_STRIP_FILES ON)
+# Only what the install rules name; the package is installed below /usr.
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_SOURCE_IGNORE_FILES "/build.*/;/\\\\.git/")
+include(CPack)

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Lumora needs, only those missing; silent when none are.
-# Usage: scripts/install-deps.sh run|test|bench|windows
+# Usage: scripts/install-deps.sh run|test|bench|windows|package
 set -euo pipefail
 
 run_pkgs=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev
           libgtest-dev libgmock-dev libbenchmark-dev python3)
 test_pkgs=(xvfb xauth xdotool x11-utils x11-xserver-utils libgl1-mesa-dri openbox fluxbox wmctrl
-           imagemagick clang libclang-rt-14-dev procps)
+           imagemagick clang libclang-rt-14-dev procps
+           lintian appstream desktop-file-utils man-db sway grim wtype dpkg-dev file)
 bench_pkgs=(libpixman-1-dev valgrind)
+# The Debian package (scripts/package.sh): dpkg-buildflags, and dpkg-shlibdeps with file.
+package_pkgs=(dpkg-dev file)
 # The Windows cross-build (scripts/build-windows.sh); Wine comes with scripts/test-windows.sh.
 # Both architectures: the 64-bit one is the Wine test build where 32-bit code cannot run.
 windows_pkgs=(cmake ninja-build g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix
@@ -20,7 +23,8 @@ case "${1:-run}" in
   test) wanted+=("${test_pkgs[@]}") ;;
   bench) wanted+=("${test_pkgs[@]}" "${bench_pkgs[@]}") ;;
   windows) wanted=("${windows_pkgs[@]}") ;;
-  *) echo "install-deps.sh: unknown set '$1' (run, test, bench or windows)" >&2; exit 2 ;;
+  package) wanted+=("${package_pkgs[@]}") ;;
+  *) echo "install-deps.sh: unknown set '$1' (run, test, bench, windows or package)" >&2; exit 2 ;;
 esac
 
 # Installed for this machine's architecture: where a package is installed for a second

@@ -6,16 +6,16 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Lumora developers")
 set(CPACK_PACKAGE_CONTACT "Lumora maintainers <maintainers@lumora.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "six glowing comets trailing across a dark window")
-# The extended description, one paragraph, as dpkg shows it.
+# The extended description below the summary; CPack indents it and marks the blank
+# line between the paragraphs.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "six glowing comets trailing across a dark window
- Lumora is a small real-time animation made to be watched: six comets travel
- on black along smooth, endlessly joined curves, each leaving a fading trail of
- additively blended glowing dots. Space stops and restarts them; Escape or
- closing the window ends it. It runs on X11 and natively on Wayland.
- .
- The package also holds lumora-render, which writes the same animation as PNG
- pictures and CSV traces without a window.")
+    "Lumora is a small real-time animation made to be watched: six comets travel
+on black along smooth, endlessly joined curves, each leaving a fading trail of
+additively blended glowing dots. Space stops and restarts them; Escape or
+closing the window ends it. It runs on X11 and natively on Wayland.
+
+The package also holds lumora-render, which writes the same animation as PNG
+pictures and CSV traces without a window.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

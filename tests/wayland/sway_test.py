@@ -1,0 +1,350 @@
+#!/usr/bin/env python3
+"""The real program on Wayland alone: a headless sway (pixman renderer, no input devices)
+with WAYLAND_DISPLAY set and no DISPLAY, screenshots by grim, keys by wtype, the close
+request by swaymsg. Sway refuses to run as root, so as root both run as an unprivileged
+user (made once, as a system user without a home, if it does not exist yet)."""
+import argparse
+import glob
+import json
+import os
+import pwd
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+SKIP = 77  # CTest's skip status
+APP_ID = "org.lumora.Lumora"
+WIDTH, HEIGHT = 800, 600
+TEST_USER = "lumora-test"
+TOOLS = ("sway", "swaymsg", "grim", "wtype")
+SWAY_CONFIG = """output HEADLESS-1 resolution 1280x1024
+default_border normal
+"""
+
+ARGS = None
+
+
+def wait_for(condition, what, timeout=20.0, interval=0.05):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(interval)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+def unprivileged_user():
+    """(uid, gid) to run sway and the program as: this user, or as root the test user."""
+    if os.getuid() != 0:
+        return os.getuid(), os.getgid()
+    try:
+        entry = pwd.getpwnam(TEST_USER)
+    except KeyError:
+        # Another test run may make it at the same moment: useradd then says it exists (9).
+        made = subprocess.run(["useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent",
+                               "--shell", "/usr/sbin/nologin", TEST_USER], capture_output=True, text=True)
+        if made.returncode not in (0, 9):
+            raise RuntimeError(f"cannot make the user {TEST_USER}: {made.stderr.strip()}")
+        entry = pwd.getpwnam(TEST_USER)
+    return entry.pw_uid, entry.pw_gid
+
+
+class Picture:
+    """8-bit RGB pixels from grim's PPM output."""
+
+    def __init__(self, ppm):
+        fields = ppm.split(maxsplit=4)
+        if fields[0] != b"P6" or fields[3] != b"255":
+            raise AssertionError(f"grim gave no 8-bit PPM: {ppm[:20]!r}")
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self.data = fields[4]
+        if len(self.data) != 3 * self.width * self.height:
+            raise AssertionError(f"the screenshot has {len(self.data)} bytes for {self.width} x {self.height}")
+
+    def brightest(self):
+        return max(self.data)
+
+    def lit_pixels(self, threshold=24):
+        lit = []
+        for i in range(0, len(self.data), 3):
+            if max(self.data[i:i + 3]) > threshold:
+                lit.append(((i // 3) % self.width, (i // 3) // self.width))
+        return lit
+
+
+class Sway:
+    """A headless sway as `user` in a private runtime folder that also holds the program
+    and the shim (so that the user can run them wherever the build lies)."""
+
+    def __init__(self, user):
+        self.uid, self.gid = user
+        self.folder = tempfile.mkdtemp(prefix="lumora-sway-")
+        os.chmod(self.folder, 0o700)
+        self.lumora = self._copy(ARGS.lumora, "lumora")
+        self.shim = self._copy(ARGS.shim, "tick_shim.so")
+        with open(os.path.join(self.folder, "config"), "w") as config:
+            config.write(SWAY_CONFIG)
+        os.chown(self.folder, self.uid, self.gid)
+        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.folder,
+                    "XDG_RUNTIME_DIR": self.folder, "LANG": "C.UTF-8"}
+        self.log = open(os.path.join(self.folder, "sway.log"), "w")
+        self.process = self.popen(["sway", "-c", os.path.join(self.folder, "config")],
+                                  dict(self.env, WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1",
+                                       WLR_RENDERER="pixman"),
+                                  stdout=self.log, stderr=subprocess.STDOUT)
+        self.env["WAYLAND_DISPLAY"] = self._wait_until_ready()
+
+    def _copy(self, source, name):
+        target = os.path.join(self.folder, name)
+        shutil.copy(source, target)
+        os.chmod(target, 0o755)
+        return target
+
+    def _wait_until_ready(self):
+        """The compositor's socket name once sway answers on its IPC socket; None if it ended."""
+        def ready():
+            if self.process.poll() is not None:
+                return "ended"
+            sockets = glob.glob(os.path.join(self.folder, "sway-ipc.*.sock"))
+            displays = [p for p in glob.glob(os.path.join(self.folder, "wayland-*")) if not p.endswith(".lock")]
+            if not sockets or not displays:
+                return None
+            self.ipc = sockets[0]
+            answer = subprocess.run(["swaymsg", "-s", self.ipc, "-t", "get_version"], capture_output=True)
+            return os.path.basename(displays[0]) if answer.returncode == 0 else None
+        try:
+            name = wait_for(ready, "sway to start")
+        except AssertionError:
+            name = "ended"
+        if name == "ended":
+            self.close()
+            with open(os.path.join(self.folder, "sway.log")) as log:
+                tail = " | ".join(log.read().strip().splitlines()[-3:])
+            raise CompositorMissing(f"sway cannot start here: {tail}")
+        return name
+
+    def popen(self, command, env, **options):
+        if os.getuid() == 0:
+            options.update(user=self.uid, group=self.gid, extra_groups=[])
+        return subprocess.Popen(command, env=env, cwd=self.folder, **options)
+
+    def run(self, command, timeout=20):
+        process = self.popen(command, self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        out, err = process.communicate(timeout=timeout)
+        if process.returncode != 0:
+            raise AssertionError(f"{command[0]} failed with status {process.returncode}: {err.decode().strip()}")
+        return out
+
+    def swaymsg(self, *words):
+        return json.loads(self.run(["swaymsg", "-s", self.ipc, "-r", *words]))
+
+    def windows(self):
+        """Every window sway shows: (node, floating) pairs."""
+        found = []
+
+        def walk(node, floating):
+            if node.get("type") in ("con", "floating_con") and node.get("pid"):
+                found.append((node, floating))
+            for child in node.get("nodes", []):
+                walk(child, floating)
+            for child in node.get("floating_nodes", []):
+                walk(child, True)
+        walk(self.swaymsg("-t", "get_tree"), False)
+        return found
+
+    def screenshot(self, left, top, width, height):
+        return Picture(self.run(["grim", "-t", "ppm", "-g", f"{left},{top} {width}x{height}", "-"]))
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.log.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class CompositorMissing(Exception):
+    pass
+
+
+class Program:
+    """The real program on `sway`; ticks=N holds it on frame N + 1 (the tick shim)."""
+
+    def __init__(self, sway, ticks=None):
+        self.sway = sway
+        self.present_log = os.path.join(sway.folder, f"presents-{time.monotonic_ns()}")
+        self.wayland_log = open(os.path.join(sway.folder, f"wayland-debug-{time.monotonic_ns()}"), "w+")
+        env = dict(sway.env, LD_PRELOAD=sway.shim, LUMORA_TEST_PRESENT_LOG=self.present_log,
+                   WAYLAND_DEBUG="client")
+        if ticks is not None:
+            env["LUMORA_TEST_TICKS"] = str(ticks)
+        self.process = sway.popen([sway.lumora], env, stdout=subprocess.DEVNULL, stderr=self.wayland_log)
+        self.node = None
+
+    def find_window(self):
+        def search():
+            if self.process.poll() is not None:
+                raise AssertionError(f"the program ended early with status {self.process.returncode}: "
+                                     f"{self.errors()}")
+            for node, floating in self.sway.windows():
+                if node["pid"] == self.process.pid and node.get("visible"):
+                    return node, floating
+            return None
+        self.node, self.floating = wait_for(search, "the Lumora window")
+        return self.node
+
+    def errors(self):
+        """What the program said on stderr, without Wayland's protocol log."""
+        self.wayland_log.seek(0)
+        return " | ".join(line.strip() for line in self.wayland_log if not line.startswith("["))
+
+    def protocol_log(self):
+        self.wayland_log.seek(0)
+        return self.wayland_log.read()
+
+    def client_area(self):
+        """(left, top, width, height) of the window's content on the output."""
+        rect, content = self.node["rect"], self.node["window_rect"]
+        return rect["x"] + content["x"], rect["y"] + content["y"], content["width"], content["height"]
+
+    def screenshot(self):
+        return self.sway.screenshot(*self.client_area())
+
+    def backends(self):
+        with open(self.present_log) as lines:
+            return {line.split()[0] for line in lines}
+
+    def key(self, name):
+        self.sway.run(["wtype", "-k", name])
+
+    def wait_end(self, timeout=10.0):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.wayland_log.close()
+
+
+class OnSway(unittest.TestCase):
+    """One sway for all the cases; each case starts its own program."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.sway = Sway(unprivileged_user())
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.sway.close()
+
+    def setUp(self):
+        self.programs = []
+
+    def tearDown(self):
+        for program in self.programs:
+            program.stop()
+        wait_for(lambda: not self.sway.windows(), "the windows to go", timeout=10)
+
+    def start(self, ticks=None):
+        program = Program(self.sway, ticks)
+        self.programs.append(program)
+        program.find_window()
+        return program
+
+    def held_frame(self, frame):
+        """A screenshot of frame `frame`, held on screen, once two in a row agree (the
+        compositor shows a frame a moment after the program presents it)."""
+        program = self.start(ticks=frame - 1)
+        last = [None]
+
+        def steady():
+            picture = program.screenshot()
+            same = last[0] is not None and picture.data == last[0].data
+            last[0] = picture
+            return picture if same else None
+        picture = wait_for(steady, f"frame {frame} to stay on screen", interval=0.3)
+        self.assertIsNone(program.process.poll(), "the program ended")
+        return program, picture
+
+    def test_window_is_lumora_floating_at_800_by_600(self):
+        program = self.start(ticks=0)
+        self.assertEqual(program.node["name"], "Lumora")
+        self.assertEqual(program.node["app_id"], APP_ID)
+        self.assertEqual(program.client_area()[2:], (WIDTH, HEIGHT))
+        # A window whose minimum and maximum sizes agree is floated by sway, not tiled.
+        self.assertTrue(program.floating, "sway tiled the window")
+        log = program.protocol_log()
+        self.assertIn(f"set_min_size({WIDTH}, {HEIGHT})", log)
+        self.assertIn(f"set_max_size({WIDTH}, {HEIGHT})", log)
+
+    def test_the_cpu_backend_draws_on_wayland(self):
+        program, _ = self.held_frame(2)
+        self.assertEqual(program.backends(), {"cpu"})
+
+    def test_first_frame_is_black(self):
+        _, picture = self.held_frame(1)
+        self.assertEqual(picture.brightest(), 0)
+
+    def test_comets_start_together_at_the_centre(self):
+        # The same picture as on X11: frame 2's six sprites about (402, 302).
+        _, picture = self.held_frame(2)
+        lit = picture.lit_pixels()
+        self.assertTrue(lit, "frame 2 is black")
+        xs, ys = [x for x, _ in lit], [y for _, y in lit]
+        self.assertLess(max(xs) - min(xs), 80)
+        self.assertLess(max(ys) - min(ys), 80)
+        self.assertAlmostEqual(sum(xs) / len(xs), 402, delta=6)
+        self.assertAlmostEqual(sum(ys) / len(ys), 302, delta=6)
+
+    def test_space_fades_to_black_and_restarts_then_escape_ends_with_status_0(self):
+        program = self.start()
+        wait_for(lambda: program.screenshot().brightest() > 0, "the comets", interval=0.2)
+        time.sleep(1.0)
+        self.assertGreater(len(program.screenshot().lit_pixels()), 1000, "no trails after a second")
+        program.key("space")
+        wait_for(lambda: program.screenshot().brightest() == 0, "the trails to fade out", interval=0.2)
+        program.key("space")
+        wait_for(lambda: program.screenshot().brightest() > 0, "the comets to move again", interval=0.2)
+        program.key("Escape")
+        self.assertEqual(program.wait_end(), 0, program.errors())
+
+    def test_close_request_ends_with_status_0(self):
+        program = self.start()
+        wait_for(lambda: program.screenshot().brightest() > 0, "the comets", interval=0.2)
+        self.sway.swaymsg(f'[app_id="{APP_ID}"]', "kill")
+        self.assertEqual(program.wait_end(), 0, program.errors())
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--lumora", required=True)
+    parser.add_argument("--shim", required=True)
+    parser.add_argument("unittest_args", nargs="*")
+    ARGS = parser.parse_args()
+    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    if missing:
+        print(f"FAIL: {', '.join(missing)} not installed (scripts/install-deps.sh test installs them)")
+        sys.exit(1)
+    try:
+        Sway(unprivileged_user()).close()  # can a compositor start here at all?
+    except CompositorMissing as why:
+        print(f"SKIP: {why}")
+        sys.exit(SKIP)
+    unittest.main(argv=[sys.argv[0], "-v"] + ARGS.unittest_args)
+
+
+if __name__ == "__main__":
+    main()

@@ -20,6 +20,8 @@ constexpr int kDisplayDepth = 0;     // windowed
 constexpr int kRefreshRate = 60;     // Hz; no effect on an unsynchronised window
 constexpr int kDisplayFlags = 0;
 constexpr float kFrameRate = 60.0f;  // ticks per second asked of frameTimer (16 ms period)
+// The desktop entry's id: the installed org.lumora.Lumora.desktop names the window by it.
+constexpr const char* kAppId = "org.lumora.Lumora";
 
 // Without a window or a timer the loop cannot run: say why in one line and stop.
 [[noreturn]] void Fail(const char* what, const std::string& why) {
@@ -33,6 +35,7 @@ int main() {
   std::string why;
 
   // Start-up.
+  platform::SetAppId(kAppId);
   if (!platform::StartPlatform(why)) Fail("cannot open the display", why);
   platform::SetAppTitle("Lumora");
   if (!platform::OpenDisplay(kDisplayWidth, kDisplayHeight, kDisplayDepth, kRefreshRate, kDisplayFlags, why)) {

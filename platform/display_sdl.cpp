@@ -7,6 +7,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -77,16 +79,43 @@ void ShowSurfaceAgain() {
   if (display.presentedSurface != nullptr) SDL_UpdateWindowSurface(display.window);
 }
 
+// SDL's video drivers whose windows take no pixels from memory (Wayland, KMS/DRM): the
+// only window surface they have is SDL's accelerated one, a streaming texture on a
+// renderer of the window. SDL settles which kind of surface its video gives once, at the
+// first surface asked for, so this is decided before asking.
+constexpr const char* kDriversWithoutFramebuffer[] = {"wayland", "KMSDRM"};
+
+bool HasNativeFramebuffer() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver == nullptr ||
+         std::none_of(std::begin(kDriversWithoutFramebuffer), std::end(kDriversWithoutFramebuffer),
+                      [driver](const char* name) { return std::strcmp(driver, name) == 0; });
+}
+
+// The window surface the CPU back-end's frames go into. Straight to the window system
+// where it takes pixels from memory (X11, Windows): SDL would otherwise route the
+// surface through an OpenGL texture, which on a machine without graphics hardware costs
+// a second copy. Elsewhere SDL's accelerated surface. nullptr, with the reason in `why`,
+// when there is none.
+SDL_Surface* CpuWindowSurface(SDL_Window* window, std::string& why) {
+  const bool native = HasNativeFramebuffer();
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, native ? "0" : "1");
+  SDL_ClearError();
+  if (SDL_Surface* surface = SDL_GetWindowSurface(window)) return surface;
+  const std::string error = SDL_GetError();
+  if (!error.empty()) {
+    why = "no surface to draw in: " + error;
+  } else {
+    why = std::string("no surface to draw in: SDL's ") + SDL_GetCurrentVideoDriver() + " video " +
+          (native ? "gave no window framebuffer" : "could make no renderer for the window's accelerated surface");
+  }
+  return nullptr;
+}
+
 std::unique_ptr<RenderBackend> CreateCpuWindowBackend(SDL_Window* window, int width, int height,
                                                       std::string& why) {
-  // Straight to the window system: SDL would otherwise route the surface through an
-  // OpenGL texture, which on a machine without graphics hardware costs a second copy.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  SDL_Surface* surface = SDL_GetWindowSurface(window);
-  if (surface == nullptr) {
-    why = std::string("no surface to draw in: ") + SDL_GetError();
-    return nullptr;
-  }
+  SDL_Surface* surface = CpuWindowSurface(window, why);
+  if (surface == nullptr) return nullptr;
   SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   display.presentedSurface = nullptr;
   auto backend = gfx::CreateCpuBackend(width, height, [window](const CpuFrame& frame) { PresentCpuFrame(window, frame); });

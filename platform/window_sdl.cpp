@@ -29,6 +29,7 @@ struct WindowState {
 };
 
 std::string appTitle;
+std::string appId;
 std::unique_ptr<WindowEventSource> loopEvents;
 WindowState programWindow;
 
@@ -68,12 +69,25 @@ std::string ReachableVideoDrivers() {
 // Why no real display could be reached.
 std::string NoDisplayReason() {
   if (IsSet("DISPLAY")) return std::string("no X display answers at \"") + SDL_getenv("DISPLAY") + "\"";
-  if (WaylandNamed()) return SDL_GetError();
+  if (WaylandNamed()) {
+    const std::string error = SDL_GetError();
+    return std::string("no Wayland compositor answers at \"") + SDL_getenv("WAYLAND_DISPLAY") + "\"" +
+           (error.empty() ? "" : " (" + error + ")");
+  }
   return "no display is set (DISPLAY is empty)";
+}
+
+// SDL reads the window's class and app id from the environment when its video starts;
+// a value the user set stays.
+void ExportAppId() {
+  if (appId.empty()) return;
+  SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", appId.c_str(), 0);
+  SDL_setenv("SDL_VIDEO_X11_WMCLASS", appId.c_str(), 0);
 }
 
 // SDL's video on a real display. A driver named in SDL_VIDEODRIVER is taken as it is.
 bool StartVideo(std::string& why) {
+  ExportAppId();
   if (!IsSet("SDL_VIDEODRIVER")) {
     const std::string drivers = ReachableVideoDrivers();
     if (drivers.empty()) {
@@ -107,6 +121,8 @@ bool StartPlatform(std::string& why) {
 
 void SetAppTitle(const std::string& title) { appTitle = title; }
 
+void SetAppId(const std::string& id) { appId = id; }
+
 SDL_Window* OpenWindow(int width, int height, bool forOpenGl, std::string& why) {
   if (loopEvents == nullptr) {
     why = "the platform has not started";
@@ -130,7 +146,16 @@ SDL_Window* OpenWindow(int width, int height, bool forOpenGl, std::string& why) 
 }
 
 void ShowWindow() {
-  if (programWindow.window != nullptr) SDL_ShowWindow(programWindow.window);
+  SDL_Window* window = programWindow.window;
+  if (window == nullptr) return;
+  SDL_ShowWindow(window);
+  // The fixed size as a minimum and maximum: SDL tells Wayland nothing of a window that
+  // cannot be resized, and can tell it only once the window is shown. A compositor then
+  // floats the window at this size instead of tiling it to another.
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  SDL_SetWindowMinimumSize(window, width, height);
+  SDL_SetWindowMaximumSize(window, width, height);
 }
 
 void SetWindowListener(WindowListener listener) {

@@ -19,9 +19,12 @@ SKIP = 77  # CTest's skip status
 APP_ID = "org.lumora.Lumora"
 WIDTH, HEIGHT = 800, 600
 TEST_USER = "lumora-test"
+KEYBOARD_SETTLE_MS = 300
 TOOLS = ("sway", "swaymsg", "grim", "wtype")
+# No borders or title bars: a window's content is then the whole of its rectangle.
 SWAY_CONFIG = """output HEADLESS-1 resolution 1280x1024
-default_border normal
+default_border none
+default_floating_border none
 """
 
 ARGS = None
@@ -212,8 +215,8 @@ class Program:
 
     def client_area(self):
         """(left, top, width, height) of the window's content on the output."""
-        rect, content = self.node["rect"], self.node["window_rect"]
-        return rect["x"] + content["x"], rect["y"] + content["y"], content["width"], content["height"]
+        rect = self.node["rect"]
+        return rect["x"], rect["y"], rect["width"], rect["height"]
 
     def screenshot(self):
         return self.sway.screenshot(*self.client_area())
@@ -223,7 +226,11 @@ class Program:
             return {line.split()[0] for line in lines}
 
     def key(self, name):
-        self.sway.run(["wtype", "-k", name])
+        """A key press on wtype's virtual keyboard. The keyboard exists only while wtype
+        runs, and the program forgets keys when its window loses the keyboard's focus (as it
+        does when the keyboard goes): wtype waits before the key, so that the window has the
+        new keyboard's focus, and after it, so that the program takes the key first."""
+        self.sway.run(["wtype", "-s", str(KEYBOARD_SETTLE_MS), "-k", name, "-s", str(KEYBOARD_SETTLE_MS)])
 
     def wait_end(self, timeout=10.0):
         try:

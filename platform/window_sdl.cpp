@@ -135,7 +135,9 @@ SDL_Window* OpenWindow(int width, int height, bool forOpenGl, std::string& why) 
   const Uint32 flags = SDL_WINDOW_HIDDEN | (forOpenGl ? Uint32{SDL_WINDOW_OPENGL} : Uint32{0});
   SDL_Window* window = SDL_CreateWindow(appTitle.c_str(), kClientLeft, kClientTop, width, height, flags);
   if (window == nullptr) {
-    why = SDL_GetError();
+    const std::string error = SDL_GetError();
+    why = std::string("SDL's ") + SDL_GetCurrentVideoDriver() + " video made no window" +
+          (error.empty() ? std::string(" and gave no reason") : ": " + error);
     return nullptr;
   }
   programWindow.window = window;

@@ -22,6 +22,10 @@ scripts/fuzz.sh "${LUMORA_FUZZ_SECONDS:-60}"
 # UndefinedBehaviorSanitizer in build-asan (window tests excluded); any report fails.
 scripts/test-sanitizers.sh
 
+# Package stage: the .deb built, checked by lintian, desktop-file-validate and appstreamcli,
+# installed on this machine, run under Xvfb, and purged again even when a check fails.
+scripts/test-package.sh
+
 # Windows stage, off by default: it installs Wine and cross-builds SDL2 and libpng
 # (about 7 minutes the first time). LUMORA_TEST_WINDOWS=1 scripts/test.sh turns it on.
 if [[ "${LUMORA_TEST_WINDOWS:-0}" == 1 ]]; then

@@ -6,6 +6,7 @@ import glob
 import os
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -53,6 +54,11 @@ class NoDisplay(unittest.TestCase):
         env = dict(base_env(), WAYLAND_DISPLAY="wayland-9")
         env.pop("XDG_RUNTIME_DIR", None)
         self.assertFailsInOneLine(env, "DISPLAY")
+
+    def test_wayland_name_without_a_compositor(self):
+        with tempfile.TemporaryDirectory() as runtime_dir:
+            env = dict(base_env(), WAYLAND_DISPLAY="wayland-9", XDG_RUNTIME_DIR=runtime_dir)
+            self.assertFailsInOneLine(env, 'no Wayland compositor answers at "wayland-9"')
 
     def test_a_stand_in_driver_named_explicitly_is_used(self):
         program = subprocess.Popen([LUMORA], env=dict(base_env(), SDL_VIDEODRIVER="dummy"),

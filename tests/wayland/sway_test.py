@@ -327,6 +327,18 @@ class OnSway(unittest.TestCase):
         program.key("Escape")
         self.assertEqual(program.wait_end(), 0, program.errors())
 
+    def test_a_window_that_cannot_be_made_is_one_line_with_the_reason(self):
+        # SDL's Wayland windows need EGL here; a library that is not there stands for a
+        # machine whose OpenGL is broken.
+        env = dict(self.sway.env, SDL_VIDEO_EGL_DRIVER="/nonexistent/libEGL.so.1")
+        process = self.sway.popen([self.sway.lumora], env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        out, err = process.communicate(timeout=20)
+        self.assertEqual(process.returncode, 1)
+        self.assertEqual(out, "")
+        lines = err.splitlines()
+        self.assertEqual(len(lines), 1, err)
+        self.assertRegex(lines[0], r"^lumora: cannot create the window: SDL's wayland video .*EGL")
+
     def test_close_request_ends_with_status_0(self):
         program = self.start()
         wait_for(lambda: program.screenshot().brightest() > 0, "the comets", interval=0.2)

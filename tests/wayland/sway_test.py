@@ -124,10 +124,11 @@ class Sway:
         except AssertionError:
             name = "ended"
         if name == "ended":
-            self.close()
+            self.log.flush()
             with open(os.path.join(self.folder, "sway.log")) as log:
                 tail = " | ".join(log.read().strip().splitlines()[-3:])
-            raise CompositorMissing(f"sway cannot start here: {tail}")
+            self.close()
+            raise CompositorMissing(f"sway cannot start here: {tail or 'it said nothing'}")
         return name
 
     def popen(self, command, env, **options):

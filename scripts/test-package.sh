@@ -68,6 +68,10 @@ echo "window shown, WM_CLASS org.lumora.Lumora, Escape ended it with status 0"
 
 echo "== man -l"
 for page in /usr/share/man/man6/lumora.6.gz /usr/share/man/man1/lumora-render.1.gz; do
+  if [[ ! -e "$page" ]]; then  # a machine whose dpkg leaves out manual pages (path-exclude)
+    echo "$page: not installed on this machine, rendered from the package instead"
+    page="$work/tree$page"
+  fi
   text=$(MANWIDTH=80 MANPAGER=cat man -l "$page" 2>"$work/man.err")
   [[ -s "$work/man.err" ]] && fail "man -l $page: $(cat "$work/man.err")"
   grep -q "EXIT STATUS" <<<"$text" || fail "man -l $page shows no EXIT STATUS section"

@@ -1,17 +1,18 @@
 // Writing every frame of a run into a folder as numbered PNG files.
 #include "tools/frames_folder.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "tools/output_file.h"
 #include "tools/png_writer.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int64_t kLargestFrame = 2147483647;  // lumora-render's frame numbers end here
 
 std::string Join(const std::string& folder, const std::string& name) {
   return folder.ends_with('/') ? folder + name : folder + "/" + name;
@@ -19,37 +20,72 @@ std::string Join(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
-std::string FramesFolder::FrameName(std::int32_t frame) {
-  char name[32];
-  std::snprintf(name, sizeof name, "frame-%05d.png", static_cast<int>(frame));
+std::string FramesFolder::FrameName(std::int64_t frame) {
+  char name[40];
+  std::snprintf(name, sizeof name, "frame-%05lld.png", static_cast<long long>(frame));
   return name;
 }
 
-bool FramesFolder::Prepare(const std::string& folder, std::string& error) {
-  struct stat info {};
+std::optional<std::int64_t> FramesFolder::FrameOfName(const std::string& name) {
+  constexpr std::size_t kMaxDigits = 10;  // kLargestFrame has ten
+  if (!name.starts_with("frame-") || !name.ends_with(".png")) return std::nullopt;
+  const std::string digits = name.substr(6, name.size() - 10);
+  if (digits.empty() || digits.size() > kMaxDigits) return std::nullopt;
+  std::int64_t frame = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    frame = frame * 10 + (c - '0');
+  }
+  // Only the name this tool would give that frame: not frame-0001.png, not frame-00000.png.
+  if (frame < 1 || frame > kLargestFrame || FrameName(frame) != name) return std::nullopt;
+  return frame;
+}
+
+bool FramesFolder::Prepare(const std::string& folder, std::int64_t lastFrame, std::string& error) {
+  std::error_code code;
+  const fs::file_status status = fs::status(folder, code);
   bool made = false;
-  if (stat(folder.c_str(), &info) == 0) {
-    if (!S_ISDIR(info.st_mode)) {
+  if (fs::exists(status)) {
+    if (!fs::is_directory(status)) {
       error = "'" + folder + "' is not a folder";
       return false;
     }
-  } else if (errno == ENOENT && mkdir(folder.c_str(), 0777) == 0) {
-    made = true;
-  } else {
-    error = "cannot make folder '" + folder + "': " + std::strerror(errno);
+  } else if (!fs::create_directory(folder, code)) {
+    error = "cannot make folder '" + folder + "': " + code.message();
     return false;
+  } else {
+    made = true;
   }
   // The probe is the first frame's own temporary file, removed again at once.
   OutputFile probe;
   if (!probe.Open(Join(folder, FrameName(1)), error)) {
-    if (made) rmdir(folder.c_str());
+    if (made) fs::remove(folder, code);
     return false;
   }
   folder_ = folder;
+  return RemoveFramesAfter(lastFrame, error);
+}
+
+bool FramesFolder::RemoveFramesAfter(std::int64_t lastFrame, std::string& error) const {
+  std::error_code code;
+  for (fs::directory_iterator entry(folder_, code), end; !code && entry != end; entry.increment(code)) {
+    const std::optional<std::int64_t> frame = FrameOfName(entry->path().filename().string());
+    std::error_code typeCode;
+    if (!frame || *frame <= lastFrame || !entry->is_regular_file(typeCode)) continue;
+    if (!fs::remove(entry->path(), typeCode) && typeCode) {
+      error = "cannot remove the earlier run's '" + Join(folder_, entry->path().filename().string()) +
+              "': " + typeCode.message();
+      return false;
+    }
+  }
+  if (code) {
+    error = "cannot read folder '" + folder_ + "': " + code.message();
+    return false;
+  }
   return true;
 }
 
-bool FramesFolder::Write(std::int32_t frame, const std::vector<std::uint8_t>& rgb, int width, int height,
+bool FramesFolder::Write(std::int64_t frame, const std::vector<std::uint8_t>& rgb, int width, int height,
                          std::string& error) {
   OutputFile file;
   if (!file.Open(Join(folder_, FrameName(frame)), error)) return false;

@@ -1,7 +1,9 @@
 // Whole-or-nothing output files: a temporary name beside the target, put in its place on
-// completion and removed otherwise, also when a signal ends the process. What differs
-// between systems is in output_file_posix.cpp and output_file_win.cpp.
+// completion and removed otherwise, also when a signal ends the process; standard output
+// for "-". What differs between systems is in output_file_posix.cpp and output_file_win.cpp.
 #include "tools/output_file.h"
+
+#include <sys/stat.h>
 
 #include <array>
 #include <atomic>
@@ -18,6 +20,7 @@ namespace {
 // and removes files (on Windows console signals arrive on a thread of their own).
 constexpr int kTempSlots = 16;
 std::array<std::atomic<const char*>, kTempSlots> tempSlots{};
+std::atomic<bool> lineOpenOnStderr{false};
 
 int ClaimSlot(const char* path) {
   for (int i = 0; i < kTempSlots; ++i) {
@@ -34,6 +37,7 @@ void ReleaseSlot(int slot) {
 }  // namespace
 
 void RemoveTemporariesAndDie(int signal) {
+  if (lineOpenOnStderr.load()) output_os::WriteToStderr("\n");
   for (auto& slot : tempSlots) {
     if (const char* path = slot.load()) output_os::RemoveFile(path);
   }
@@ -47,7 +51,28 @@ std::string CannotWrite(const std::string& path, const std::string& reason) {
 
 std::string CannotWrite(const std::string& path) { return CannotWrite(path, std::strerror(errno)); }
 
+void SetLineOpenOnStderr(bool open) { lineOpenOnStderr.store(open); }
+
 OutputFile::~OutputFile() { Discard(); }
+
+bool OutputFile::Open(const std::string& path, std::string& error) {
+  Discard();
+  path_ = path;
+  struct stat info {};
+  const bool exists = stat(path.c_str(), &info) == 0;  // follows symbolic links
+  if (output_os::NameOf(path).empty() || (exists && S_ISDIR(info.st_mode))) {
+    error = CannotWrite(path, "it is a folder");
+    return false;
+  }
+  const output_os::WritePlan plan = output_os::PlanWrite(path, exists ? &info : nullptr);
+  if (plan.inPlace) return OpenInPlace(error);
+  // Replacing a file needs only the folder's permission; a shell's '>' asks the file's.
+  if (exists && !output_os::MayWrite(path)) {
+    error = CannotWrite(path_);
+    return false;
+  }
+  return OpenTemporary(plan, error);
+}
 
 bool OutputFile::OpenInPlace(std::string& error) {
   stream_ = std::fopen(path_.c_str(), "wb");
@@ -58,20 +83,20 @@ bool OutputFile::OpenInPlace(std::string& error) {
   return true;
 }
 
-bool OutputFile::OpenTemporary(const std::string& target, mode_t mode, std::string& error) {
-  std::string pattern = output_os::FolderOf(target) + "/." + output_os::NameOf(target) + ".tmp-XXXXXX";
+bool OutputFile::OpenTemporary(const output_os::WritePlan& plan, std::string& error) {
+  std::string pattern = output_os::FolderOf(plan.target) + "/." + output_os::NameOf(plan.target) + ".tmp-XXXXXX";
   const int fd = mkstemp(pattern.data());
   if (fd < 0) {
     error = CannotWrite(path_);
     return false;
   }
-  stream_ = output_os::StreamOnTemporary(fd, mode);
+  stream_ = output_os::StreamOnTemporary(fd, plan);
   if (stream_ == nullptr) {
     error = CannotWrite(path_);
     output_os::RemoveFile(pattern.c_str());
     return false;
   }
-  target_ = target;
+  target_ = plan.target;
   tempPath_ = std::move(pattern);
   slot_ = ClaimSlot(tempPath_.c_str());
   return true;
@@ -114,4 +139,35 @@ void OutputFile::Discard() {
     slot_ = -1;
     tempPath_.clear();
   }
+}
+
+bool OutputStream::Open(const std::string& path, std::string& error) {
+  path_ = path;
+  if (path == "-") {
+    output_os::UseBinaryStdout();  // the same bytes as a file gets
+    stream_ = stdout;
+    return true;
+  }
+  file_ = std::make_unique<OutputFile>();
+  if (!file_->Open(path, error)) return false;
+  stream_ = file_->Stream();
+  return true;
+}
+
+bool OutputStream::Check(std::string& error) const {
+  if (stream_ == nullptr || !std::ferror(stream_)) return true;
+  error = CannotWriteHere(std::strerror(errno != 0 ? errno : EIO));
+  return false;
+}
+
+std::string OutputStream::CannotWriteHere(const std::string& reason) const {
+  return path_ == "-" ? "cannot write standard output: " + reason : CannotWrite(path_, reason);
+}
+
+bool OutputStream::Finish(std::string& error) {
+  if (file_) return file_->Commit(error);
+  if (stream_ == nullptr) return true;
+  errno = 0;
+  if (std::fflush(stream_) != 0 || std::ferror(stream_)) return Check(error);
+  return true;
 }

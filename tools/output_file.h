@@ -3,10 +3,13 @@
 // (/dev/stdout, a FIFO) are written in place instead.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdio>
+#include <memory>
 #include <string>
+
+namespace output_os {
+struct WritePlan;
+}
 
 class OutputFile {
  public:
@@ -15,10 +18,11 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Creates the temporary file for `path` (a hidden name beside it, with the permissions
-  // of the file it replaces or else those a new file gets), or opens a device or pipe.
-  // False, with `error` saying why, when that fails: so callers learn that a target is
-  // unwritable before doing any work.
+  // Creates the temporary file for `path` (a hidden name beside it, with the permissions,
+  // owner and group of the file it replaces or else those a new file gets), or opens a
+  // device or pipe. False, with `error` saying why, when that fails, also when the file
+  // exists and this process may not write it (as a shell's '>' refuses): so callers
+  // learn that a target is unwritable before doing any work.
   bool Open(const std::string& path, std::string& error);
 
   std::FILE* Stream() const { return stream_; }
@@ -33,7 +37,7 @@ class OutputFile {
 
  private:
   bool OpenInPlace(std::string& error);
-  bool OpenTemporary(const std::string& target, mode_t mode, std::string& error);
+  bool OpenTemporary(const output_os::WritePlan& plan, std::string& error);
 
   std::string path_;      // as given, for messages
   std::string target_;    // what the temporary file replaces: path_ with links resolved
@@ -42,9 +46,33 @@ class OutputFile {
   int slot_ = -1;  // where the signal handler finds tempPath_
 };
 
+// A file, written whole or not at all, or standard output for "-".
+class OutputStream {
+ public:
+  bool Open(const std::string& path, std::string& error);
+  std::FILE* Stream() const { return stream_; }
+  bool Active() const { return stream_ != nullptr; }
+  // "cannot write 'path': reason", or "cannot write standard output: reason".
+  std::string CannotWriteHere(const std::string& reason) const;
+
+  // False, with `error` giving the system's reason, once a write so far has failed.
+  bool Check(std::string& error) const;
+  // Flushes everything and, for a file, puts it in place.
+  bool Finish(std::string& error);
+
+ private:
+  std::string path_;
+  std::FILE* stream_ = nullptr;  // null: not asked for
+  std::unique_ptr<OutputFile> file_;
+};
+
 // Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE remove every temporary file still open before
 // they end the process as usual.
 void RemoveTemporariesOnSignals();
+
+// While set, a signal that ends the process first ends the unfinished line on standard
+// error, so the shell's prompt starts on a line of its own.
+void SetLineOpenOnStderr(bool open);
 
 // "cannot write 'path': reason", the reason given or that of the current errno.
 std::string CannotWrite(const std::string& path, const std::string& reason);

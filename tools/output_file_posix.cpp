@@ -1,13 +1,16 @@
-// Whole-or-nothing output files on POSIX systems: which paths are replaced and which are
-// written in place, permissions and symbolic links kept, rename, signal clean-up.
+// Output files on POSIX systems: which paths are replaced and which are written in
+// place, what a replacement keeps of the file it replaces, rename, file identities.
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "tools/output_file.h"
 #include "tools/output_file_os.h"
@@ -32,6 +35,22 @@ std::string RealPath(const std::string& path) {
   return result;
 }
 
+bool InGroup(gid_t group) {
+  if (group == getegid()) return true;
+  const int count = getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  const int got = getgroups(count, groups.data());
+  return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
+
+// A new file is ours, in our group; only root may give it another owner, and only a
+// member of a group may give it that group.
+bool CanGiveOwnership(const struct stat& info) {
+  if (geteuid() == 0) return true;
+  return info.st_uid == geteuid() && InGroup(info.st_gid);
+}
+
 }  // namespace
 
 namespace output_os {
@@ -47,8 +66,42 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::FILE* StreamOnTemporary(int fd, mode_t mode) {
-  fchmod(fd, mode);  // mkstemp makes 0600; the result should look like any new file
+WritePlan PlanWrite(const std::string& path, const struct stat* existing) {
+  WritePlan plan;
+  // A device or a pipe (/dev/null, a FIFO) cannot be replaced by renaming, and must not
+  // be: it is written in place, as a stream. So is a name for an open stream such as
+  // /dev/stdout, even when it leads to a regular file: replacing that file would leave
+  // the stream writing into a file no longer there. And so, as a shell's '>' would, is
+  // a file whose owner or group a replacement could not keep.
+  if (existing != nullptr &&
+      (!S_ISREG(existing->st_mode) || NamesAnOpenStream(path) || !CanGiveOwnership(*existing))) {
+    plan.inPlace = true;
+    return plan;
+  }
+  // A symbolic link stays a link: the file it points to is the one replaced.
+  plan.target = existing != nullptr ? RealPath(path) : path;
+  plan.replaces = existing != nullptr;
+  if (existing != nullptr) plan.existing = *existing;
+  return plan;
+}
+
+bool MayWrite(const std::string& path) { return access(path.c_str(), W_OK) == 0; }
+
+std::FILE* StreamOnTemporary(int fd, const WritePlan& plan) {
+  // mkstemp makes 0600 files of ours: the result should look like the file it replaces,
+  // or like any new file.
+  if (plan.replaces) {
+    const struct stat& old = plan.existing;
+    if (old.st_uid != geteuid() || old.st_gid != getegid()) {
+      if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+        close(fd);
+        return nullptr;
+      }
+    }
+    fchmod(fd, old.st_mode & 07777);
+  } else {
+    fchmod(fd, NewFileMode());
+  }
   std::FILE* stream = fdopen(fd, "wb");
   if (stream == nullptr) close(fd);
   return stream;
@@ -62,27 +115,39 @@ bool MoveOntoTarget(const std::string& temp, const std::string& target, std::str
   return false;
 }
 
-}  // namespace output_os
+void UseBinaryStdout() {}  // POSIX streams never translate line ends
 
-bool OutputFile::Open(const std::string& path, std::string& error) {
-  Discard();
-  path_ = path;
+// A character device (/dev/null, a terminal) takes any number of writers: it is no file
+// two outputs could spoil for each other.
+bool IdentifyPath(const std::string& path, FileId& id) {
   struct stat info {};
-  const bool exists = stat(path.c_str(), &info) == 0;  // follows symbolic links
-  if (output_os::NameOf(path).empty() || (exists && S_ISDIR(info.st_mode))) {
-    error = "cannot write '" + path + "': it is a folder";
-    return false;
-  }
-  // A device or a pipe (/dev/null, a FIFO) cannot be replaced by renaming, and must not
-  // be: it is written in place, as a stream. So is a name for an open stream such as
-  // /dev/stdout, even when it leads to a regular file: replacing that file would leave
-  // the stream writing into a file no longer there.
-  if (exists && (!S_ISREG(info.st_mode) || NamesAnOpenStream(path))) return OpenInPlace(error);
-  // An existing file keeps its permissions, and a symbolic link stays a link: the file
-  // it points to is the one replaced.
-  const std::string target = exists ? RealPath(path) : path;
-  return OpenTemporary(target, exists ? (info.st_mode & 07777) : NewFileMode(), error);
+  if (stat(path.c_str(), &info) != 0 || S_ISCHR(info.st_mode)) return false;
+  id = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  return true;
 }
+
+bool IdentifyStdout(FileId& id) {
+  struct stat info {};
+  if (fstat(STDOUT_FILENO, &info) != 0 || S_ISCHR(info.st_mode)) return false;
+  id = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  return true;
+}
+
+bool IsTerminal(int fd) { return isatty(fd) == 1; }
+
+bool SameTerminal(int a, int b) {
+  struct stat first {};
+  struct stat second {};
+  return IsTerminal(a) && IsTerminal(b) && fstat(a, &first) == 0 && fstat(b, &second) == 0 &&
+         first.st_rdev == second.st_rdev;
+}
+
+void WriteToStderr(const char* text) {
+  const ssize_t ignored = write(STDERR_FILENO, text, std::strlen(text));
+  (void)ignored;
+}
+
+}  // namespace output_os
 
 void RemoveTemporariesOnSignals() {
   struct sigaction action {};

@@ -1,6 +1,6 @@
-// Whole-or-nothing output files on Windows: the temporary file replaces the target with
-// MoveFileEx (rename cannot replace a file there); clean-up on Ctrl+C, Ctrl+Break and
-// SIGTERM. Devices such as NUL or CON are written in place.
+// Output files on Windows: the temporary file replaces the target with MoveFileEx (rename
+// cannot replace a file there); clean-up on Ctrl+C, Ctrl+Break and SIGTERM. Devices such
+// as NUL or CON are written in place; a read-only file is refused.
 // Not supported: keeping a replaced file's attributes; a symbolic link is replaced itself.
 #include <fcntl.h>
 #include <io.h>
@@ -61,7 +61,18 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::FILE* StreamOnTemporary(int fd, mode_t /*mode*/) {
+WritePlan PlanWrite(const std::string& path, const struct stat* existing) {
+  WritePlan plan;
+  // A device (NUL, CON, a pipe) cannot be replaced: it is written in place, as a stream.
+  plan.inPlace = NamesADevice(path) || (existing != nullptr && !S_ISREG(existing->st_mode));
+  plan.target = path;
+  plan.replaces = existing != nullptr;
+  return plan;
+}
+
+bool MayWrite(const std::string& path) { return _access(path.c_str(), 2) == 0; }  // 2: write
+
+std::FILE* StreamOnTemporary(int fd, const WritePlan& /*plan*/) {
   _setmode(fd, _O_BINARY);  // PNG bytes and CSV lines go out exactly as written
   std::FILE* stream = _fdopen(fd, "wb");
   if (stream == nullptr) _close(fd);
@@ -76,21 +87,43 @@ bool MoveOntoTarget(const std::string& temp, const std::string& target, std::str
   return false;
 }
 
-}  // namespace output_os
+void UseBinaryStdout() {
+  std::fflush(stdout);
+  _setmode(_fileno(stdout), _O_BINARY);  // text mode would write CR LF for every line end
+}
 
-bool OutputFile::Open(const std::string& path, std::string& error) {
-  Discard();
-  path_ = path;
-  struct stat info {};
-  const bool exists = stat(path.c_str(), &info) == 0;
-  if (output_os::NameOf(path).empty() || (exists && S_ISDIR(info.st_mode))) {
-    error = "cannot write '" + path + "': it is a folder";
+// Volume serial number and file index: what tells files apart where inode numbers are 0.
+static bool IdentifyHandle(HANDLE handle, FileId& id) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(handle, &info)) {
     return false;
   }
-  // A device (NUL, CON, a pipe) cannot be replaced: it is written in place, as a stream.
-  if (NamesADevice(path) || (exists && !S_ISREG(info.st_mode))) return OpenInPlace(error);
-  return OpenTemporary(path, 0, error);
+  id = {info.dwVolumeSerialNumber,
+        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  return true;
 }
+
+bool IdentifyPath(const std::string& path, FileId& id) {
+  // Backup semantics: folders open too.
+  const HANDLE handle = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool known = IdentifyHandle(handle, id);
+  CloseHandle(handle);
+  return known;
+}
+
+bool IdentifyStdout(FileId& id) { return IdentifyHandle(GetStdHandle(STD_OUTPUT_HANDLE), id); }
+
+bool IsTerminal(int fd) { return _isatty(fd) != 0; }
+
+bool SameTerminal(int a, int b) { return IsTerminal(a) && IsTerminal(b); }  // one console a process
+
+void WriteToStderr(const char* text) { _write(2, text, static_cast<unsigned>(std::strlen(text))); }
+
+}  // namespace output_os
 
 void RemoveTemporariesOnSignals() {
   for (const int signal : {SIGINT, SIGTERM, SIGBREAK}) ::signal(signal, RemoveTemporariesAndDie);

@@ -5,22 +5,25 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "tools/output_file.h"
+
 class Progress {
  public:
-  Progress(bool enabled, std::int32_t total) : enabled_(enabled), total_(total) {}
+  Progress(bool enabled, std::int64_t total) : enabled_(enabled), total_(total) {}
   ~Progress() { Clear(); }
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
 
-  void Show(std::int32_t frame) {
+  void Show(std::int64_t frame) {
     if (!enabled_) return;
     const auto now = std::chrono::steady_clock::now();
     if (shown_ && now - lastShown_ < kInterval && frame != total_) return;
-    std::fprintf(stderr, "\rlumora-render: frame %d of %d (%d%%)", frame, total_,
-                 static_cast<int>(100LL * frame / total_));
+    std::fprintf(stderr, "\rlumora-render: frame %lld of %lld (%d%%)", static_cast<long long>(frame),
+                 static_cast<long long>(total_), static_cast<int>(100 * frame / total_));
     std::fflush(stderr);
     lastShown_ = now;
     shown_ = true;
+    SetLineOpenOnStderr(true);  // an interrupt then ends the line before the shell prompts
   }
 
   // Wipes the line so that whatever follows starts on a clean line.
@@ -29,13 +32,14 @@ class Progress {
     std::fputs("\r\033[K", stderr);
     std::fflush(stderr);
     shown_ = false;
+    SetLineOpenOnStderr(false);
   }
 
  private:
   static constexpr std::chrono::milliseconds kInterval{100};  // redraws at most ten times a second
 
   bool enabled_;
-  std::int32_t total_;
+  std::int64_t total_;
   bool shown_ = false;
   std::chrono::steady_clock::time_point lastShown_{};
 };

@@ -1,12 +1,11 @@
 // lumora-render: the Lumora animation without a window, frame for frame as the program
 // runs it, written out as PNG pictures and CSV traces.
-#include <unistd.h>
-
 #include <cstdio>
 #include <exception>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "anim/frame.h"
@@ -16,10 +15,14 @@
 #include "platform/clock.h"
 #include "gfx/graphics.h"
 #include "tools/frames_folder.h"
+#include "tools/on_demand_backend.h"
 #include "tools/output_file.h"
+#include "tools/output_file_os.h"
 #include "tools/png_writer.h"
 #include "tools/progress.h"
 #include "tools/render_options.h"
+#include "tools/same_file.h"
+#include "tools/y4m_video.h"
 
 #ifndef LUMORA_VERSION
 #define LUMORA_VERSION "unknown"
@@ -37,76 +40,73 @@ int Fail(int status, const std::string& message) {
   return status;
 }
 
-// A CSV output: a whole-or-nothing file, or standard output for "-".
-class CsvOutput {
- public:
-  bool Open(const std::string& path, std::string& error) {
-    if (path == "-") {
-      stream_ = stdout;
-      return true;
-    }
-    file_ = std::make_unique<OutputFile>();
-    if (!file_->Open(path, error)) return false;
-    stream_ = file_->Stream();
-    return true;
-  }
-
-  void WriteLine(const char* text) {
-    if (stream_ != nullptr) std::fprintf(stream_, "%s\n", text);
-  }
-
-  std::FILE* Stream() const { return stream_; }
-
-  bool Finish(std::string& error) {
-    if (file_) return file_->Commit(error);
-    if (stream_ != nullptr && (std::fflush(stream_) != 0 || std::ferror(stream_))) {
-      error = "cannot write standard output";
-      return false;
-    }
-    return true;
-  }
-
- private:
-  std::FILE* stream_ = nullptr;  // null: not asked for
-  std::unique_ptr<OutputFile> file_;
-};
-
 // Everything the run writes, opened before the first frame so that an unwritable target
 // is reported at once.
 struct Outputs {
-  CsvOutput trace;
-  CsvOutput counts;
-  std::unique_ptr<OutputFile> png;
+  OutputStream trace;
+  OutputStream counts;
+  OutputStream png;
+  OutputStream video;
   FramesFolder frames;
-  bool WantsPixels() const { return png != nullptr || frames.Active(); }
+  bool PixelsEveryFrame() const { return frames.Active() || video.Active(); }
+  bool WantsPixels() const { return png.Active() || PixelsEveryFrame(); }
 };
 
+std::vector<NamedOutput> NamedOutputs(const RenderOptions& options) {
+  std::vector<NamedOutput> named;
+  for (const auto& [option, path] : {std::pair{"--png", &options.pngPath}, std::pair{"--video", &options.videoPath},
+                                     std::pair{"--trace", &options.tracePath}, std::pair{"--counts", &options.countsPath}}) {
+    if (!path->empty()) named.push_back({option, *path});
+  }
+  return named;
+}
+
+// Pictures and video are bytes no terminal should receive.
+std::string RefuseBinaryToTerminal(const RenderOptions& options) {
+  if (!output_os::IsTerminal(1)) return {};
+  for (const auto& [option, path] : {std::pair{"--png", &options.pngPath}, std::pair{"--video", &options.videoPath}}) {
+    if (*path == "-") return std::string(option) + ": standard output is a terminal; redirect it or give a file name";
+  }
+  return {};
+}
+
 bool OpenOutputs(const RenderOptions& options, Outputs& outputs, std::string& error) {
+  error = RefuseBinaryToTerminal(options);
+  if (error.empty()) error = FindSharedFile(NamedOutputs(options), options.framesDir);
+  if (!error.empty()) return false;
   std::string why;
-  const auto fail = [&](const char* option) {
+  const auto open = [&](OutputStream& stream, const std::string& path, const char* option) {
+    if (path.empty() || stream.Open(path, why)) return true;
     error = std::string(option) + ": " + why;
     return false;
   };
-  if (!options.tracePath.empty() && !outputs.trace.Open(options.tracePath, why)) return fail("--trace");
-  if (!options.countsPath.empty() && !outputs.counts.Open(options.countsPath, why)) return fail("--counts");
-  if (!options.pngPath.empty()) {
-    outputs.png = std::make_unique<OutputFile>();
-    if (!outputs.png->Open(options.pngPath, why)) return fail("--png");
+  if (!open(outputs.trace, options.tracePath, "--trace") || !open(outputs.counts, options.countsPath, "--counts") ||
+      !open(outputs.png, options.pngPath, "--png") || !open(outputs.video, options.videoPath, "--video")) {
+    return false;
   }
-  if (!options.framesDir.empty() && !outputs.frames.Prepare(options.framesDir, why)) return fail("--frames-dir");
+  if (!options.framesDir.empty() && !outputs.frames.Prepare(options.framesDir, options.frames, why)) {
+    error = "--frames-dir: " + why;
+    return false;
+  }
   // Headers only now, so that a refused command line prints nothing on standard output.
-  outputs.trace.WriteLine("frame,walker,x,y");
-  outputs.counts.WriteLine("frame,drawn,live");
+  if (outputs.trace.Active()) std::fputs("frame,walker,x,y\n", outputs.trace.Stream());
+  if (outputs.counts.Active()) std::fputs("frame,drawn,live\n", outputs.counts.Stream());
+  if (outputs.video.Active()) std::fputs(Y4mHeader(kWidth, kHeight).c_str(), outputs.video.Stream());
   return true;
 }
 
+// Frame numbers count in 64 bits: the loop steps past the last frame, which may be the
+// largest 32-bit one.
+using FrameNumber = std::int64_t;
+static_assert(static_cast<FrameNumber>(kMaxFrames) + 1 > kMaxFrames, "the frame counter must outgrow --frames");
+
 // One row per point made this frame. They are the newest `created` points, at the back
 // of `points` in walker order: points never leave the list in the frame that made them.
-void WriteTraceRows(std::FILE* stream, std::int32_t frame, std::int32_t created) {
+void WriteTraceRows(std::FILE* stream, FrameNumber frame, std::int32_t created) {
   auto point = std::prev(points.end(), created);
   for (std::int32_t walker = 0; walker < created; ++walker, ++point) {
-    std::fprintf(stream, "%d,%d,%.9g,%.9g\n", frame, walker, static_cast<double>((*point)->x),
-                 static_cast<double>((*point)->y));
+    std::fprintf(stream, "%lld,%d,%.9g,%.9g\n", static_cast<long long>(frame), walker,
+                 static_cast<double>((*point)->x), static_cast<double>((*point)->y));
   }
 }
 
@@ -120,16 +120,21 @@ bool ReadFrame(gfx::RenderBackend& backend, std::vector<std::uint8_t>& rgb, std:
   return true;
 }
 
-std::unique_ptr<gfx::RenderBackend> MakeBackend(bool wantsPixels) {
-  // Without a picture to write the pixels are never looked at: the null back-end takes
-  // the same drawing calls and skips the rasterising.
-  if (!wantsPixels) return std::make_unique<gfx::NullBackend>();
-  return gfx::CreateCpuBackend(kWidth, kHeight);
+// Without a picture to write the pixels are never looked at: the null back-end takes
+// the same drawing calls and skips the rasterising. With one, only the frames that are
+// written are rasterised.
+std::unique_ptr<gfx::RenderBackend> MakeBackend(const Outputs& outputs) {
+  if (!outputs.WantsPixels()) return std::make_unique<gfx::NullBackend>();
+  auto backend = std::make_unique<OnDemandBackend>(gfx::CreateCpuBackend(kWidth, kHeight));
+  backend->SetDrawing(outputs.PixelsEveryFrame());
+  return backend;
 }
 
+// A progress line needs a terminal on standard error that is not also taking the output.
 bool ShowsProgress(const RenderOptions& options) {
   constexpr std::int32_t kLongRun = 300;  // frames; shorter runs end before progress matters
-  return isatty(STDERR_FILENO) && (!options.framesDir.empty() || options.frames > kLongRun);
+  const bool longRun = !options.framesDir.empty() || !options.videoPath.empty() || options.frames > kLongRun;
+  return longRun && output_os::IsTerminal(2) && !output_os::SameTerminal(1, 2);
 }
 
 struct Failure {
@@ -142,41 +147,63 @@ bool Fails(Failure& failure, int status, std::string message) {
   return false;
 }
 
-// Writes what frame `frame` owes to each output: its trace rows, its counts row, its
-// picture in the frames folder and, for the last frame, the PNG.
-bool WriteFrameOutputs(Outputs& outputs, gfx::RenderBackend& backend, std::int32_t frame, bool last,
-                       const FrameCounts& counts, std::vector<std::uint8_t>& rgb, Failure& failure) {
+// Per-frame work with the pictures: the buffers live across frames.
+struct FrameBuffers {
+  std::vector<std::uint8_t> rgb;
+  std::vector<std::uint8_t> yuv;
+};
+
+bool WritePictures(Outputs& outputs, gfx::RenderBackend& backend, FrameNumber frame, bool last,
+                   FrameBuffers& buffers, Failure& failure) {
   std::string error;
-  if (outputs.trace.Stream() != nullptr) WriteTraceRows(outputs.trace.Stream(), frame, counts.created);
-  if (outputs.counts.Stream() != nullptr) {
-    std::fprintf(outputs.counts.Stream(), "%d,%d,%d\n", frame, counts.drawn, counts.live);
-  }
-  if (outputs.frames.Active() || (last && outputs.png)) {
-    if (!ReadFrame(backend, rgb, error)) return Fails(failure, kExitInternal, error);
-  }
-  if (outputs.frames.Active() && !outputs.frames.Write(frame, rgb, kWidth, kHeight, error)) {
+  if (!outputs.PixelsEveryFrame() && !(last && outputs.png.Active())) return true;
+  if (!ReadFrame(backend, buffers.rgb, error)) return Fails(failure, kExitInternal, error);
+  if (outputs.frames.Active() && !outputs.frames.Write(frame, buffers.rgb, kWidth, kHeight, error)) {
     return Fails(failure, kExitUsage, "--frames-dir: " + error);
   }
-  if (last && outputs.png) {
-    if (!WritePngRgb(outputs.png->Stream(), rgb, kWidth, kHeight, error)) {
-      return Fails(failure, kExitUsage, "--png: " + CannotWrite(outputs.png->Path(), error));
-    }
-    if (!outputs.png->Commit(error)) return Fails(failure, kExitUsage, "--png: " + error);
+  if (outputs.video.Active()) {
+    RgbToYuv420(buffers.rgb, kWidth, kHeight, buffers.yuv);
+    WriteY4mFrame(outputs.video.Stream(), buffers.yuv);
+  }
+  if (last && outputs.png.Active() && !WritePngRgb(outputs.png.Stream(), buffers.rgb, kWidth, kHeight, error)) {
+    return Fails(failure, kExitUsage, "--png: " + outputs.png.CannotWriteHere(error));
   }
   return true;
 }
 
-bool RunFrames(const RenderOptions& options, Outputs& outputs, gfx::RenderBackend& backend, Failure& failure) {
+// Writes what frame `frame` owes to each output: its trace rows, its counts row, its
+// picture in the frames folder and the video and, for the last frame, the PNG. Stops at
+// the first failed write, with the system's reason.
+bool WriteFrameOutputs(Outputs& outputs, gfx::RenderBackend& backend, FrameNumber frame, bool last,
+                       const FrameCounts& counts, FrameBuffers& buffers, Failure& failure) {
+  if (outputs.trace.Active()) WriteTraceRows(outputs.trace.Stream(), frame, counts.created);
+  if (outputs.counts.Active()) {
+    std::fprintf(outputs.counts.Stream(), "%lld,%d,%d\n", static_cast<long long>(frame), counts.drawn, counts.live);
+  }
+  if (!WritePictures(outputs, backend, frame, last, buffers, failure)) return false;
+  std::string error;
+  for (const auto& [option, stream] : {std::pair{"--trace: ", &outputs.trace}, std::pair{"--counts: ", &outputs.counts},
+                                       std::pair{"--video: ", &outputs.video}, std::pair{"--png: ", &outputs.png}}) {
+    if (!stream->Check(error)) return Fails(failure, kExitUsage, option + error);
+  }
+  return true;
+}
+
+bool RunFrames(const RenderOptions& options, std::uint32_t seed, Outputs& outputs, gfx::RenderBackend& backend,
+               Failure& failure) {
   // The program's start-up, less the window, the title and the timer.
   gfx::SetRenderBackend(&backend);
   Animation animation;
-  StartAnimation(animation, options.seed.value_or(platform::MillisecondClock()));
+  StartAnimation(animation, seed);
+  auto* onDemand = dynamic_cast<OnDemandBackend*>(&backend);
   Progress progress(ShowsProgress(options), options.frames);
-  std::vector<std::uint8_t> rgb;
+  FrameBuffers buffers;
   auto toggle = options.toggles.begin();
-  for (std::int32_t frame = 1; frame <= options.frames; ++frame) {
+  for (FrameNumber frame = 1; frame <= options.frames; ++frame) {
+    const bool last = frame == options.frames;
+    if (last && onDemand != nullptr) onDemand->SetDrawing(true);
     const FrameCounts counts = RunFrameBody(animation);
-    if (!WriteFrameOutputs(outputs, backend, frame, frame == options.frames, counts, rgb, failure)) return false;
+    if (!WriteFrameOutputs(outputs, backend, frame, last, counts, buffers, failure)) return false;
     gfx::PresentFrame();
     // Space noticed at the end of this frame: the walkers stop or go on from the next.
     if (toggle != options.toggles.end() && *toggle == frame) {
@@ -201,18 +228,29 @@ class InstalledBackend {
   std::unique_ptr<gfx::RenderBackend> backend_;
 };
 
+// The seed asked for, or the clock's, said on standard error so the run can be repeated.
+std::uint32_t ChooseSeed(const RenderOptions& options) {
+  if (options.seed) return *options.seed;
+  const std::uint32_t seed = platform::MillisecondClock();
+  std::fprintf(stderr, "lumora-render: seed %u\n", static_cast<unsigned>(seed));
+  return seed;
+}
+
 int Render(const RenderOptions& options) {
   Outputs outputs;
   std::string error;
   if (!OpenOutputs(options, outputs, error)) return Fail(kExitUsage, error);
+  const std::uint32_t seed = ChooseSeed(options);
 
   Failure failure;
   {
-    const InstalledBackend backend(MakeBackend(outputs.WantsPixels()));
-    if (!RunFrames(options, outputs, *backend, failure)) return Fail(failure.status, failure.message);
+    const InstalledBackend backend(MakeBackend(outputs));
+    if (!RunFrames(options, seed, outputs, *backend, failure)) return Fail(failure.status, failure.message);
   }
-  if (!outputs.trace.Finish(error)) return Fail(kExitUsage, "--trace: " + error);
-  if (!outputs.counts.Finish(error)) return Fail(kExitUsage, "--counts: " + error);
+  for (const auto& [option, stream] : {std::pair{"--png: ", &outputs.png}, std::pair{"--video: ", &outputs.video},
+                                       std::pair{"--trace: ", &outputs.trace}, std::pair{"--counts: ", &outputs.counts}}) {
+    if (!stream->Finish(error)) return Fail(kExitUsage, option + error);
+  }
   return 0;
 }
 
@@ -221,6 +259,7 @@ int Render(const RenderOptions& options) {
 int main(int argc, char** argv) {
   const ParsedOptions parsed = ParseRenderOptions(argc, argv);
   if (!parsed.error.empty()) return Fail(kExitUsage, parsed.error);
+  for (const std::string& warning : parsed.warnings) std::fprintf(stderr, "lumora-render: warning: %s\n", warning.c_str());
   if (parsed.options.help) {
     std::fputs(RenderUsage().c_str(), stdout);
     return 0;

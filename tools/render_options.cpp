@@ -1,6 +1,10 @@
 // Parsing and checking of lumora-render's command line.
 #include "tools/render_options.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <limits>
 #include <set>
 #include <stdexcept>
@@ -14,7 +18,12 @@ struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string Quoted(std::string_view text) {
+  std::string quoted;  // appended piece by piece: GCC 12 warns falsely about "'" + string
+  quoted.reserve(text.size() + 2);
+  quoted.append(1, '\'').append(text).append(1, '\'');
+  return quoted;
+}
 
 // Decimal digits only (no sign, no spaces); values beyond 64 bits saturate so that they
 // are reported as out of range rather than malformed.
@@ -51,22 +60,57 @@ std::int32_t ParseFrameNumber(std::string_view option, std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
-std::vector<std::int32_t> ParseToggles(std::string_view text) {
-  std::vector<std::int32_t> frames;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t comma = text.find(',', start);
-    const std::string_view item = text.substr(start, comma == std::string_view::npos ? comma : comma - start);
-    if (item.empty()) throw UsageError("--toggle: " + Quoted(text) + " has an empty frame number");
-    const std::int32_t frame = ParseFrameNumber("--toggle", item);
-    if (!frames.empty() && frame <= frames.back()) {
-      throw UsageError("--toggle: " + Quoted(text) + " is not increasing (" + std::to_string(frame) +
-                       " after " + std::to_string(frames.back()) + ")");
+// Frame numbers separated by commas or white space, increasing. `source` names where
+// they came from in messages: the option's value, or a file and line.
+class ToggleList {
+ public:
+  // `inFile`: a line of a toggle file, where spaces separate numbers too and a line may be blank.
+  void Add(std::string_view source, std::string_view text, bool inFile) {
+    const bool spacesSeparate = inFile;
+    numberPrefix_ = inFile ? "--toggle: " + std::string(source) : std::string("--toggle");
+    const std::string_view separators = spacesSeparate ? std::string_view(", \t\r") : std::string_view(",");
+    std::size_t start = 0;
+    while (true) {
+      const std::size_t end = text.find_first_of(separators, start);
+      const std::string_view item = text.substr(start, end == std::string_view::npos ? end : end - start);
+      const bool blank = item.empty() && spacesSeparate && (end == std::string_view::npos || text[end] != ',');
+      if (item.empty() && !blank) throw UsageError("--toggle: " + std::string(source) + " has an empty frame number");
+      if (!item.empty()) Push(source, item);
+      if (end == std::string_view::npos) return;
+      start = end + 1;
     }
-    frames.push_back(frame);
-    if (comma == std::string_view::npos) return frames;
-    start = comma + 1;
   }
+  std::vector<std::int32_t> Take() { return std::move(frames_); }
+
+ private:
+  void Push(std::string_view source, std::string_view item) {
+    const std::int32_t frame = ParseFrameNumber(numberPrefix_, item);
+    if (!frames_.empty() && frame <= frames_.back()) {
+      throw UsageError("--toggle: " + std::string(source) + " is not increasing (" + std::to_string(frame) +
+                       " after " + std::to_string(frames_.back()) + ")");
+    }
+    frames_.push_back(frame);
+  }
+  std::vector<std::int32_t> frames_;
+  std::string numberPrefix_;  // what a message about one bad number starts with
+};
+
+// "--toggle 5,9" or "--toggle @FILE": a file holds one or more frame numbers a line.
+std::vector<std::int32_t> ParseToggles(std::string_view text) {
+  ToggleList list;
+  if (!text.starts_with('@')) {
+    list.Add(Quoted(text), text, false);
+    return list.Take();
+  }
+  const std::string path(text.substr(1));
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw UsageError("--toggle: cannot read " + Quoted(path) + ": " + std::strerror(errno));
+  std::string line;
+  for (int number = 1; std::getline(file, line); ++number) {
+    list.Add(Quoted(path) + " line " + std::to_string(number), line, true);
+  }
+  if (file.bad()) throw UsageError("--toggle: cannot read " + Quoted(path) + ": " + std::strerror(errno));
+  return list.Take();
 }
 
 std::string ParsePath(std::string_view option, std::string_view text) {
@@ -74,7 +118,41 @@ std::string ParsePath(std::string_view option, std::string_view text) {
   return std::string(text);
 }
 
-// Walks argv, handing each option and its value to Apply.
+// One option: its name, what its value is called in messages (null: takes none) and
+// where the value goes.
+struct OptionSpec {
+  std::string_view name;
+  const char* value;
+  void (*apply)(RenderOptions& options, std::string_view name, std::string_view value);
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"--help", nullptr, [](RenderOptions& o, std::string_view, std::string_view) { o.help = true; }},
+    {"-h", nullptr, [](RenderOptions& o, std::string_view, std::string_view) { o.help = true; }},
+    {"--version", nullptr, [](RenderOptions& o, std::string_view, std::string_view) { o.version = true; }},
+    {"--seed", "number", [](RenderOptions& o, std::string_view, std::string_view v) { o.seed = ParseSeed(v); }},
+    {"--frames", "number",
+     [](RenderOptions& o, std::string_view n, std::string_view v) { o.frames = ParseFrameNumber(n, v); }},
+    {"--toggle", "frame list", [](RenderOptions& o, std::string_view, std::string_view v) { o.toggles = ParseToggles(v); }},
+    {"--png", "file name", [](RenderOptions& o, std::string_view n, std::string_view v) { o.pngPath = ParsePath(n, v); }},
+    {"--video", "file name",
+     [](RenderOptions& o, std::string_view n, std::string_view v) { o.videoPath = ParsePath(n, v); }},
+    {"--frames-dir", "folder name",
+     [](RenderOptions& o, std::string_view n, std::string_view v) { o.framesDir = ParsePath(n, v); }},
+    {"--trace", "file name",
+     [](RenderOptions& o, std::string_view n, std::string_view v) { o.tracePath = ParsePath(n, v); }},
+    {"--counts", "file name",
+     [](RenderOptions& o, std::string_view n, std::string_view v) { o.countsPath = ParsePath(n, v); }},
+};
+
+const OptionSpec* FindOption(std::string_view name) {
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.name == name) return &spec;
+  }
+  return nullptr;
+}
+
+// Walks argv, handing each option and its value to its entry in kOptions.
 class Parser {
  public:
   Parser(int argc, const char* const* argv) : argc_(argc), argv_(argv) {}
@@ -82,50 +160,39 @@ class Parser {
   RenderOptions Run() {
     for (index_ = 1; index_ < argc_ && !options_.help && !options_.version; ++index_) {
       const std::string_view arg = argv_[index_];
-      if (!arg.starts_with("--")) throw UsageError("unexpected argument " + Quoted(arg) + " (see --help)");
-      const std::size_t equals = arg.find('=');
+      if (!arg.starts_with("-") || arg == "-") throw UsageError("unexpected argument " + Quoted(arg) + " (see --help)");
+      const std::size_t equals = arg.starts_with("--") ? arg.find('=') : std::string_view::npos;
       const std::string_view name = arg.substr(0, equals);
+      const OptionSpec* spec = FindOption(name);
+      if (spec == nullptr) throw UsageError("unknown option " + Quoted(name) + " (see --help)");
       if (equals == std::string_view::npos) {
-        Apply(name, std::nullopt);
+        Apply(*spec, std::nullopt);
       } else {
-        Apply(name, arg.substr(equals + 1));
+        Apply(*spec, arg.substr(equals + 1));
       }
     }
     return options_;
   }
 
  private:
-  void Apply(std::string_view name, std::optional<std::string_view> inlineValue) {
-    if (name == "--help" || name == "--version") {
-      if (inlineValue) throw UsageError(std::string(name) + ": takes no value");
-      (name == "--help" ? options_.help : options_.version) = true;
-    } else if (name == "--seed") {
-      options_.seed = ParseSeed(Value(name, inlineValue, "number"));
-    } else if (name == "--frames") {
-      options_.frames = ParseFrameNumber(name, Value(name, inlineValue, "number"));
-    } else if (name == "--toggle") {
-      options_.toggles = ParseToggles(Value(name, inlineValue, "frame list"));
-    } else if (name == "--png") {
-      options_.pngPath = ParsePath(name, Value(name, inlineValue, "file name"));
-    } else if (name == "--frames-dir") {
-      options_.framesDir = ParsePath(name, Value(name, inlineValue, "folder name"));
-    } else if (name == "--trace") {
-      options_.tracePath = ParsePath(name, Value(name, inlineValue, "file name"));
-    } else if (name == "--counts") {
-      options_.countsPath = ParsePath(name, Value(name, inlineValue, "file name"));
-    } else {
-      throw UsageError("unknown option " + Quoted(name) + " (see --help)");
+  void Apply(const OptionSpec& spec, std::optional<std::string_view> inlineValue) {
+    const std::string name(spec.name);
+    if (spec.value == nullptr) {
+      if (inlineValue) throw UsageError(name + ": takes no value");
+      spec.apply(options_, spec.name, {});
+      return;
     }
+    if (!seen_.insert(name).second) throw UsageError(name + ": given more than once");
+    spec.apply(options_, spec.name, Value(spec, inlineValue));
   }
 
   // The option's value: after '=', or the next argument unless that is an option itself
-  // (a value that starts with "--" can still be given as --opt=--value).
-  std::string_view Value(std::string_view name, std::optional<std::string_view> inlineValue, const char* what) {
-    if (!seen_.insert(std::string(name)).second) throw UsageError(std::string(name) + ": given more than once");
+  // (a value that starts with "--" can still be given as --opt=--value; "-" is a value).
+  std::string_view Value(const OptionSpec& spec, std::optional<std::string_view> inlineValue) {
     if (inlineValue) return *inlineValue;
     const bool hasNext = index_ + 1 < argc_;
     if (!hasNext || std::string_view(argv_[index_ + 1]).starts_with("--")) {
-      throw UsageError(std::string(name) + ": missing " + what);
+      throw UsageError(std::string(spec.name) + ": missing " + spec.value);
     }
     return argv_[++index_];
   }
@@ -137,6 +204,18 @@ class Parser {
   std::set<std::string> seen_;
 };
 
+// Toggles after the last frame change nothing; one line says so.
+std::vector<std::string> Warnings(const RenderOptions& options) {
+  const auto late = std::find_if(options.toggles.begin(), options.toggles.end(),
+                                 [&](std::int32_t frame) { return frame > options.frames; });
+  if (late == options.toggles.end()) return {};
+  const auto count = options.toggles.end() - late;
+  const std::string last = " the last frame (" + std::to_string(options.frames) + ")";
+  if (count == 1) return {"--toggle: frame " + std::to_string(*late) + " lies past" + last + " and changes nothing"};
+  return {"--toggle: " + std::to_string(count) + " frames from " + std::to_string(*late) + " on lie past" + last +
+          " and change nothing"};
+}
+
 }  // namespace
 
 ParsedOptions ParseRenderOptions(int argc, const char* const* argv) {
@@ -145,10 +224,9 @@ ParsedOptions ParseRenderOptions(int argc, const char* const* argv) {
     parsed.options = Parser(argc, argv).Run();
   } catch (const UsageError& error) {
     parsed.error = error.what();
+    return parsed;
   }
-  if (parsed.options.tracePath == "-" && parsed.options.countsPath == "-") {
-    parsed.error = "--counts: standard output is taken by --trace already";
-  }
+  parsed.warnings = Warnings(parsed.options);
   return parsed;
 }
 
@@ -158,25 +236,35 @@ Runs the Lumora animation without a window, frame for frame as the program would
 with the same seed and the same Space presses, and writes what is asked for.
 
   --seed N          the millisecond clock's value at start-up, 0-4294967295
-                    (default: the clock itself, so every run differs)
+                    (default: the clock itself, so every run differs; the seed
+                    taken is then printed as "lumora-render: seed N")
   --frames N        frames to run, frame 1 first (default 120)
   --toggle F[,F...] Space is noticed at the end of these frames: the comets stop
                     or go on from the next frame; increasing frame numbers
-  --png FILE        the last frame as an 800 x 600 RGB PNG
+  --toggle @FILE    the same frames read from FILE, one or more a line,
+                    separated by commas or spaces
+  --png FILE        the last frame as an 800 x 600 RGB PNG; - for stdout
+  --video FILE      every frame as a YUV4MPEG2 stream, 62.5 frames/s, 4:2:0,
+                    BT.601 colours in limited range (16-235); - for stdout
   --frames-dir DIR  every frame as DIR/frame-00001.png, DIR/frame-00002.png, ...
-                    (the folder is made if it does not exist)
+                    (the folder is made if it does not exist; frame-NNNNN.png
+                    files there past the last frame, left by a longer run, are
+                    removed, and nothing else)
   --trace FILE      CSV frame,walker,x,y: every trail point made, in order of
                     creation, each coordinate exact to the bit; - for stdout
   --counts FILE     CSV frame,drawn,live: points drawn in each frame and left
                     after it; - for stdout
-  --help            this text
+  -h, --help        this text
   --version         the version
 
 Options take their value as "--opt value" or "--opt=value". Files are written
-whole or not at all. Without --png or --frames-dir no pixels are computed; the
-drawing calls, the points and the counts are the same either way.
+whole or not at all; two outputs may not name the same file. Only the frames a
+picture is asked of are rasterised; the drawing calls, the points and the
+counts are the same either way.
 Exit status: 0 done, 1 internal failure, 2 bad command line or unwritable output.
 
-Example: lumora-render --seed 1 --frames 200 --png lumora.png --trace -
+Examples:
+  lumora-render --seed 1 --frames 200 --png lumora.png --trace -
+  lumora-render --frames 625 --video - | ffmpeg -i - -c:v libx264 -pix_fmt yuv420p lumora.mp4
 )";
 }

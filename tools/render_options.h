@@ -1,4 +1,5 @@
-// lumora-render's command line: what may be asked for, parsed and checked without side effects.
+// lumora-render's command line: what may be asked for, parsed and checked. Reading a
+// --toggle @FILE is the only thing it touches outside argv.
 #pragma once
 
 #include <cstdint>
@@ -10,24 +11,27 @@ struct RenderOptions {
   std::optional<std::uint32_t> seed;  // empty: the millisecond clock, as the program does
   std::int32_t frames = 120;
   std::vector<std::int32_t> toggles;  // frames at whose end Space is noticed, increasing
-  std::string pngPath;                // every path empty when not asked for
+  std::string pngPath;                // every path empty when not asked for; "-" is standard output
+  std::string videoPath;
   std::string framesDir;
-  std::string tracePath;  // "-" is standard output
-  std::string countsPath;  // "-" is standard output
+  std::string tracePath;
+  std::string countsPath;
   bool help = false;
   bool version = false;
 };
 
-// Largest frame number: frames are counted in a signed 32-bit integer.
+// Largest frame number. The frame loop counts in 64 bits, so the last frame needs no
+// number past this one.
 inline constexpr std::int32_t kMaxFrames = 2147483647;
 
 struct ParsedOptions {
   RenderOptions options;
-  std::string error;  // one line without the program name; empty when the command line is good
+  std::string error;                  // one line without the program name; empty when the command line is good
+  std::vector<std::string> warnings;  // one line each, for a command line that runs but may not mean what it says
 };
 
-// Reads argv[1..argc-1]. Accepts "--opt value" and "--opt=value"; --help and --version
-// stop the parse where they stand.
+// Reads argv[1..argc-1]. Accepts "--opt value" and "--opt=value"; -h, --help and
+// --version stop the parse where they stand.
 ParsedOptions ParseRenderOptions(int argc, const char* const* argv);
 
 // The text --help prints.

@@ -1,0 +1,105 @@
+// The video stream's colour conversion against values worked out by hand from the BT.601
+// matrix in limited range, and the layout of its 4:2:0 planes.
+#include "tools/y4m_video.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+struct ColourCase {
+  const char* name;
+  std::uint8_t red, green, blue;
+  YCbCr expected;  // 16 + 219 Y'/255 and 128 + 224 (B-Y')/(255 * 1.772), (R-Y')/(255 * 1.402), rounded
+};
+
+class ColourTable : public testing::TestWithParam<ColourCase> {};
+
+TEST_P(ColourTable, ConvertsToTheRoundedExactValue) {
+  const ColourCase& c = GetParam();
+  EXPECT_EQ(RgbToYCbCr(c.red, c.green, c.blue), c.expected)
+      << "got " << int(RgbToYCbCr(c.red, c.green, c.blue).y) << "," << int(RgbToYCbCr(c.red, c.green, c.blue).cb)
+      << "," << int(RgbToYCbCr(c.red, c.green, c.blue).cr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Colours, ColourTable,
+    testing::Values(ColourCase{"black", 0, 0, 0, {16, 128, 128}}, ColourCase{"white", 255, 255, 255, {235, 128, 128}},
+                    ColourCase{"grey", 128, 128, 128, {126, 128, 128}}, ColourCase{"red", 255, 0, 0, {81, 90, 240}},
+                    ColourCase{"green", 0, 255, 0, {145, 54, 34}}, ColourCase{"blue", 0, 0, 255, {41, 240, 110}},
+                    // The six comets' colours, walkers 0 to 5.
+                    ColourCase{"comet_green", 32, 128, 32, {92, 100, 93}},
+                    ColourCase{"comet_blue", 32, 32, 128, {53, 170, 121}},
+                    ColourCase{"comet_red", 128, 32, 32, {68, 114, 170}},
+                    ColourCase{"comet_yellow", 128, 128, 32, {117, 86, 135}},
+                    ColourCase{"comet_cyan", 32, 128, 128, {101, 142, 86}},
+                    ColourCase{"comet_magenta", 128, 32, 128, {78, 156, 163}}),
+    [](const testing::TestParamInfo<ColourCase>& info) { return std::string(info.param.name); });
+
+std::vector<std::uint8_t> Frame(int width, int height, std::initializer_list<std::uint8_t> rgb) {
+  std::vector<std::uint8_t> frame(rgb);
+  frame.resize(static_cast<std::size_t>(width) * height * 3, 0);
+  return frame;
+}
+
+TEST(Yuv420, PlanesAreLumaThenQuarterSizeCbThenCr) {
+  // 4 x 2: a white pixel at the top left, the rest black.
+  std::vector<std::uint8_t> planes;
+  RgbToYuv420(Frame(4, 2, {255, 255, 255}), 4, 2, planes);
+  const std::vector<std::uint8_t> expected{235, 16, 16, 16, 16, 16, 16, 16,  // Y, two rows of four
+                                           128, 128,                         // Cb of the two blocks
+                                           128, 128};                        // Cr
+  EXPECT_EQ(planes, expected);
+}
+
+TEST(Yuv420, ChromaIsTheMeanOfTheBlockRounded) {
+  // Left block red, green, blue and white; right block a single comet-red pixel.
+  std::vector<std::uint8_t> rgb{255, 0, 0, 0, 255, 0, 128, 32, 32, 0, 0, 0,  // top row
+                                0, 0, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0};  // bottom row
+  std::vector<std::uint8_t> planes;
+  RgbToYuv420(rgb, 4, 2, planes);
+  ASSERT_EQ(planes.size(), 12u);
+  EXPECT_EQ((std::vector<std::uint8_t>(planes.begin(), planes.begin() + 8)),
+            (std::vector<std::uint8_t>{81, 145, 68, 16, 41, 235, 16, 16}));
+  // Mean Cb of red, green, blue, white: (90.203 + 53.797 + 240 + 128) / 4 = 128.0;
+  // Cr: (240 + 34.214 + 109.786 + 128) / 4 = 128.0. The right block: a quarter of comet
+  // red's offset from grey: 128 + (113.771 - 128) / 4 = 124.44, 128 + 42.165 / 4 = 138.54.
+  EXPECT_EQ(planes[8], 128);
+  EXPECT_EQ(planes[9], 124);
+  EXPECT_EQ(planes[10], 128);
+  EXPECT_EQ(planes[11], 139);
+}
+
+TEST(Yuv420, EveryPixelOfAUniformFrameConvertsAlike) {
+  for (const auto& [r, g, b] : {std::tuple{32, 128, 32}, std::tuple{255, 255, 255}, std::tuple{1, 0, 0}}) {
+    std::vector<std::uint8_t> rgb;
+    for (int i = 0; i < 8 * 6; ++i) rgb.insert(rgb.end(), {std::uint8_t(r), std::uint8_t(g), std::uint8_t(b)});
+    std::vector<std::uint8_t> planes;
+    RgbToYuv420(rgb, 8, 6, planes);
+    const YCbCr one = RgbToYCbCr(std::uint8_t(r), std::uint8_t(g), std::uint8_t(b));
+    for (std::size_t i = 0; i < 48; ++i) EXPECT_EQ(planes[i], one.y) << i;
+    for (std::size_t i = 48; i < 60; ++i) EXPECT_EQ(planes[i], one.cb) << i;
+    for (std::size_t i = 60; i < 72; ++i) EXPECT_EQ(planes[i], one.cr) << i;
+  }
+}
+
+TEST(Y4mStream, HeaderSaysSizeRateSitingAndRange) {
+  EXPECT_EQ(Y4mHeader(800, 600), "YUV4MPEG2 W800 H600 F125:2 Ip A1:1 C420jpeg XCOLORRANGE=LIMITED\n");
+}
+
+TEST(Y4mStream, FrameIsItsMarkerThenItsPlanes) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  WriteY4mFrame(file, {1, 2, 3, 4, 5, 6});
+  std::rewind(file);
+  char bytes[32] = {};
+  const std::size_t got = std::fread(bytes, 1, sizeof bytes, file);
+  std::fclose(file);
+  EXPECT_EQ(std::string(bytes, got), std::string("FRAME\n\x01\x02\x03\x04\x05\x06", 12));
+}
+
+}  // namespace

@@ -18,12 +18,12 @@ class Progress {
     if (!enabled_) return;
     const auto now = std::chrono::steady_clock::now();
     if (shown_ && now - lastShown_ < kInterval && frame != total_) return;
+    SetLineOpenOnStderr(true);  // before the text: an interrupt then surely ends the line
     std::fprintf(stderr, "\rlumora-render: frame %lld of %lld (%d%%)", static_cast<long long>(frame),
                  static_cast<long long>(total_), static_cast<int>(100 * frame / total_));
     std::fflush(stderr);
     lastShown_ = now;
     shown_ = true;
-    SetLineOpenOnStderr(true);  // an interrupt then ends the line before the shell prompts
   }
 
   // Wipes the line so that whatever follows starts on a clean line.

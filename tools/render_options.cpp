@@ -64,35 +64,58 @@ std::int32_t ParseFrameNumber(std::string_view option, std::string_view text) {
 // they came from in messages: the option's value, or a file and line.
 class ToggleList {
  public:
-  // `inFile`: a line of a toggle file, where spaces separate numbers too and a line may be blank.
+  // `inFile`: a line of a toggle file, where white space separates numbers too and a
+  // line may be blank.
   void Add(std::string_view source, std::string_view text, bool inFile) {
-    const bool spacesSeparate = inFile;
     numberPrefix_ = inFile ? "--toggle: " + std::string(source) : std::string("--toggle");
-    const std::string_view separators = spacesSeparate ? std::string_view(", \t\r") : std::string_view(",");
+    source_ = "--toggle: " + std::string(source);
+    if (inFile && text.find_first_not_of(kSpaces) == std::string_view::npos) return;
     std::size_t start = 0;
     while (true) {
-      const std::size_t end = text.find_first_of(separators, start);
-      const std::string_view item = text.substr(start, end == std::string_view::npos ? end : end - start);
-      const bool blank = item.empty() && spacesSeparate && (end == std::string_view::npos || text[end] != ',');
-      if (item.empty() && !blank) throw UsageError("--toggle: " + std::string(source) + " has an empty frame number");
-      if (!item.empty()) Push(source, item);
-      if (end == std::string_view::npos) return;
-      start = end + 1;
+      const std::size_t comma = text.find(',', start);
+      const std::string_view piece = text.substr(start, comma == std::string_view::npos ? comma : comma - start);
+      if (!AddPiece(piece, inFile)) {
+        throw UsageError("--toggle: " + std::string(source) + " has an empty frame number");
+      }
+      if (comma == std::string_view::npos) return;
+      start = comma + 1;
     }
   }
   std::vector<std::int32_t> Take() { return std::move(frames_); }
 
  private:
-  void Push(std::string_view source, std::string_view item) {
+  static constexpr std::string_view kSpaces = " \t\r";
+
+  // What lies between two commas: one number, or in a file several separated by white
+  // space. False when there is none.
+  bool AddPiece(std::string_view piece, bool inFile) {
+    if (!inFile) {
+      if (piece.empty()) return false;
+      Push(piece);
+      return true;
+    }
+    bool any = false;
+    std::size_t start = piece.find_first_not_of(kSpaces);
+    while (start != std::string_view::npos) {
+      const std::size_t end = piece.find_first_of(kSpaces, start);
+      Push(piece.substr(start, end == std::string_view::npos ? end : end - start));
+      any = true;
+      start = end == std::string_view::npos ? end : piece.find_first_not_of(kSpaces, end);
+    }
+    return any;
+  }
+
+  void Push(std::string_view item) {
     const std::int32_t frame = ParseFrameNumber(numberPrefix_, item);
     if (!frames_.empty() && frame <= frames_.back()) {
-      throw UsageError("--toggle: " + std::string(source) + " is not increasing (" + std::to_string(frame) +
+      throw UsageError(source_ + " is not increasing (" + std::to_string(frame) +
                        " after " + std::to_string(frames_.back()) + ")");
     }
     frames_.push_back(frame);
   }
   std::vector<std::int32_t> frames_;
   std::string numberPrefix_;  // what a message about one bad number starts with
+  std::string source_;        // "--toggle: " and where the numbers come from
 };
 
 // "--toggle 5,9" or "--toggle @FILE": a file holds one or more frame numbers a line.

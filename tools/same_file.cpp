@@ -1,6 +1,8 @@
 // Which file an output path leads to, compared by identity rather than by spelling.
 #include "tools/same_file.h"
 
+#include <sys/stat.h>
+
 #include <optional>
 
 #include "tools/frames_folder.h"
@@ -24,6 +26,8 @@ std::optional<Where> Locate(const std::string& path) {
     return where;
   }
   if (output_os::IdentifyPath(path, where.id)) return where;
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0) return std::nullopt;  // a device that any number of writers share
   where.name = output_os::NameOf(path);
   if (!output_os::IdentifyPath(output_os::FolderOf(path), where.id)) return std::nullopt;  // cannot be made anyway
   return where;

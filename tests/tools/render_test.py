@@ -9,6 +9,7 @@ import io
 import os
 import pty
 import resource
+import shutil
 import signal
 import stat
 import struct
@@ -19,7 +20,7 @@ import time
 import unittest
 import zlib
 
-BINARY = os.environ.get("LUMORA_RENDER", "build/lumora-render")
+BINARY = os.path.abspath(os.environ.get("LUMORA_RENDER", "build/lumora-render"))
 VERSION = os.environ.get("LUMORA_VERSION", "")
 WIDTH, HEIGHT = 800, 600
 
@@ -371,6 +372,9 @@ class BadInput(TempDirCase):
               "--png", os.path.join(missing, "x.png")], "--png: cannot write"),
             (["--png", os.path.join(out, "x.png"), "--frames-dir", os.path.join(missing, "f")], "--frames-dir:"),
             (["--trace", "-", "--counts", "-"], "--counts: standard output"),
+            (["--png", "-", "--video", "-"], "--video: standard output"),
+            (["-x"], "unknown option '-x'"),
+            (["-"], "unexpected argument '-'"),
             (["--trace", "-", "--png", os.path.join(missing, "x.png")], "--png: cannot write"),
         ]
 
@@ -446,9 +450,13 @@ class CommandLine(TempDirCase):
     def test_help(self):
         result = render_ok("--help")
         self.assertTrue(result.stdout.startswith("Usage: lumora-render"))
-        for option in ("--seed", "--frames", "--toggle", "--png", "--frames-dir", "--trace", "--counts", "--version"):
+        for option in ("--seed", "--frames", "--toggle", "--png", "--video", "--frames-dir", "--trace", "--counts",
+                       "--version", "-h,"):
             self.assertIn(option, result.stdout)
+        self.assertIn("BT.601", result.stdout)
         self.assertEqual(result.stderr, "")
+        self.assertEqual(render_ok("-h").stdout, result.stdout)
+        self.assertEqual(render_ok("--frames", "5", "-h").stdout, result.stdout)
 
     def test_version(self):
         result = render_ok("--version")
@@ -457,19 +465,30 @@ class CommandLine(TempDirCase):
             self.assertEqual(result.stdout, f"lumora-render {VERSION}\n")
 
     def test_without_outputs_runs_quietly(self):
-        result = render_ok("--frames", "10")
+        result = render_ok("--seed", "3", "--frames", "10")
         self.assertEqual((result.stdout, result.stderr), ("", ""))
 
-    def test_no_progress_when_stderr_is_not_a_terminal(self):
-        self.assertEqual(render_ok("--frames", "400").stderr, "")
+    def test_the_clocks_seed_is_printed_so_the_run_can_be_repeated(self):
+        first = render_ok("--frames", "40", "--trace", "-")
+        self.assertRegex(first.stderr, r"^lumora-render: seed \d+\n$")
+        seed = first.stderr.split()[-1]
+        again = render_ok("--seed", seed, "--frames", "40", "--trace", "-")
+        self.assertEqual(again.stdout, first.stdout)
+        self.assertEqual(again.stderr, "")
 
-    def test_progress_on_a_terminal_is_wiped_at_the_end(self):
+    def test_no_progress_when_stderr_is_not_a_terminal(self):
+        self.assertEqual(render_ok("--seed", "1", "--frames", "400").stderr, "")
+
+    def on_terminal(self, args, stdout_too=False, interrupt_after=None):
+        """Runs lumora-render with standard error (and standard output too, if asked) on a
+        pseudo-terminal; returns (status, everything the terminal received). With
+        `interrupt_after`, sends SIGINT once that text has appeared."""
         master, slave = pty.openpty()
+        seen = b""
         try:
-            process = subprocess.Popen([BINARY, "--frames", "400", "--counts", self.path("c.csv")],
-                                       stderr=slave, stdout=subprocess.DEVNULL)
+            process = subprocess.Popen([BINARY, *args], stderr=slave,
+                                       stdout=slave if stdout_too else subprocess.DEVNULL)
             os.close(slave)
-            seen = b""
             while True:
                 try:
                     chunk = os.read(master, 4096)
@@ -478,12 +497,309 @@ class CommandLine(TempDirCase):
                 if not chunk:
                     break
                 seen += chunk
-            self.assertEqual(process.wait(timeout=60), 0)
+                if interrupt_after is not None and interrupt_after in seen:
+                    process.send_signal(signal.SIGINT)
+                    interrupt_after = None
+            status = process.wait(timeout=60)
         finally:
             os.close(master)
+        return status, seen
+
+    def test_progress_on_a_terminal_is_wiped_at_the_end(self):
+        status, seen = self.on_terminal(["--seed", "1", "--frames", "400", "--counts", self.path("c.csv")])
+        self.assertEqual(status, 0)
         self.assertIn(b"frame 400 of 400", seen)
         self.assertTrue(seen.endswith(b"\r\x1b[K"), seen[-40:])
         self.assertNotIn(b"\n", seen)
+
+    def test_no_progress_when_output_goes_to_the_same_terminal(self):
+        status, seen = self.on_terminal(["--seed", "1", "--frames", "400", "--counts", "-"], stdout_too=True)
+        self.assertEqual(status, 0)
+        self.assertNotIn(b"lumora-render: frame", seen)
+        self.assertIn(b"400,306,300", seen)
+
+    def test_an_interrupted_progress_line_ends_with_a_newline(self):
+        status, seen = self.on_terminal(["--seed", "1", "--frames", "2000000000"], interrupt_after=b"frame ")
+        self.assertEqual(status, -signal.SIGINT)
+        self.assertIn(b"lumora-render: frame", seen)
+        self.assertTrue(seen.endswith(b"\n"), seen[-40:])
+
+    def test_png_or_video_to_standard_output_on_a_terminal_is_refused(self):
+        for option in ("--png", "--video"):
+            with self.subTest(option=option):
+                status, seen = self.on_terminal(["--seed", "1", "--frames", "3", option, "-"], stdout_too=True)
+                self.assertEqual(status, 2)
+                self.assertEqual(seen.strip().splitlines(),
+                                 [f"lumora-render: {option}: standard output is a terminal; redirect it or give a "
+                                  "file name".encode()])
+
+
+class OnlyLastFrame(TempDirCase):
+    """With --png alone only the last frame is rasterised; its picture is the one every
+    frame drawn would have given."""
+
+    def test_png_alone_equals_the_last_frame_of_a_full_run(self):
+        for frames, toggles in [("1", None), ("2", None), ("60", None), ("130", "60"), ("90", "40,70"),
+                                ("200", "50,60,61")]:
+            with self.subTest(frames=frames, toggles=toggles):
+                pause = ["--toggle", toggles] if toggles else []
+                render_ok("--seed", "21", "--frames", frames, *pause, "--png", self.path("alone.png"))
+                render_ok("--seed", "21", "--frames", frames, *pause, "--frames-dir", self.path("all"))
+                self.assertEqual(self.read("alone.png", "rb"), self.read(f"all/frame-{int(frames):05d}.png", "rb"))
+
+    def test_png_to_standard_output_equals_the_file(self):
+        render_ok("--seed", "9", "--frames", "70", "--png", self.path("p.png"))
+        piped = subprocess.run([BINARY, "--seed", "9", "--frames", "70", "--png", "-"], capture_output=True,
+                               timeout=60, check=True)
+        self.assertEqual(piped.stdout, self.read("p.png", "rb"))
+        self.assertEqual(os.listdir(self.dir), ["p.png"], "a file named '-' appeared")
+
+
+def read_y4m(data):
+    """(header fields, [frame bytes]) of a YUV4MPEG2 stream."""
+    header, _, rest = data.partition(b"\n")
+    fields = header.split(b" ")
+    width = int(next(f for f in fields if f.startswith(b"W"))[1:])
+    height = int(next(f for f in fields if f.startswith(b"H"))[1:])
+    size = width * height * 3 // 2
+    frames = []
+    while rest:
+        marker, _, rest = rest.partition(b"\n")
+        assert marker == b"FRAME", marker[:20]
+        frames.append(rest[:size])
+        assert len(frames[-1]) == size, "short frame"
+        rest = rest[size:]
+    return fields, frames
+
+
+class Video(TempDirCase):
+    HEADER = b"YUV4MPEG2 W800 H600 F125:2 Ip A1:1 C420jpeg XCOLORRANGE=LIMITED"
+
+    def test_stream_has_the_header_and_one_frame_a_frame(self):
+        render_ok("--seed", "5", "--frames", "12", "--video", self.path("v.y4m"))
+        fields, frames = read_y4m(self.read("v.y4m", "rb"))
+        self.assertEqual(b" ".join(fields), self.HEADER)
+        self.assertEqual(len(frames), 12)
+        # Frame 1 is black: luma 16, chroma 128.
+        self.assertEqual(frames[0], bytes([16]) * (WIDTH * HEIGHT) + bytes([128]) * (WIDTH * HEIGHT // 2))
+        self.assertNotEqual(frames[11], frames[0])
+
+    def test_standard_output_and_frames_dir_together_match_the_file(self):
+        render_ok("--seed", "5", "--frames", "6", "--video", self.path("v.y4m"))
+        piped = subprocess.run([BINARY, "--seed", "5", "--frames", "6", "--video", "-", "--frames-dir",
+                                self.path("f")], capture_output=True, timeout=60, check=True)
+        self.assertEqual(piped.stdout, self.read("v.y4m", "rb"))
+        self.assertEqual(len(os.listdir(self.path("f"))), 6)
+
+    def test_ffmpeg_decodes_the_frames_as_the_pngs_show_them(self):
+        # Tolerance: 4:2:0 keeps one colour per 2 x 2 block, and the glow's colour edges
+        # are soft, so the decoded picture stays close to the PNG everywhere.
+        ffmpeg = shutil.which("ffmpeg")
+        self.assertIsNotNone(ffmpeg, "ffmpeg is missing: scripts/install-deps.sh test installs it")
+        render_ok("--seed", "6", "--frames", "150", "--toggle", "120", "--video", self.path("v.y4m"),
+                  "--frames-dir", self.path("f"))
+        for frame in (60, 150):
+            with self.subTest(frame=frame):
+                decoded = subprocess.run([ffmpeg, "-v", "error", "-i", self.path("v.y4m"), "-vf",
+                                          f"select=eq(n\\,{frame - 1})", "-frames:v", "1", "-f", "rawvideo",
+                                          "-pix_fmt", "rgb24", "-"], capture_output=True, timeout=60, check=True).stdout
+                rows = decode_png(self.read(f"f/frame-{frame:05d}.png", "rb"))[5]
+                expected = b"".join(rows)
+                self.assertEqual(len(decoded), len(expected))
+                differences = [abs(a - b) for a, b in zip(decoded, expected)]
+                mean = sum(differences) / len(differences)
+                within = sum(1 for d in differences if d <= 12) / len(differences)
+                self.assertLessEqual(mean, 1.0, f"mean difference {mean:.3f} levels")
+                self.assertGreaterEqual(within, 0.999, f"{within:.5f} of the channels within 12 levels")
+                self.assertTrue(any(expected), "the frame is black: nothing was compared")
+
+
+class SameFile(TempDirCase):
+    """Two outputs that are one file: status 2, one line, and nothing written or changed."""
+
+    def test_each_pair_of_outputs_naming_one_file(self):
+        os.mkdir(self.path("out"))
+        os.mkdir(self.path("frames"))
+        with open(self.path("out/old.csv"), "w") as f:
+            f.write("old")
+        os.symlink("old.csv", self.path("out/link.csv"))
+        os.symlink("out", self.path("outlink"))
+        out = self.path("out")
+        cases = [
+            (["--png", f"{out}/x.png", "--trace", f"{out}/x.png"], "--trace: '{out}/x.png' is the same file as --png's"),
+            (["--trace", f"{out}/a.csv", "--counts", f"{out}/a.csv"], "--counts: "),
+            (["--trace", f"{out}/old.csv", "--counts", f"{out}/link.csv"], "--counts: "),
+            (["--trace", f"{out}/t.csv", "--counts", self.path("outlink/t.csv")], "--counts: "),
+            (["--trace", "t.csv", "--counts", f"{out}/t.csv"], "--counts: "),
+            (["--trace", "-", "--counts", "-"], "--counts: standard output is the same file as --trace's"),
+            (["--png", "-", "--trace", "-"], "--trace: standard output"),
+            (["--video", "-", "--counts", "-"], "--counts: standard output"),
+            (["--video", f"{out}/v.y4m", "--png", f"{out}/v.y4m"], "--video: "),
+            (["--frames-dir", self.path("frames"), "--png", self.path("frames/frame-00003.png")],
+             "is one of --frames-dir's frame files"),
+        ]
+        for args, expected in cases:
+            with self.subTest(args=args):
+                result = render("--seed", "1", "--frames", "3", *args, cwd=out)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertEqual(result.stdout, "")
+                self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+                self.assertIn(expected.replace("{out}", out), result.stderr)
+                self.assertEqual(sorted(os.listdir(out)), ["link.csv", "old.csv"])
+                self.assertEqual(os.listdir(self.path("frames")), [])
+                self.assertEqual(self.read("out/old.csv"), "old")
+
+    def test_standard_output_redirected_into_a_file_another_output_names(self):
+        with open(self.path("t.csv"), "w") as out:
+            result = subprocess.run([BINARY, "--seed", "1", "--frames", "3", "--counts", "-", "--trace",
+                                     self.path("t.csv")], stdout=out, stderr=subprocess.PIPE, text=True, timeout=60)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("standard output is the same file as --trace's", result.stderr)
+        self.assertEqual(self.read("t.csv"), "")
+
+    def test_different_files_and_shared_devices_are_fine(self):
+        render_ok("--seed", "1", "--frames", "3", "--trace", self.path("a.csv"), "--counts", self.path("b.csv"),
+                  "--png", self.path("a.png"), "--video", self.path("a.y4m"))
+        render_ok("--seed", "1", "--frames", "3", "--trace", os.devnull, "--counts", os.devnull)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["a.csv", "a.png", "a.y4m", "b.csv"])
+
+
+class StaleFrames(TempDirCase):
+    """--frames-dir removes the frames an earlier, longer run left past the new last frame,
+    and nothing else."""
+
+    def test_only_the_tools_own_frame_files_past_the_last_frame_go(self):
+        os.mkdir(self.path("f"))
+        keep = ["frame-00001.txt", "frame-0007.png", "frame-00000.png", "frame-00009.png.bak", "my-frame-00009.png",
+                "frame-00009.PNG", "notes.txt", "frame-99999999999.png", "frame-+0009.png"]
+        gone = ["frame-00004.png", "frame-00009.png", "frame-99999.png", "frame-100000.png"]
+        for name in keep + gone:
+            with open(self.path(f"f/{name}"), "w") as f:
+                f.write("old")
+        os.mkdir(self.path("f/frame-00010.png"))  # a folder of that name stays
+        render_ok("--seed", "1", "--frames", "3", "--frames-dir", self.path("f"))
+        expected = sorted(keep + ["frame-00010.png"] + [f"frame-{k:05d}.png" for k in (1, 2, 3)])
+        self.assertEqual(sorted(os.listdir(self.path("f"))), expected)
+        self.assertEqual(self.read("f/frame-0007.png"), "old")
+
+    def test_a_run_as_long_as_the_old_one_replaces_every_frame(self):
+        render_ok("--seed", "1", "--frames", "5", "--frames-dir", self.path("f"))
+        render_ok("--seed", "2", "--frames", "5", "--frames-dir", self.path("f"))
+        render_ok("--seed", "2", "--frames", "5", "--frames-dir", self.path("g"))
+        self.assertEqual(sorted(os.listdir(self.path("f"))), sorted(os.listdir(self.path("g"))))
+        for name in os.listdir(self.path("g")):
+            self.assertEqual(self.read(f"f/{name}", "rb"), self.read(f"g/{name}", "rb"), name)
+
+    def test_a_refused_command_line_removes_nothing(self):
+        os.mkdir(self.path("f"))
+        with open(self.path("f/frame-00009.png"), "w") as f:
+            f.write("old")
+        result = render("--frames", "3", "--frames-dir", self.path("f"), "--png", self.path("missing/p.png"))
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(os.listdir(self.path("f")), ["frame-00009.png"])
+
+
+NOBODY = 65534
+
+
+def as_nobody():
+    os.setgroups([])
+    os.setgid(NOBODY)
+    os.setuid(NOBODY)
+
+
+class Ownership(TempDirCase):
+    """A file it may replace keeps owner, group and mode; a file it may not write is refused
+    as a shell's '>' refuses it. Runs the tool as an ordinary user (nobody) when the tests
+    run as root."""
+
+    def setUp(self):
+        super().setUp()
+        os.chmod(self.dir, 0o777)
+
+    def run_as_user(self, *args):
+        if os.geteuid() == 0:
+            return subprocess.run([BINARY, *args], capture_output=True, text=True, timeout=60, preexec_fn=as_nobody)
+        return render(*args)
+
+    def make(self, name, mode, uid=None, gid=None):
+        with open(self.path(name), "w") as f:
+            f.write("old")
+        os.chmod(self.path(name), mode)
+        if uid is not None:
+            os.chown(self.path(name), uid, gid)
+
+    def test_a_read_only_file_is_refused_and_left_alone(self):
+        for option in ("--trace", "--counts", "--png", "--video"):
+            with self.subTest(option=option):
+                self.make("ro", 0o444, *((NOBODY, NOBODY) if os.geteuid() == 0 else ()))
+                before = os.stat(self.path("ro"))
+                result = self.run_as_user("--seed", "1", "--frames", "2", option, self.path("ro"))
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertEqual(result.stderr, f"lumora-render: {option}: cannot write '{self.path('ro')}': "
+                                                "Permission denied\n")
+                after = os.stat(self.path("ro"))
+                self.assertEqual((after.st_ino, after.st_mode, after.st_gid), (before.st_ino, before.st_mode, before.st_gid))
+                self.assertEqual(self.read("ro"), "old")
+                self.assertEqual(os.listdir(self.dir), ["ro"])
+                os.remove(self.path("ro"))
+
+    @unittest.skipIf(os.geteuid() != 0, "needs root to make files of other owners")
+    def test_a_replaced_file_keeps_owner_group_and_mode(self):
+        # Root replacing another user's file; nobody replacing a file whose group it is
+        # not in (written in place, as '>' would, so the group stays).
+        for who, uid, gid, mode in [("root", NOBODY, NOBODY, 0o640), ("root", 0, NOBODY, 0o604),
+                                    ("nobody", NOBODY, 0, 0o664), ("nobody", 0, 0, 0o666)]:
+            with self.subTest(who=who, uid=uid, gid=gid, mode=oct(mode)):
+                self.make("t.csv", mode, uid, gid)
+                run = self.run_as_user if who == "nobody" else render
+                result = run("--seed", "1", "--frames", "2", "--trace", self.path("t.csv"))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                info = os.stat(self.path("t.csv"))
+                self.assertEqual((info.st_uid, info.st_gid, info.st_mode & 0o7777), (uid, gid, mode))
+                self.assertTrue(self.read("t.csv").startswith("frame,walker,x,y\n"))
+                self.assertEqual(os.listdir(self.dir), ["t.csv"])
+                os.remove(self.path("t.csv"))
+
+
+class ToggleFile(TempDirCase):
+    def trace(self, *toggle):
+        return render_ok("--seed", "4", "--frames", "120", *toggle, "--trace", "-").stdout
+
+    def test_files_give_the_same_run_as_the_command_line(self):
+        expected = self.trace("--toggle", "10,30,50,70")
+        for text in ["10,30,50,70\n", "10\n30\n50\n70\n", "10 30\n\n50, 70", "  10\t30 ,50\r\n70\r\n"]:
+            with self.subTest(text=text):
+                with open(self.path("toggles"), "w", newline="") as f:
+                    f.write(text)
+                self.assertEqual(self.trace("--toggle", "@" + self.path("toggles")), expected)
+
+    def test_bad_files_are_refused_with_the_line(self):
+        missing = self.path("missing")
+        cases = [
+            ("5\n3\n", "--toggle: '{f}' line 2 is not increasing (3 after 5)"),
+            ("5\nx\n", "--toggle: '{f}' line 2: 'x' is not a decimal number"),
+            ("5,,6\n", "--toggle: '{f}' line 1 has an empty frame number"),
+            ("0\n", "--toggle: '{f}' line 1: '0' is below 1"),
+        ]
+        for text, expected in cases:
+            with self.subTest(text=text):
+                with open(self.path("toggles"), "w") as f:
+                    f.write(text)
+                result = render("--toggle", "@" + self.path("toggles"))
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stderr, "lumora-render: " + expected.replace("{f}", self.path("toggles")) + "\n")
+        result = render("--toggle", "@" + missing)
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stderr, f"lumora-render: --toggle: cannot read '{missing}': No such file or directory\n")
+
+    def test_toggles_past_the_last_frame_give_one_warning(self):
+        for toggles, warning in [("5,40", "frame 40 lies past the last frame (30) and changes nothing"),
+                                 ("40,50,60", "3 frames from 40 on lie past the last frame (30) and change nothing"),
+                                 ("5,30", None)]:
+            with self.subTest(toggles=toggles):
+                result = render_ok("--seed", "1", "--frames", "30", "--toggle", toggles)
+                self.assertEqual(result.stderr, f"lumora-render: warning: --toggle: {warning}\n" if warning else "")
 
 
 class Signals(TempDirCase):

@@ -430,6 +430,18 @@ class BadInput(TempDirCase):
         self.assertIn(f"frame-{len(names) + 1:05d}.png", result.stderr)
         decode_png(self.read(f"out/f/{names[-1]}", "rb"))
 
+    def test_standard_output_that_cannot_take_the_bytes_says_why(self):
+        # /dev/full: every write fails with ENOSPC. The run stops at the first failed write.
+        for option in ("--trace", "--counts", "--png", "--video"):
+            with self.subTest(option=option), open("/dev/full", "w") as full:
+                start = time.monotonic()
+                result = subprocess.run([BINARY, "--seed", "1", "--frames", "20000", option, "-"], stdout=full,
+                                        stderr=subprocess.PIPE, text=True, timeout=60)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stderr, f"lumora-render: {option}: cannot write standard output: "
+                                                "No space left on device\n")
+                self.assertLess(time.monotonic() - start, 30, "the run went on after the failed write")
+
     @unittest.skipIf(os.geteuid() == 0, "root writes into read-only folders")
     def test_read_only_folder(self):
         os.chmod(self.path("out"), 0o555)
@@ -713,13 +725,25 @@ class Ownership(TempDirCase):
     as a shell's '>' refuses it. Runs the tool as an ordinary user (nobody) when the tests
     run as root."""
 
+    @classmethod
+    def setUpClass(cls):
+        # A copy the ordinary user can surely run: the build folder may lie where it cannot.
+        cls._bin = tempfile.TemporaryDirectory(prefix="lumora-render-bin-")
+        os.chmod(cls._bin.name, 0o755)
+        cls.binary = shutil.copy(BINARY, cls._bin.name)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls._bin.cleanup()
+
     def setUp(self):
         super().setUp()
         os.chmod(self.dir, 0o777)
 
     def run_as_user(self, *args):
         if os.geteuid() == 0:
-            return subprocess.run([BINARY, *args], capture_output=True, text=True, timeout=60, preexec_fn=as_nobody)
+            return subprocess.run([self.binary, *args], capture_output=True, text=True, timeout=60,
+                                  preexec_fn=as_nobody)
         return render(*args)
 
     def make(self, name, mode, uid=None, gid=None):

@@ -49,4 +49,11 @@ python3 bench/program/measure.py --shim "$results/present_shim.so" --log-dir "$r
 python3 bench/program/program_rows.py "$results/program.lines" "$results/program.json"
 # -----------------------------------------------------------------------------------------
 
+# --- lumora-render: the last frame alone as a PNG against no picture, the video stream
+# against real time (CPU and wall time of whole runs, medians of five).
+cmake --build build-bench --target lumora-render >/dev/null
+echo "Timing lumora-render..." >&2
+python3 bench/render/render_rows.py build-bench/lumora-render "$results/render.json"
+# -----------------------------------------------------------------------------------------
+
 python3 scripts/bench_table.py "$results"

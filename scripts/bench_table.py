@@ -97,6 +97,15 @@ def main(folder):
         for what, figure, note in extra:
             row(f"  {what}", figure, note)
 
+    # lumora-render rows: bench/render/render_rows.py leaves render.json, rows as above.
+    render = os.path.join(folder, "render.json")
+    if os.path.exists(render):
+        with open(render) as f:
+            extra = json.load(f)
+        row("lumora-render (the tool, whole runs)", "", "")
+        for what, figure, note in extra:
+            row(f"  {what}", figure, note)
+
     cpu = context.get("mhz_per_cpu")
     print(f"Lumora benchmarks: {context.get('num_cpus', '?')} CPUs{f' at {cpu} MHz' if cpu else ''}; "
           "median of 5 runs; frame times are CPU time on one thread.")

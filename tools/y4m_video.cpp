@@ -1,6 +1,8 @@
 // RGB to YCbCr 4:2:0 and the YUV4MPEG2 framing around it.
 #include "tools/y4m_video.h"
 
+#include <cstring>
+
 namespace {
 
 // BT.601: luma weights of red and blue; green's is the rest.
@@ -53,39 +55,65 @@ std::string Y4mHeader(int width, int height) {
          " F125:2 Ip A1:1 C420jpeg XCOLORRANGE=LIMITED\n";
 }
 
+namespace {
+
+constexpr int kRunPixels = 16;  // black is looked for this many pixels of two rows at a time
+
+bool Black(const std::uint8_t* bytes, std::size_t count) {
+  std::uint64_t any = 0;
+  for (std::size_t k = 0; k < count; k += sizeof any) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + k, sizeof word);
+    any |= word;
+  }
+  return any == 0;
+}
+
+// One 2 x 2 block: four lumas, one Cb and one Cr.
+void ConvertBlock(const std::uint8_t* top, const std::uint8_t* bottom, std::uint8_t* lumaTop,
+                  std::uint8_t* lumaBottom, std::uint8_t* cb, std::uint8_t* cr) {
+  lumaTop[0] = static_cast<std::uint8_t>(Luma(top[0], top[1], top[2]));
+  lumaTop[1] = static_cast<std::uint8_t>(Luma(top[3], top[4], top[5]));
+  lumaBottom[0] = static_cast<std::uint8_t>(Luma(bottom[0], bottom[1], bottom[2]));
+  lumaBottom[1] = static_cast<std::uint8_t>(Luma(bottom[3], bottom[4], bottom[5]));
+  const int r = top[0] + top[3] + bottom[0] + bottom[3];
+  const int g = top[1] + top[4] + bottom[1] + bottom[4];
+  const int b = top[2] + top[5] + bottom[2] + bottom[5];
+  *cb = static_cast<std::uint8_t>((kCbr * r + kCbg * g + kCbb * b + kChromaOffset) >> kChromaShift);
+  *cr = static_cast<std::uint8_t>((kCrr * r + kCrg * g + kCrb * b + kChromaOffset) >> kChromaShift);
+}
+
+}  // namespace
+
 void RgbToYuv420(const std::vector<std::uint8_t>& rgb, int width, int height, std::vector<std::uint8_t>& planes) {
   const std::size_t lumaSize = static_cast<std::size_t>(width) * height;
   const std::size_t chromaSize = lumaSize / 4;
   planes.resize(lumaSize + 2 * chromaSize);
-  const int halfWidth = width / 2;
   const std::size_t stride = static_cast<std::size_t>(width) * 3;
-  // One 2 x 2 block at a time: its four lumas and its one Cb and Cr. Most of a Lumora
-  // frame is black, and a black block needs no arithmetic.
+  // Two rows at a time. Most of a Lumora frame is black, and black needs no arithmetic:
+  // runs of it are found a word at a time and filled.
   for (int y = 0; y < height / 2; ++y) {
     const std::uint8_t* top = rgb.data() + 2 * static_cast<std::size_t>(y) * stride;
     const std::uint8_t* bottom = top + stride;
     std::uint8_t* lumaTop = planes.data() + 2 * static_cast<std::size_t>(y) * width;
     std::uint8_t* lumaBottom = lumaTop + width;
-    std::uint8_t* cb = planes.data() + lumaSize + static_cast<std::size_t>(y) * halfWidth;
+    std::uint8_t* cb = planes.data() + lumaSize + static_cast<std::size_t>(y) * (width / 2);
     std::uint8_t* cr = cb + chromaSize;
-    for (int x = 0; x < halfWidth; ++x, top += 6, bottom += 6) {
-      std::uint8_t any = 0;
-      for (int k = 0; k < 6; ++k) any |= top[k] | bottom[k];
-      if (any == 0) {
-        lumaTop[2 * x] = lumaTop[2 * x + 1] = lumaBottom[2 * x] = lumaBottom[2 * x + 1] = kLumaBlack;
-        cb[x] = cr[x] = kChromaZero;
+    int x = 0;
+    for (; x + kRunPixels <= width; x += kRunPixels) {
+      const std::size_t at = static_cast<std::size_t>(x) * 3;
+      if (Black(top + at, kRunPixels * 3) && Black(bottom + at, kRunPixels * 3)) {
+        std::memset(lumaTop + x, kLumaBlack, kRunPixels);
+        std::memset(lumaBottom + x, kLumaBlack, kRunPixels);
+        std::memset(cb + x / 2, kChromaZero, kRunPixels / 2);
+        std::memset(cr + x / 2, kChromaZero, kRunPixels / 2);
         continue;
       }
-      lumaTop[2 * x] = static_cast<std::uint8_t>(Luma(top[0], top[1], top[2]));
-      lumaTop[2 * x + 1] = static_cast<std::uint8_t>(Luma(top[3], top[4], top[5]));
-      lumaBottom[2 * x] = static_cast<std::uint8_t>(Luma(bottom[0], bottom[1], bottom[2]));
-      lumaBottom[2 * x + 1] = static_cast<std::uint8_t>(Luma(bottom[3], bottom[4], bottom[5]));
-      const int r = top[0] + top[3] + bottom[0] + bottom[3];
-      const int g = top[1] + top[4] + bottom[1] + bottom[4];
-      const int b = top[2] + top[5] + bottom[2] + bottom[5];
-      cb[x] = static_cast<std::uint8_t>((kCbr * r + kCbg * g + kCbb * b + kChromaOffset) >> kChromaShift);
-      cr[x] = static_cast<std::uint8_t>((kCrr * r + kCrg * g + kCrb * b + kChromaOffset) >> kChromaShift);
+      for (int k = x; k < x + kRunPixels; k += 2) {
+        ConvertBlock(top + 3 * k, bottom + 3 * k, lumaTop + k, lumaBottom + k, cb + k / 2, cr + k / 2);
+      }
     }
+    for (; x < width; x += 2) ConvertBlock(top + 3 * x, bottom + 3 * x, lumaTop + x, lumaBottom + x, cb + x / 2, cr + x / 2);
   }
 }
 

@@ -158,11 +158,17 @@ class CpuBackend final : public RenderBackend {
   bool ReadPixels(std::vector<std::uint8_t>& rgb, int& width, int& height) override {
     width = width_;
     height = height_;
-    rgb.resize(static_cast<std::size_t>(width_) * height_ * 3);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(width_) * height_; ++i) {
-      rgb[3 * i] = static_cast<std::uint8_t>(pixels_[i] >> 16);
-      rgb[3 * i + 1] = static_cast<std::uint8_t>(pixels_[i] >> 8);
-      rgb[3 * i + 2] = static_cast<std::uint8_t>(pixels_[i]);
+    const std::size_t count = static_cast<std::size_t>(width_) * height_;
+    rgb.resize(count * 3);
+    // Through plain pointers: the compiler then keeps them in registers and need not
+    // reload the vectors' data on every byte (lumora-render reads back every video frame).
+    const std::uint32_t* in = pixels_.data();
+    std::uint8_t* out = rgb.data();
+    for (std::size_t i = 0; i < count; ++i, out += 3) {
+      const std::uint32_t pixel = in[i];
+      out[0] = static_cast<std::uint8_t>(pixel >> 16);
+      out[1] = static_cast<std::uint8_t>(pixel >> 8);
+      out[2] = static_cast<std::uint8_t>(pixel);
     }
     return true;
   }

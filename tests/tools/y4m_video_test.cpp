@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <tuple>
@@ -38,18 +39,14 @@ INSTANTIATE_TEST_SUITE_P(
                     ColourCase{"comet_yellow", 128, 128, 32, {117, 86, 135}},
                     ColourCase{"comet_cyan", 32, 128, 128, {101, 142, 86}},
                     ColourCase{"comet_magenta", 128, 32, 128, {78, 156, 163}}),
-    [](const testing::TestParamInfo<ColourCase>& info) { return std::string(info.param.name); });
-
-std::vector<std::uint8_t> Frame(int width, int height, std::initializer_list<std::uint8_t> rgb) {
-  std::vector<std::uint8_t> frame(rgb);
-  frame.resize(static_cast<std::size_t>(width) * height * 3, 0);
-  return frame;
-}
+    [](const testing::TestParamInfo<ColourCase>& colour) { return std::string(colour.param.name); });
 
 TEST(Yuv420, PlanesAreLumaThenQuarterSizeCbThenCr) {
   // 4 x 2: a white pixel at the top left, the rest black.
+  std::vector<std::uint8_t> rgb(4 * 2 * 3, 0);
+  rgb[0] = rgb[1] = rgb[2] = 255;
   std::vector<std::uint8_t> planes;
-  RgbToYuv420(Frame(4, 2, {255, 255, 255}), 4, 2, planes);
+  RgbToYuv420(rgb, 4, 2, planes);
   const std::vector<std::uint8_t> expected{235, 16, 16, 16, 16, 16, 16, 16,  // Y, two rows of four
                                            128, 128,                         // Cb of the two blocks
                                            128, 128};                        // Cr
@@ -84,6 +81,42 @@ TEST(Yuv420, EveryPixelOfAUniformFrameConvertsAlike) {
     for (std::size_t i = 0; i < 48; ++i) EXPECT_EQ(planes[i], one.y) << i;
     for (std::size_t i = 48; i < 60; ++i) EXPECT_EQ(planes[i], one.cb) << i;
     for (std::size_t i = 60; i < 72; ++i) EXPECT_EQ(planes[i], one.cr) << i;
+  }
+}
+
+// Black is skipped in runs; a coloured block anywhere in a run, at a run's edge or past
+// the last whole run must still be converted. Blocks are uniform, so each block's chroma
+// is its colour's.
+TEST(Yuv420, ColouredBlocksAmidBlackRunsAndInTheTail) {
+  constexpr int kWidth = 40;  // two runs of 16 and a tail of 8
+  constexpr int kHeight = 4;
+  const std::uint8_t comet[3] = {128, 32, 128};
+  std::vector<std::uint8_t> rgb(kWidth * kHeight * 3, 0);
+  std::vector<int> colouredBlocks{1, 7, 8, 15, 19};  // block columns (x / 2) in block row 1
+  for (const int block : colouredBlocks) {
+    for (const int dy : {2, 3}) {
+      for (const int dx : {0, 1}) {
+        std::copy(comet, comet + 3, rgb.begin() + ((dy * kWidth) + 2 * block + dx) * 3);
+      }
+    }
+  }
+  std::vector<std::uint8_t> planes;
+  RgbToYuv420(rgb, kWidth, kHeight, planes);
+  const YCbCr colour = RgbToYCbCr(comet[0], comet[1], comet[2]);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const bool coloured = y >= 2 && std::count(colouredBlocks.begin(), colouredBlocks.end(), x / 2) > 0;
+      EXPECT_EQ(planes[y * kWidth + x], coloured ? colour.y : 16) << x << "," << y;
+    }
+  }
+  const std::size_t chroma = kWidth * kHeight / 4;
+  for (int by = 0; by < kHeight / 2; ++by) {
+    for (int bx = 0; bx < kWidth / 2; ++bx) {
+      const bool coloured = by == 1 && std::count(colouredBlocks.begin(), colouredBlocks.end(), bx) > 0;
+      const std::size_t at = kWidth * kHeight + by * (kWidth / 2) + bx;
+      EXPECT_EQ(planes[at], coloured ? colour.cb : 128) << "Cb " << bx << "," << by;
+      EXPECT_EQ(planes[at + chroma], coloured ? colour.cr : 128) << "Cr " << bx << "," << by;
+    }
   }
 }
 

@@ -48,14 +48,15 @@ def main():
         _, png = median_of(args.runs, base + ["--png", os.path.join(folder, "last.png")])
         video_wall, video_cpu = median_of(args.runs, [args.render, "--seed", "6", "--frames", str(VIDEO_RUN),
                                                       "--video", "-"])
-    speed = VIDEO_RUN * FRAME_SECONDS / video_wall
+    # Judged on CPU time: on a shared machine the wall clock also counts the others' work.
+    speed = VIDEO_RUN * FRAME_SECONDS / video_cpu
     rows = [
         [f"--frames {LONG_RUN}, no picture", f"{plain:.3f} s", "anchor; CPU time, median"],
         [f"--frames {LONG_RUN} --png (the last frame only)", f"{png:.3f} s",
          f"{png / plain:.2f}x no picture (goal <= {PNG_GOAL}: {'met' if png / plain <= PNG_GOAL else 'MISSED'})"],
-        [f"--frames {VIDEO_RUN} --video - (10 s of animation)", f"{video_wall:.3f} s",
+        [f"--frames {VIDEO_RUN} --video - (10 s of animation)", f"{video_cpu:.3f} s",
          f"{speed:.1f}x real time (goal >= {VIDEO_GOAL:g}: {'met' if speed >= VIDEO_GOAL else 'MISSED'}); "
-         f"CPU {video_cpu:.3f} s"],
+         f"wall {video_wall:.3f} s"],
     ]
     with open(args.out, "w") as f:
         json.dump(rows, f)

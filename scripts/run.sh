@@ -1,12 +1,32 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds a Release build and starts Lumora; without a display,
 # draws a preview picture with lumora-render instead.
+# Exit status: the program's own (0 ended by the viewer, 1 no display: the preview is
+# drawn instead), 3 when the build failed (its messages are shown in full), or the
+# package installer's when installing failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+readonly build_failed=3
+
 scripts/install-deps.sh run
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build --target lumora lumora-render >/dev/null
+
+# Configure quietly, showing CMake's messages only when it fails; the build shows Ninja's
+# own progress and every compiler message.
+if [[ ! -f build/build.ninja ]]; then
+  echo "run.sh: building Lumora (the first run takes about two minutes on two cores)..." >&2
+fi
+configure_log=$(mktemp)
+trap 'rm -f "$configure_log"' EXIT
+if ! cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >"$configure_log" 2>&1; then
+  cat "$configure_log" >&2
+  echo "run.sh: configuring the build failed (messages above); status $build_failed" >&2
+  exit "$build_failed"
+fi
+if ! cmake --build build --target lumora lumora-render >&2; then
+  echo "run.sh: the build failed (messages above); status $build_failed" >&2
+  exit "$build_failed"
+fi
 
 status=0
 build/lumora || status=$?
@@ -15,7 +35,7 @@ build/lumora || status=$?
 # line). Show the animation as a picture instead.
 if [[ $status -eq 1 ]]; then
   preview="$PWD/lumora-preview.png"
-  if build/lumora-render --frames 150 --png "$preview"; then
+  if build/lumora-render --seed 6 --frames 150 --png "$preview"; then
     echo "A preview of frame 150, drawn without a window, is in $preview" >&2
   fi
 fi

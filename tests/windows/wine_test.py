@@ -199,6 +199,16 @@ class RenderAgreementTest(unittest.TestCase):
         print(f"\n  {len(self.CASES)} runs: traces ({rows} points), counts and PNGs identical to Linux",
               end=" ", flush=True)
 
+    def test_standard_output_gets_the_bytes_a_file_gets(self):
+        # Line ends included: standard output must not turn them into CR LF.
+        options = ["--seed", "3", "--frames", "40", "--trace", "-"]
+        windows = subprocess.run([ARGS.wine, os.path.join(ARGS.exe_dir, "lumora-render.exe")] + options,
+                                 capture_output=True, timeout=120)
+        linux = subprocess.run([ARGS.linux_render] + options, capture_output=True, timeout=120, check=True)
+        self.assertEqual(windows.returncode, 0, windows.stderr)
+        self.assertNotIn(b"\r", windows.stdout)
+        self.assertEqual(windows.stdout, linux.stdout)
+
 
 def main():
     global ARGS

@@ -720,6 +720,17 @@ def as_nobody():
     os.setuid(NOBODY)
 
 
+def environment_for_nobody():
+    """The environment less the sanitizer settings that name files (suppressions, report
+    folders) an ordinary user may not be able to reach; a report then goes to stderr."""
+    env = dict(os.environ)
+    for key in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"):
+        if key in env:
+            kept = [item for item in env[key].split(":") if not item.startswith(("suppressions=", "log_path="))]
+            env[key] = ":".join(kept)
+    return env
+
+
 class Ownership(TempDirCase):
     """A file it may replace keeps owner, group and mode; a file it may not write is refused
     as a shell's '>' refuses it. Runs the tool as an ordinary user (nobody) when the tests
@@ -743,7 +754,7 @@ class Ownership(TempDirCase):
     def run_as_user(self, *args):
         if os.geteuid() == 0:
             return subprocess.run([self.binary, *args], capture_output=True, text=True, timeout=60,
-                                  preexec_fn=as_nobody)
+                                  preexec_fn=as_nobody, env=environment_for_nobody(), cwd=self.dir)
         return render(*args)
 
     def make(self, name, mode, uid=None, gid=None):

@@ -288,6 +288,7 @@ Exit status: 0 done, 1 internal failure, 2 bad command line or unwritable output
 
 Examples:
   lumora-render --seed 1 --frames 200 --png lumora.png --trace -
-  lumora-render --frames 625 --video - | ffmpeg -i - -c:v libx264 -pix_fmt yuv420p lumora.mp4
+  lumora-render --frames 625 --video - |
+      ffmpeg -i - -c:v libx264 -pix_fmt yuv420p lumora.mp4
 )";
 }

@@ -28,6 +28,23 @@ struct WriteFailure {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
+// The one function that calls setjmp: it holds nothing with a destructor and changes no
+// local after the jump point, so the jump back leaves nothing undefined.
+bool EncodeRows(png_structp png, png_infop info, std::FILE* file, png_const_bytep const* rows, int width,
+                int height) {
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  png_init_io(png, file);
+  png_set_compression_level(png, kZlibLevel);
+  png_set_compression_strategy(png, Z_RLE);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, kRowFilters);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_rows(png, const_cast<png_bytepp>(rows), static_cast<png_uint_32>(height));
+  png_write_end(png, nullptr);
+  return true;
+}
+
 }  // namespace
 
 bool WritePngRgb(std::FILE* file, const std::vector<std::uint8_t>& rgb, int width, int height, std::string& error) {
@@ -36,7 +53,6 @@ bool WritePngRgb(std::FILE* file, const std::vector<std::uint8_t>& rgb, int widt
     error = "no picture to write";
     return false;
   }
-  // Everything with a destructor lives outside the setjmp region.
   std::vector<png_const_bytep> rows(static_cast<std::size_t>(height));
   for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = rgb.data() + y * rowBytes;
   WriteFailure failure;
@@ -47,25 +63,14 @@ bool WritePngRgb(std::FILE* file, const std::vector<std::uint8_t>& rgb, int widt
     return false;
   }
   png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
-    const int writeErrno = errno;
-    png_destroy_write_struct(&png, &info);
-    if (std::ferror(file)) {
-      error = std::strerror(writeErrno);  // says more than libpng's "Write Error"
-    } else {
-      error = failure.message.empty() ? "libpng could not start" : failure.message;
-    }
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_compression_level(png, kZlibLevel);
-  png_set_compression_strategy(png, Z_RLE);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, kRowFilters);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  png_write_rows(png, const_cast<png_bytepp>(rows.data()), static_cast<png_uint_32>(height));
-  png_write_end(png, nullptr);
+  const bool written = info != nullptr && EncodeRows(png, info, file, rows.data(), width, height);
+  const int writeErrno = errno;
   png_destroy_write_struct(&png, &info);
-  return true;
+  if (written) return true;
+  if (std::ferror(file)) {
+    error = std::strerror(writeErrno);  // says more than libpng's "Write Error"
+  } else {
+    error = failure.message.empty() ? "libpng could not start" : failure.message;
+  }
+  return false;
 }

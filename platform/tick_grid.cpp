@@ -1,0 +1,30 @@
+// The tick grid: tick k falls at origin + k * period, whatever the lateness of callbacks.
+#include "platform/tick_grid.h"
+
+#include <cmath>
+
+namespace platform {
+
+void TickGrid::Restart(double nowMs) {
+  originMs_ = nowMs;
+  servedTick_ = 0;
+}
+
+std::int64_t TickGrid::TickAt(double nowMs) const {
+  return static_cast<std::int64_t>(std::floor((nowMs - originMs_) / periodMs_));
+}
+
+bool TickGrid::TakeTick(double nowMs) {
+  const std::int64_t tick = TickAt(nowMs);
+  // A callback that comes early, or twice for one tick, finds it served already.
+  if (tick <= servedTick_) return false;
+  servedTick_ = tick;
+  return true;
+}
+
+double TickGrid::DelayToNextTick(double nowMs) const {
+  const double next = originMs_ + static_cast<double>(servedTick_ + 1) * periodMs_;
+  return next > nowMs ? next - nowMs : 0.0;
+}
+
+}  // namespace platform

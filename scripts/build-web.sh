@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# Builds Lumora for the browser into build-web/: index.html, lumora.js and lumora.wasm,
+# static files any web server can serve. zlib and libpng are built from Debian's source
+# packages with emcc once and kept in a cache outside the checkout, keyed by the
+# emscripten version and the recipe below, so a fresh clone reuses them and a change
+# rebuilds them.
+#   LUMORA_WEB_BUILD  the project's build folder (default build-web)
+#   LUMORA_WEB_DEPS   the libraries' cache (default /var/cache/lumora/web-deps, or
+#                     ~/.cache/lumora/web-deps when /var/cache cannot be written)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=${LUMORA_WEB_BUILD:-$root/build-web}
+suite=bookworm  # the libraries come from the same Debian release as the Linux build's
+
+say() { echo "build-web.sh: $*" >&2; }
+die() { say "$*"; exit 1; }
+
+# Runs a long step quietly; on failure shows the end of its log.
+quietly() {
+  local log=$1; shift
+  if ! "$@" >"$log" 2>&1; then
+    tail -n 30 "$log" >&2
+    die "failed: $* (log: $log)"
+  fi
+}
+
+# Debian's emscripten finds its node modules only here; its frozen cache cannot fetch ports.
+export NODE_PATH=/usr/share/nodejs EM_FROZEN_CACHE=1
+
+default_cache() {
+  if mkdir -p /var/cache/lumora 2>/dev/null && [[ -w /var/cache/lumora ]]; then
+    echo /var/cache/lumora/web-deps
+  else
+    echo "${XDG_CACHE_HOME:-$HOME/.cache}/lumora/web-deps"
+  fi
+}
+
+# The library recipe: zlib, then libpng against it, static, with the project's float rules
+# (the flags matter little to integer code, but every build follows them).
+lib_flags="-O2 -ffp-contract=off -fno-fast-math"
+build_web_libraries() {
+  local src=$1 prefix=$2 work=$3
+  # zlib's own build files want Windows resources Debian's source leaves out: its sources
+  # are compiled directly, outside the source tree.
+  fetch_source zlib 'zlib-1*' "$src"
+  mkdir -p "$work/zlib" "$prefix/lib" "$prefix/include"
+  local objects=() name
+  for name in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate \
+              inftrees trees uncompr zutil; do
+    quietly "$work/zlib-build.log" emcc $lib_flags -DHAVE_UNISTD_H -I"$source_dir" \
+      -c "$source_dir/$name.c" -o "$work/zlib/$name.o"
+    objects+=("$work/zlib/$name.o")
+  done
+  quietly "$work/zlib-build.log" emar rcs "$prefix/lib/libz.a" "${objects[@]}"
+  cp "$source_dir/zlib.h" "$source_dir/zconf.h" "$prefix/include/"
+
+  fetch_source libpng1.6 'libpng1.6-1*' "$src"
+  quietly "$work/libpng-configure.log" emcmake cmake -S "$source_dir" -B "$work/libpng" -G Ninja \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS="$lib_flags" -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DCMAKE_FIND_ROOT_PATH="$prefix" -DZLIB_ROOT="$prefix" \
+    -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+    -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DPNG_FRAMEWORK=OFF
+  quietly "$work/libpng-build.log" cmake --build "$work/libpng" --target install
+}
+
+# apt configuration private to the cache: a deb-src entry for every Debian archive that
+# apt already uses, without touching the system's sources or lists.
+apt_opts=()
+prepare_private_apt() {
+  local aptdir=$1
+  mkdir -p "$aptdir/lists/partial" "$aptdir/cache/archives/partial"
+  deb_src_entries >"$aptdir/sources.list"
+  [[ -s $aptdir/sources.list ]] || die "no Debian archive found in apt's sources"
+  apt_opts=(-o "Dir::Etc::SourceList=$aptdir/sources.list" -o "Dir::Etc::SourceParts=$aptdir/none"
+            -o "Dir::State::Lists=$aptdir/lists" -o "Dir::Cache=$aptdir/cache")
+  # Root's downloads would otherwise go through the _apt user, which cannot write here.
+  [[ $(id -u) -ne 0 ]] || apt_opts+=(-o "APT::Sandbox::User=root")
+  quietly "$aptdir/update.log" apt-get "${apt_opts[@]}" update
+}
+
+# One "deb-src [signed-by=K] URI bookworm COMPONENTS" line per archive that apt lists
+# with a release suite (one-line and deb822 formats both read).
+deb_src_entries() {
+  local files=()
+  [[ -f /etc/apt/sources.list ]] && files+=(/etc/apt/sources.list)
+  for f in /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [[ -f $f ]] && files+=("$f")
+  done
+  awk -v suite="$suite" '
+    function emit(uris, suites, comps, key,   u, s, nu, ns, i, j, opt) {
+      nu = split(uris, u, " "); ns = split(suites, s, " ")
+      opt = key != "" ? "[signed-by=" key "] " : ""
+      for (i = 1; i <= nu; i++) for (j = 1; j <= ns; j++)
+        if (s[j] == suite && !seen[u[i]]++) print "deb-src " opt u[i] " " suite " " comps
+    }
+    function flush() {
+      if (types ~ /(^| )deb( |$)/ && enabled != "no") emit(uris, suites, comps, key)
+      types = uris = suites = comps = key = ""; enabled = "yes"
+    }
+    FILENAME ~ /\.sources$/ {
+      if ($0 ~ /^[ \t]*$/) { flush(); next }
+      if ($0 ~ /^#/) next
+      field = tolower($1); sub(/:$/, "", field); $1 = ""; sub(/^ +/, "")
+      if (field == "types") types = $0
+      else if (field == "uris") uris = $0
+      else if (field == "suites") suites = $0
+      else if (field == "components") comps = $0
+      else if (field == "signed-by") key = $0
+      else if (field == "enabled") enabled = tolower($0)
+      next
+    }
+    FNR == 1 { flush() }
+    /^deb[ \t]/ {
+      line = $0; key = ""
+      if (match(line, /\[[^]]*\]/)) {
+        opts = substr(line, RSTART + 1, RLENGTH - 2); line = substr(line, 1, RSTART - 1) substr(line, RSTART + RLENGTH)
+        if (match(opts, /signed-by=[^ ]+/)) key = substr(opts, RSTART + 10, RLENGTH - 10)
+      }
+      n = split(line, w, /[ \t]+/); c = ""
+      for (i = 4; i <= n; i++) c = c (c == "" ? "" : " ") w[i]
+      emit(w[2], w[3], c, key)
+    }
+    END { flush() }
+  ' "${files[@]}"
+}
+
+# Fetches and unpacks a Debian source package into `src` once; sets source_dir.
+source_dir=
+fetch_source() {
+  local package=$1 pattern=$2 src=$3
+  mkdir -p "$src"
+  source_dir=$(find "$src" -maxdepth 1 -mindepth 1 -type d -name "$pattern" | head -n 1)
+  [[ -z $source_dir ]] || return 0
+  [[ ${#apt_opts[@]} -gt 0 ]] || prepare_private_apt "$src/../apt"
+  say "fetching the source package $package/$suite"
+  # Unpacked aside and moved in whole, so an interrupted fetch is never taken for done.
+  local tmp=$src/../fetching
+  rm -rf "$tmp" && mkdir -p "$tmp"
+  (cd "$tmp" && quietly "$src/../source-$package.log" apt-get "${apt_opts[@]}" source "$package/$suite")
+  source_dir=$(find "$tmp" -maxdepth 1 -mindepth 1 -type d -name "$pattern" | head -n 1)
+  [[ -n $source_dir ]] || die "apt-get source $package/$suite left no $pattern folder"
+  mv "$source_dir" "$src/"
+  source_dir=$src/${source_dir##*/}
+  rm -rf "$tmp"
+}
+
+# Installs Debian's emscripten (and what fetching sources needs) when missing.
+install_tools() {
+  local missing=()
+  for p in emscripten cmake ninja-build dpkg-dev xz-utils gzip; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [[ ${#missing[@]} -eq 0 ]] && return 0
+  local sudo=""
+  [[ $(id -u) -eq 0 ]] || sudo=sudo
+  say "installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq >/dev/null
+  $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+install_tools
+emscripten_version=$(dpkg-query -W -f='${Version}' emscripten)
+recipe_key=$( { echo "$emscripten_version"; declare -f build_web_libraries; echo "$lib_flags"; } |
+              sha256sum | cut -c1-16)
+cache=${LUMORA_WEB_DEPS:-$(default_cache)}
+deps=$cache/$recipe_key
+prefix=$deps/prefix
+mkdir -p "$deps"
+
+# One build of the libraries at a time per cache (CI and a person may share it); the
+# stamp is written last, so an interrupted build is done again.
+exec 9>"$deps/.lock"
+flock 9
+if [[ ! -f $prefix/.built ]]; then
+  say "building zlib and libpng with emcc into $deps"
+  rm -rf "$prefix" "$deps/work" && mkdir -p "$deps/work"
+  build_web_libraries "$cache/src" "$prefix" "$deps/work"
+  touch "$prefix/.built"
+fi
+flock -u 9
+
+say "building Lumora into ${out#"$root"/}"
+emcmake cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_FIND_ROOT_PATH="$prefix" -DZLIB_ROOT="$prefix" -DPNG_ROOT="$prefix" >/dev/null
+cmake --build "$out"
+
+for file in index.html lumora.js lumora.wasm; do
+  [[ -f $out/$file ]] || die "$file was not built"
+done
+say "$(printf 'page: lumora.wasm %d bytes, lumora.js %d bytes; gzipped together %d bytes' \
+  "$(stat -c %s "$out/lumora.wasm")" "$(stat -c %s "$out/lumora.js")" \
+  "$(( $(gzip -9c "$out/lumora.wasm" | wc -c) + $(gzip -9c "$out/lumora.js" | wc -c) ))")"

@@ -1,0 +1,130 @@
+// Lumora in a web page: the program's start-up and frame body, paced by the page's
+// ticks and shown on its canvas. With ?frames=F the page instead runs F frame bodies as
+// fast as it can (seed and toggles as lumora-render takes them) and shows frame F.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "anim/frame.h"
+#include "anim/line_point.h"
+#include "anim/random.h"
+#include "assets/glow_image.h"
+#include "gfx/backends/cpu.h"
+#include "gfx/graphics.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/web/keyboard.h"
+#include "platform/web/page.h"
+#include "platform/web/ticker.h"
+#include "web/page_options.h"
+
+namespace {
+
+constexpr int kDisplayWidth = 800;  // the canvas, pixels
+constexpr int kDisplayHeight = 600;
+constexpr double kTickPeriodMs = 16.0;  // the program's frame timer: rate 60, period truncated
+constexpr double kSliceMs = 50.0;       // a fixed run gives the browser a turn this often
+
+struct Page {
+  PageOptions options;
+  std::unique_ptr<gfx::RenderBackend> backend;
+  Animation animation;
+  platform::web::PageStatus status;
+  std::size_t nextToggle = 0;  // into options.toggles, for a fixed run
+  bool showPresents = true;    // false while a fixed run is between slices
+};
+
+Page* page = nullptr;  // lives as long as the page: the browser calls back into it
+
+void Present() {
+  page->showPresents = true;
+  gfx::PresentFrame();
+}
+
+void RunBody() {
+  RunFrameBody(page->animation);
+  ++page->status.bodies;
+}
+
+// One tick of the live animation, in the program's order: the keys noticed while it
+// waited, then clear, update and draw phases, and present.
+void OnTick(void* /*unused*/) {
+  if (platform::web::KeyHit(platform::kKeySpace) != 0) page->animation.moving = !page->animation.moving;
+  RunBody();
+  Present();
+  page->status.moving = page->animation.moving;
+  platform::web::PublishStatus(page->status);
+}
+
+// A slice of a fixed run: frame bodies, each presented and followed by its toggle as in
+// lumora-render, until the slice's time is up; the canvas shows the slice's last frame.
+void RunSlice(void* /*unused*/) {
+  const std::int32_t frames = *page->options.frames;
+  const auto& toggles = page->options.toggles;
+  const double sliceEnd = platform::web::NowMs() + kSliceMs;
+  while (page->status.bodies < frames) {
+    RunBody();
+    const std::int32_t frame = page->status.bodies;
+    const bool showIt = frame == frames || platform::web::NowMs() >= sliceEnd;
+    page->showPresents = showIt;
+    gfx::PresentFrame();
+    // Space noticed at the end of this frame: the walkers stop or go on from the next.
+    if (page->nextToggle < toggles.size() && toggles[page->nextToggle] == frame) {
+      page->animation.moving = !page->animation.moving;
+      ++page->nextToggle;
+    }
+    if (showIt) break;
+  }
+  page->status.moving = page->animation.moving;
+  page->status.finished = page->status.bodies == frames;
+  platform::web::PublishStatus(page->status);
+  if (!page->status.finished) platform::web::CallSoon(RunSlice, nullptr);
+}
+
+void ShowOnCanvas(const gfx::CpuFrame& frame) {
+  if (page->showPresents) platform::web::ShowFrameOnCanvas(frame.pixels, frame.width, frame.height, frame.pitch);
+}
+
+// The program's start-up, less the window and the timer: sprite data, drawing back-end,
+// additive blending, seeding, the six walkers. False, with the page told why, when the
+// animation cannot run.
+bool StartUp() {
+  RegisterGlowSprite();
+  const ParsedPageOptions parsed = ParsePageQuery(platform::web::PageQuery());
+  if (!parsed.error.empty()) {
+    platform::web::ShowPageError("Lumora: " + parsed.error);
+    return false;
+  }
+  page->options = parsed.options;
+  page->backend = gfx::CreateCpuBackend(kDisplayWidth, kDisplayHeight, ShowOnCanvas);
+  points.clear();
+  gfx::SetRenderBackend(page->backend.get());
+  gfx::SetBlend(gfx::BlendMode::Additive);
+  GlobalRandom().Seed(page->options.seed.value_or(platform::MillisecondClock()));
+  CreateDrawers(page->animation);
+  // Loaded now rather than with the first trail point only to report a failure.
+  if (!EnsureGlowImage()) {
+    platform::web::ShowPageError("Lumora: the glow sprite could not be decoded");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main() {
+  page = new Page;  // never freed: the page's callbacks use it until the tab closes
+  if (!StartUp()) return 0;
+  platform::web::ListenToKeys();
+  platform::web::TakeKeyboardFocus();
+  if (page->options.frames) {
+    platform::web::CallSoon(RunSlice, nullptr);
+    return 0;
+  }
+  // The first frame at once, then one a tick.
+  RunBody();
+  Present();
+  platform::web::PublishStatus(page->status);
+  platform::web::StartTicks(kTickPeriodMs, OnTick, nullptr);
+  return 0;
+}

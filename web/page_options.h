@@ -1,0 +1,23 @@
+// What the page's address may ask of the animation: ?seed=N&frames=F&toggle=a,b.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct PageOptions {
+  std::optional<std::uint32_t> seed;   // empty: the millisecond clock, as the program does
+  std::optional<std::int32_t> frames;  // set: run this many frame bodies at once, then stop
+  std::vector<std::int32_t> toggles;   // frames at whose end Space is noticed, increasing
+};
+
+struct ParsedPageOptions {
+  PageOptions options;
+  std::string error;  // one line for the page; empty when the query is good
+};
+
+// Reads a query string (with or without its leading '?'). Names other than seed, frames
+// and toggle are left alone: links often carry parameters of their own.
+ParsedPageOptions ParsePageQuery(std::string_view query);

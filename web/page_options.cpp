@@ -1,5 +1,6 @@
 // Reading the page's query: seed, frames and toggle, checked as strictly as
 // lumora-render checks its command line, so that a link means exactly one animation.
+// No exceptions: the browser build does not catch them.
 #include "web/page_options.h"
 
 #include <charconv>
@@ -8,10 +9,6 @@
 namespace {
 
 constexpr std::int32_t kMaxFrames = std::numeric_limits<std::int32_t>::max();
-
-struct QueryError {
-  std::string line;
-};
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -34,43 +31,56 @@ std::string Unescape(std::string_view text) {
   return out;
 }
 
-// A whole decimal number from `low` to `high`, nothing before or after it.
+// A whole decimal number from `low` to `high`, nothing before or after it; empty, with
+// `error` set, otherwise.
 template <typename Number>
-Number ParseNumber(const char* name, const std::string& text, Number low, Number high) {
+std::optional<Number> ParseNumber(const char* name, const std::string& text, Number low, Number high,
+                                  std::string& error) {
   Number value{};
   const char* end = text.data() + text.size();
   const auto [stop, status] = std::from_chars(text.data(), end, value);
   if (text.empty() || status != std::errc() || stop != end || value < low || value > high) {
-    throw QueryError{std::string(name) + ": '" + text + "' is not a whole number from " + std::to_string(low) +
-                     " to " + std::to_string(high)};
+    error = std::string(name) + ": '" + text + "' is not a whole number from " + std::to_string(low) + " to " +
+            std::to_string(high);
+    return std::nullopt;
   }
   return value;
 }
 
-std::vector<std::int32_t> ParseToggles(const std::string& text) {
+std::optional<std::vector<std::int32_t>> ParseToggles(const std::string& text, std::string& error) {
   std::vector<std::int32_t> toggles;
   std::size_t start = 0;
   for (;;) {
     const std::size_t comma = text.find(',', start);
     const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    const std::int32_t frame = ParseNumber<std::int32_t>("toggle", item, 1, kMaxFrames);
-    if (!toggles.empty() && frame <= toggles.back()) {
-      throw QueryError{"toggle: '" + text + "' is not increasing"};
+    const auto frame = ParseNumber<std::int32_t>("toggle", item, 1, kMaxFrames, error);
+    if (!frame) return std::nullopt;
+    if (!toggles.empty() && *frame <= toggles.back()) {
+      error = "toggle: '" + text + "' is not increasing";
+      return std::nullopt;
     }
-    toggles.push_back(frame);
+    toggles.push_back(*frame);
     if (comma == std::string::npos) return toggles;
     start = comma + 1;
   }
 }
 
-void ReadParameter(const std::string& name, const std::string& value, PageOptions& options) {
+// Reads one name=value pair into `options`; false, with `error` set, when it is wrong.
+bool ReadParameter(const std::string& name, const std::string& value, PageOptions& options, std::string& error) {
   if (name == "seed") {
-    options.seed = ParseNumber<std::uint32_t>("seed", value, 0, std::numeric_limits<std::uint32_t>::max());
-  } else if (name == "frames") {
-    options.frames = ParseNumber<std::int32_t>("frames", value, 1, kMaxFrames);
-  } else if (name == "toggle") {
-    options.toggles = ParseToggles(value);
+    options.seed = ParseNumber<std::uint32_t>("seed", value, 0, std::numeric_limits<std::uint32_t>::max(), error);
+    return options.seed.has_value();
   }
+  if (name == "frames") {
+    options.frames = ParseNumber<std::int32_t>("frames", value, 1, kMaxFrames, error);
+    return options.frames.has_value();
+  }
+  if (name == "toggle") {
+    auto toggles = ParseToggles(value, error);
+    if (!toggles) return false;
+    options.toggles = std::move(*toggles);
+  }
+  return true;
 }
 
 }  // namespace
@@ -78,23 +88,19 @@ void ReadParameter(const std::string& name, const std::string& value, PageOption
 ParsedPageOptions ParsePageQuery(std::string_view query) {
   ParsedPageOptions parsed;
   if (!query.empty() && query.front() == '?') query.remove_prefix(1);
-  try {
-    while (!query.empty()) {
-      const std::size_t amp = query.find('&');
-      const std::string_view pair = query.substr(0, amp);
-      query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
-      if (pair.empty()) continue;
-      const std::size_t equals = pair.find('=');
-      const std::string name = Unescape(pair.substr(0, equals));
-      const std::string value = equals == std::string_view::npos ? std::string() : Unescape(pair.substr(equals + 1));
-      ReadParameter(name, value, parsed.options);
-    }
-    if (!parsed.options.toggles.empty() && !parsed.options.frames) {
-      throw QueryError{"toggle: needs frames (the frames at whose end Space is noticed)"};
-    }
-  } catch (const QueryError& error) {
-    parsed.options = {};
-    parsed.error = error.line;
+  while (!query.empty() && parsed.error.empty()) {
+    const std::size_t amp = query.find('&');
+    const std::string_view pair = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    if (pair.empty()) continue;
+    const std::size_t equals = pair.find('=');
+    const std::string name = Unescape(pair.substr(0, equals));
+    const std::string value = equals == std::string_view::npos ? std::string() : Unescape(pair.substr(equals + 1));
+    ReadParameter(name, value, parsed.options, parsed.error);
   }
+  if (parsed.error.empty() && !parsed.options.toggles.empty() && !parsed.options.frames) {
+    parsed.error = "toggle: needs frames (the frames at whose end Space is noticed)";
+  }
+  if (!parsed.error.empty()) parsed.options = {};
   return parsed;
 }

@@ -1,0 +1,275 @@
+"""The page in a real browser: headless chromium loads build-web/ from a server on
+127.0.0.1 and the tests check, over the DevTools protocol, that it shows the same
+pixels as lumora-render, keeps the program's pace, pauses and resumes on Space, and
+shows one line instead of a blank canvas when it cannot run. A screenshot of the live
+page is left in the output folder for a person to look at.
+
+Usage: browser_test.py --page build-web --render build/lumora-render --out DIR"""
+import argparse
+import base64
+import functools
+import http.server
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from devtools import Browser  # noqa: E402
+
+ARGS = None
+WIDTH, HEIGHT = 800, 600
+BODY_RATE = 62.5  # frame bodies a second: one per 16 ms tick
+RATE_TOLERANCE = 1.0
+RATE_SECONDS = 5.0
+FADE_FRAMES = 51  # a trail point is drawn this many times, the last one transparent
+
+# The page's canvas as tightly packed RGB bytes, base64-encoded.
+CANVAS_RGB = """(() => {
+  const canvas = document.getElementById('canvas');
+  const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+  const rgb = new Uint8Array(rgba.length / 4 * 3);
+  for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
+    rgb[j] = rgba[i]; rgb[j + 1] = rgba[i + 1]; rgb[j + 2] = rgba[i + 2];
+  }
+  let text = '';
+  for (let i = 0; i < rgb.length; i += 0x8000) text += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
+  return [canvas.width, canvas.height, btoa(text)];
+})()"""
+
+# Pixels of the canvas that are not black.
+LIT_PIXELS = """(() => {
+  const canvas = document.getElementById('canvas');
+  const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+  let lit = 0;
+  for (let i = 0; i < rgba.length; i += 4) if (rgba[i] | rgba[i + 1] | rgba[i + 2]) ++lit;
+  return lit;
+})()"""
+
+STATUS = "Module.lumora ? Module.lumora : null"
+
+
+def decode_png_rgb(path):
+    """The RGB bytes of an 8-bit RGB, non-interlaced PNG (what lumora-render writes)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    position, idat, header = 8, b"", None
+    while position < len(data):
+        length, kind = struct.unpack(">I4s", data[position:position + 8])
+        body = data[position + 8:position + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        position += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    assert (depth, colour, interlace) == (8, 2, 0), f"{path}: not 8-bit RGB without interlace"
+    raw, stride = zlib.decompress(idat), width * 3
+    out, previous = bytearray(), bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, row = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for i in range(stride):
+            left = row[i - 3] if i >= 3 else 0
+            up = previous[i]
+            if kind == 1:
+                row[i] = (row[i] + left) & 0xFF
+            elif kind == 2:
+                row[i] = (row[i] + up) & 0xFF
+            elif kind == 3:
+                row[i] = (row[i] + ((left + up) >> 1)) & 0xFF
+            elif kind == 4:
+                corner = previous[i - 3] if i >= 3 else 0
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                row[i] = (row[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 0xFF
+        out += row
+        previous = row
+    return width, height, bytes(out)
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm",
+                      ".js": "text/javascript"}
+
+    def log_message(self, *args):
+        pass
+
+
+class PageServer:
+    """build-web/ served on 127.0.0.1 only, on a free port, from a thread."""
+
+    def __init__(self, folder):
+        handler = functools.partial(QuietHandler, directory=folder)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}/"
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class PageTest(unittest.TestCase):
+    """One server and one browser for the tests of a class."""
+    browser_flags = ()
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = PageServer(ARGS.page)
+        try:
+            cls.browser = Browser(cls.browser_flags)
+        except BaseException:
+            cls.server.close()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+        cls.server.close()
+
+    def open(self, query=""):
+        self.browser.open(self.server.url + "index.html" + query)
+
+    def page_line(self):
+        return self.browser.evaluate("document.getElementById('line').textContent")
+
+    def assert_error_line(self, expected):
+        line = self.browser.wait_for("document.getElementById('line').classList.contains('error') && "
+                                     "document.getElementById('line').textContent", timeout=30)
+        self.assertIn(expected, line)
+        self.assertEqual(self.browser.evaluate("getComputedStyle(document.getElementById('canvas')).display"),
+                         "none")
+
+
+class SamePixelsTest(PageTest):
+    # seed, frames, toggles: a first frame, long runs, comets stopped and started again,
+    # stopped at the end while the trails fade, a seed above 2^31.
+    CASES = [
+        (1, 1, ""),
+        (6, 300, "100,160"),
+        (12345, 200, ""),
+        (7, 90, "30,31"),
+        (4000000000, 75, "60"),
+    ]
+
+    def test_canvas_equals_lumora_render(self):
+        rows = ["seed frames toggle | differing pixels of 480000 | lit pixels"]
+        for seed, frames, toggles in self.CASES:
+            with self.subTest(seed=seed, frames=frames, toggles=toggles):
+                query = f"?seed={seed}&frames={frames}" + (f"&toggle={toggles}" if toggles else "")
+                self.open(query)
+                status = self.browser.wait_for(f"Module.lumora && Module.lumora.finished && {STATUS}", timeout=120)
+                self.assertEqual(status["bodies"], frames)
+                width, height, encoded = self.browser.evaluate(CANVAS_RGB)
+                self.assertEqual((width, height), (WIDTH, HEIGHT))
+                page_rgb = base64.b64decode(encoded)
+                expected_rgb = self.render(seed, frames, toggles)
+                differing = sum(1 for i in range(0, len(page_rgb), 3) if page_rgb[i:i + 3] != expected_rgb[i:i + 3])
+                lit = sum(1 for i in range(0, len(page_rgb), 3) if page_rgb[i:i + 3] != b"\0\0\0")
+                rows.append(f"{seed} {frames} {toggles or '-'} | {differing} | {lit}")
+                if differing:
+                    first = next(i // 3 for i in range(0, len(page_rgb), 3) if page_rgb[i:i + 3] != expected_rgb[i:i + 3])
+                    self.fail(f"{differing} pixels differ, first at ({first % WIDTH}, {first // WIDTH}): "
+                              f"page {page_rgb[first * 3:first * 3 + 3].hex()}, "
+                              f"lumora-render {expected_rgb[first * 3:first * 3 + 3].hex()}")
+        with open(os.path.join(ARGS.out, "same-pixels.txt"), "w") as f:
+            f.write("\n".join(rows) + "\n")
+        print("\n".join(rows))
+
+    def render(self, seed, frames, toggles):
+        with tempfile.TemporaryDirectory() as folder:
+            png = os.path.join(folder, "frame.png")
+            command = [ARGS.render, "--seed", str(seed), "--frames", str(frames), "--png", png]
+            if toggles:
+                command += ["--toggle", toggles]
+            subprocess.run(command, check=True, timeout=120)
+            width, height, rgb = decode_png_rgb(png)
+        self.assertEqual((width, height), (WIDTH, HEIGHT))
+        return rgb
+
+
+class LivePageTest(PageTest):
+    def status(self):
+        return self.browser.evaluate(STATUS)
+
+    def wait_for_bodies(self, count):
+        return self.browser.wait_for(f"Module.lumora && Module.lumora.bodies >= {count} && {STATUS}", timeout=60)
+
+    def test_live_page_paces_pauses_and_resumes(self):
+        self.open()
+        self.assertEqual(self.browser.evaluate("document.title"), "Lumora")
+        self.assertEqual(self.page_line(), "Space pauses")
+        self.wait_for_bodies(60)
+        self.assertGreater(self.browser.evaluate(LIT_PIXELS), 1000, "no comets on the canvas")
+        self.browser.screenshot(os.path.join(ARGS.out, "live-page.png"))
+
+        # The body rate in real time, on the page's own clock.
+        sample = "[Module.lumora.bodies, performance.now()]"
+        bodies0, ms0 = self.browser.evaluate(sample)
+        time.sleep(RATE_SECONDS)
+        bodies1, ms1 = self.browser.evaluate(sample)
+        rate = (bodies1 - bodies0) * 1000.0 / (ms1 - ms0)
+        with open(os.path.join(ARGS.out, "body-rate.txt"), "w") as f:
+            f.write(f"{rate:.3f} frame bodies per second ({bodies1 - bodies0} in {(ms1 - ms0) / 1000:.3f} s)\n")
+        print(f"body rate: {rate:.3f} per second")
+        self.assertAlmostEqual(rate, BODY_RATE, delta=RATE_TOLERANCE)
+
+        # Space stops the comets; their trails fade to black while frame bodies go on.
+        self.browser.press_key("Space", " ", 32)
+        paused = self.browser.wait_for("Module.lumora && !Module.lumora.moving && Module.lumora", timeout=5)
+        self.wait_for_bodies(paused["bodies"] + FADE_FRAMES + 2)
+        self.assertEqual(self.browser.evaluate(LIT_PIXELS), 0, "trails left on the canvas while paused")
+
+        # Space again: they go on from where they stopped.
+        self.browser.press_key("Space", " ", 32)
+        resumed = self.browser.wait_for("Module.lumora && Module.lumora.moving && Module.lumora", timeout=5)
+        self.wait_for_bodies(resumed["bodies"] + 10)
+        self.assertGreater(self.browser.evaluate(LIT_PIXELS), 0, "no comets after Space again")
+
+
+class PageErrorTest(PageTest):
+    # A page address the animation cannot follow: one line, no canvas.
+    CASES = [
+        ("?frames=0", "frames: '0' is not a whole number from 1 to 2147483647"),
+        ("?seed=-1&frames=5", "seed: '-1' is not a whole number from 0 to 4294967295"),
+        ("?toggle=5", "toggle: needs frames"),
+        ("?frames=9&toggle=4,4", "toggle: '4,4' is not increasing"),
+    ]
+
+    def test_bad_query_shows_one_line(self):
+        for query, expected in self.CASES:
+            with self.subTest(query=query):
+                self.open(query)
+                self.assert_error_line(expected)
+
+
+class NoWebAssemblyTest(PageTest):
+    browser_flags = ("--js-flags=--no-expose-wasm",)
+
+    def test_without_webassembly_shows_one_line(self):
+        self.open()
+        self.assert_error_line("Lumora needs WebAssembly")
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--page", required=True, help="the folder build-web.sh made")
+    parser.add_argument("--render", required=True, help="the native lumora-render")
+    parser.add_argument("--out", required=True, help="where the screenshot and tables go")
+    parser.add_argument("unittest_args", nargs="*")
+    ARGS = parser.parse_args()
+    os.makedirs(ARGS.out, exist_ok=True)
+    unittest.main(argv=[sys.argv[0], "-v"] + ARGS.unittest_args)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,189 @@
+"""A small client of the browser's DevTools protocol for the web tests: Debian's
+chromium started headless with a private profile, one page driven over a WebSocket
+(written here on the standard library, so any python3 runs the tests)."""
+import base64
+import json
+import os
+import shutil
+import socket
+import struct
+import subprocess
+import tempfile
+import time
+import urllib.request
+
+
+class WebSocket:
+    """Text messages over one client WebSocket connection (no extensions)."""
+
+    def __init__(self, url, timeout=30):
+        assert url.startswith("ws://"), url
+        host_port, _, path = url[len("ws://"):].partition("/")
+        host, _, port = host_port.partition(":")
+        self.sock = socket.create_connection((host, int(port)), timeout=timeout)
+        key = base64.b64encode(os.urandom(16)).decode()
+        request = (f"GET /{path} HTTP/1.1\r\nHost: {host_port}\r\nUpgrade: websocket\r\n"
+                   f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n\r\n")
+        self.sock.sendall(request.encode())
+        response = b""
+        while b"\r\n\r\n" not in response:
+            chunk = self.sock.recv(4096)
+            if not chunk:
+                raise ConnectionError("the browser closed the DevTools connection")
+            response += chunk
+        head, _, self.pending = response.partition(b"\r\n\r\n")
+        if not head.startswith(b"HTTP/1.1 101"):
+            raise ConnectionError(f"DevTools refused the WebSocket: {head[:80]!r}")
+
+    def send(self, text):
+        payload = text.encode()
+        header = bytes([0x81])  # final frame, text
+        if len(payload) < 126:
+            header += bytes([0x80 | len(payload)])
+        elif len(payload) < 1 << 16:
+            header += bytes([0x80 | 126]) + struct.pack(">H", len(payload))
+        else:
+            header += bytes([0x80 | 127]) + struct.pack(">Q", len(payload))
+        mask = os.urandom(4)  # clients must mask what they send
+        masked = bytes(b ^ mask[i % 4] for i, b in enumerate(payload))
+        self.sock.sendall(header + mask + masked)
+
+    def _read(self, count):
+        while len(self.pending) < count:
+            chunk = self.sock.recv(max(65536, count - len(self.pending)))
+            if not chunk:
+                raise ConnectionError("the browser closed the DevTools connection")
+            self.pending += chunk
+        data, self.pending = self.pending[:count], self.pending[count:]
+        return data
+
+    def receive(self):
+        """The next whole text message (fragments joined; pings answered)."""
+        message = b""
+        while True:
+            first, second = self._read(2)
+            length = second & 0x7F
+            if length == 126:
+                length = struct.unpack(">H", self._read(2))[0]
+            elif length == 127:
+                length = struct.unpack(">Q", self._read(8))[0]
+            payload = self._read(length)
+            opcode = first & 0x0F
+            if opcode == 0x8:
+                raise ConnectionError("the browser closed the DevTools connection")
+            if opcode == 0x9:
+                self.sock.sendall(bytes([0x8A, 0x80 | len(payload)]) + b"\0\0\0\0" + payload)
+                continue
+            message += payload
+            if first & 0x80:
+                return message.decode()
+
+    def close(self):
+        self.sock.close()
+
+
+class Browser:
+    """Headless chromium with one page, driven over the DevTools protocol."""
+
+    def __init__(self, extra_flags=(), width=900, height=700):
+        chromium = shutil.which("chromium")
+        if chromium is None:
+            raise RuntimeError("chromium is not installed (scripts/test-web.sh installs it)")
+        self.profile = tempfile.mkdtemp(prefix="lumora-chromium-")
+        flags = ["--headless=new", "--remote-debugging-port=0", "--remote-debugging-address=127.0.0.1",
+                 f"--user-data-dir={self.profile}", "--no-first-run", "--no-default-browser-check",
+                 "--disable-extensions", "--hide-scrollbars", "--force-device-scale-factor=1",
+                 f"--window-size={width},{height}", *extra_flags]
+        # Chromium refuses to start as root unless its sandbox is turned off; the test
+        # machine runs as root and loads only the page it serves itself.
+        if os.geteuid() == 0:
+            flags.append("--no-sandbox")
+        self.process = subprocess.Popen([chromium, *flags, "about:blank"], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        self.next_id = 0
+        self.events = []
+        try:
+            port = self._wait_for_port()
+            self.ws = WebSocket(self._page_socket_url(port))
+        except BaseException:
+            self.close()
+            raise
+
+    def _wait_for_port(self, timeout=30):
+        path = os.path.join(self.profile, "DevToolsActivePort")
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                raise RuntimeError(f"chromium ended at start-up with status {self.process.returncode}")
+            try:
+                with open(path) as f:
+                    return int(f.readline())
+            except (FileNotFoundError, ValueError):
+                time.sleep(0.1)
+        raise RuntimeError("chromium did not open its DevTools port")
+
+    @staticmethod
+    def _page_socket_url(port):
+        with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=10) as response:
+            targets = json.load(response)
+        pages = [t for t in targets if t.get("type") == "page"]
+        if not pages:
+            raise RuntimeError("chromium has no page to drive")
+        return pages[0]["webSocketDebuggerUrl"]
+
+    def call(self, method, **params):
+        """Sends one command and returns its result; events met meanwhile are kept."""
+        self.next_id += 1
+        self.ws.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.ws.receive())
+            if message.get("id") == self.next_id:
+                if "error" in message:
+                    raise RuntimeError(f"{method}: {message['error']}")
+                return message.get("result", {})
+            self.events.append(message)
+
+    def evaluate(self, expression, await_promise=False):
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True,
+                           awaitPromise=await_promise)
+        if "exceptionDetails" in result:
+            raise RuntimeError(f"{expression[:60]}...: {result['exceptionDetails'].get('text')}")
+        return result["result"].get("value")
+
+    def wait_for(self, expression, timeout=30, interval=0.05):
+        """Polls `expression` until it is truthy; returns its value."""
+        deadline = time.monotonic() + timeout
+        while True:
+            value = self.evaluate(expression)
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise TimeoutError(f"not true after {timeout} s: {expression}")
+            time.sleep(interval)
+
+    def open(self, url):
+        self.call("Page.enable")
+        self.call("Page.navigate", url=url)
+        self.wait_for("document.readyState === 'complete'")
+
+    def press_key(self, code, key, virtual_key):
+        for kind in ("keyDown", "keyUp"):
+            self.call("Input.dispatchKeyEvent", type=kind, code=code, key=key,
+                      windowsVirtualKeyCode=virtual_key, nativeVirtualKeyCode=virtual_key)
+
+    def screenshot(self, path):
+        data = self.call("Page.captureScreenshot", format="png")["data"]
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(data))
+
+    def close(self):
+        if getattr(self, "ws", None) is not None:
+            self.ws.close()
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        shutil.rmtree(self.profile, ignore_errors=True)

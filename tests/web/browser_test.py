@@ -10,6 +10,7 @@ import base64
 import functools
 import http.server
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -252,11 +253,39 @@ class PageErrorTest(PageTest):
 
 
 class NoWebAssemblyTest(PageTest):
-    browser_flags = ("--js-flags=--no-expose-wasm",)
-
     def test_without_webassembly_shows_one_line(self):
+        # A browser without WebAssembly: the page's scripts find no such object.
+        self.browser.call("Page.enable")
+        self.browser.call("Page.addScriptToEvaluateOnNewDocument", source="delete globalThis.WebAssembly;")
         self.open()
-        self.assert_error_line("Lumora needs WebAssembly")
+        self.assert_error_line("Lumora needs WebAssembly, which this browser does not offer.")
+
+
+class MissingFilesTest(unittest.TestCase):
+    """A page served without all of its files: one line, never a blank canvas."""
+    # Files of build-web/ served, and the line the page shows.
+    CASES = [
+        (("index.html",), "Lumora could not load lumora.js."),
+        (("index.html", "lumora.js"), "Lumora stopped:"),
+    ]
+
+    def test_missing_files_show_one_line(self):
+        browser = Browser()
+        try:
+            for files, expected in self.CASES:
+                with self.subTest(files=files), tempfile.TemporaryDirectory() as folder:
+                    for name in files:
+                        shutil.copy(os.path.join(ARGS.page, name), folder)
+                    server = PageServer(folder)
+                    try:
+                        browser.open(server.url + "index.html")
+                        line = browser.wait_for("document.getElementById('line').classList.contains('error') && "
+                                                "document.getElementById('line').textContent", timeout=30)
+                        self.assertIn(expected, line)
+                    finally:
+                        server.close()
+        finally:
+            browser.close()
 
 
 def main():

@@ -145,22 +145,7 @@ fetch_source() {
   rm -rf "$tmp"
 }
 
-# Installs Debian's emscripten (and what fetching sources needs) when missing.
-install_tools() {
-  local missing=()
-  for p in emscripten cmake ninja-build dpkg-dev xz-utils gzip; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-  done
-  [[ ${#missing[@]} -eq 0 ]] && return 0
-  local sudo=""
-  [[ $(id -u) -eq 0 ]] || sudo=sudo
-  say "installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq >/dev/null
-  $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-}
-
-install_tools
+scripts/install-deps.sh web
 emscripten_version=$(dpkg-query -W -f='${Version}' emscripten)
 recipe_key=$( { echo "$emscripten_version"; declare -f build_web_libraries; echo "$lib_flags"; } |
               sha256sum | cut -c1-16)

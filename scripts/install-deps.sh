@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Lumora needs, only those missing; silent when none are.
-# Usage: scripts/install-deps.sh run|test|bench|windows|package
+# Usage: scripts/install-deps.sh run|test|bench|windows|package|web|web-test
 set -euo pipefail
 
 run_pkgs=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev
@@ -17,6 +17,10 @@ package_pkgs=(dpkg-dev file)
 windows_pkgs=(cmake ninja-build g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix
               binutils-mingw-w64-i686 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
               binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev xz-utils)
+# The browser build (scripts/build-web.sh: emscripten, Debian's zlib and libpng sources)
+# and its test in headless chromium (scripts/test-web.sh).
+web_pkgs=(emscripten cmake ninja-build dpkg-dev xz-utils gzip util-linux)
+web_test_pkgs=(chromium python3)
 
 wanted=("${run_pkgs[@]}")
 case "${1:-run}" in
@@ -25,7 +29,9 @@ case "${1:-run}" in
   bench) wanted+=("${test_pkgs[@]}" "${bench_pkgs[@]}") ;;
   windows) wanted=("${windows_pkgs[@]}") ;;
   package) wanted+=("${package_pkgs[@]}") ;;
-  *) echo "install-deps.sh: unknown set '$1' (run, test, bench, windows or package)" >&2; exit 2 ;;
+  web) wanted=("${web_pkgs[@]}") ;;
+  web-test) wanted=("${web_pkgs[@]}" "${web_test_pkgs[@]}") ;;
+  *) echo "install-deps.sh: unknown set '$1' (run, test, bench, windows, package, web or web-test)" >&2; exit 2 ;;
 esac
 
 # Installed for this machine's architecture: where a package is installed for a second

@@ -15,6 +15,10 @@ trap stop_xvfb EXIT
 
 ctest --test-dir build --output-on-failure -j2
 
+# Browser stage: the WebAssembly page in headless chromium, same pixels as lumora-render,
+# its pace, Space, and its error lines (the libraries' cache lives outside the checkout).
+scripts/test-web.sh
+
 # The PNG loader under libFuzzer with AddressSanitizer, for a bounded time.
 scripts/fuzz.sh "${LUMORA_FUZZ_SECONDS:-60}"
 

@@ -1,13 +1,10 @@
 // Lumora in a web page: the program's start-up and frame body, paced by the page's
 // ticks and shown on its canvas. With ?frames=F the page instead runs F frame bodies as
 // fast as it can (seed and toggles as lumora-render takes them) and shows frame F.
-#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "anim/frame.h"
-#include "anim/line_point.h"
-#include "anim/random.h"
 #include "assets/glow_image.h"
 #include "gfx/backends/cpu.h"
 #include "gfx/graphics.h"
@@ -85,11 +82,10 @@ void ShowOnCanvas(const gfx::CpuFrame& frame) {
   if (page->showPresents) platform::web::ShowFrameOnCanvas(frame.pixels, frame.width, frame.height, frame.pitch);
 }
 
-// The program's start-up, less the window and the timer: sprite data, drawing back-end,
-// additive blending, seeding, the six walkers. False, with the page told why, when the
+// The program's start-up, less the window and the timer: the query read, the drawing
+// back-end installed, the animation started. False, with the page told why, when the
 // animation cannot run.
 bool StartUp() {
-  RegisterGlowSprite();
   const ParsedPageOptions parsed = ParsePageQuery(platform::web::PageQuery());
   if (!parsed.error.empty()) {
     platform::web::ShowPageError("Lumora: " + parsed.error);
@@ -97,11 +93,8 @@ bool StartUp() {
   }
   page->options = parsed.options;
   page->backend = gfx::CreateCpuBackend(kDisplayWidth, kDisplayHeight, ShowOnCanvas);
-  points.clear();
   gfx::SetRenderBackend(page->backend.get());
-  gfx::SetBlend(gfx::BlendMode::Additive);
-  GlobalRandom().Seed(page->options.seed.value_or(platform::MillisecondClock()));
-  CreateDrawers(page->animation);
+  StartAnimation(page->animation, page->options.seed.value_or(platform::MillisecondClock()));
   // Loaded now rather than with the first trail point only to report a failure.
   if (!EnsureGlowImage()) {
     platform::web::ShowPageError("Lumora: the glow sprite could not be decoded");

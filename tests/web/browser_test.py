@@ -151,10 +151,10 @@ class PageTest(unittest.TestCase):
 
 
 class SamePixelsTest(PageTest):
-    # seed, frames, toggles: a first frame, long runs, comets stopped and started again,
+    # seed, frames, toggles: the first frames, long runs, comets stopped and started again,
     # stopped at the end while the trails fade, a seed above 2^31.
     CASES = [
-        (1, 1, ""),
+        (1, 3, ""),
         (6, 300, "100,160"),
         (12345, 200, ""),
         (7, 90, "30,31"),

@@ -105,6 +105,9 @@ class Browser:
         try:
             port = self._wait_for_port()
             self.ws = WebSocket(self._page_socket_url(port))
+            # The whole page in view, one CSS pixel to a screen pixel, for screenshots.
+            self.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                      deviceScaleFactor=1, mobile=False)
         except BaseException:
             self.close()
             raise

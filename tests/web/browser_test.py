@@ -204,11 +204,13 @@ class LivePageTest(PageTest):
     def wait_for_bodies(self, count):
         return self.browser.wait_for(f"Module.lumora && Module.lumora.bodies >= {count} && {STATUS}", timeout=60)
 
-    def test_live_page_paces_pauses_and_resumes(self):
+    def test_live_page_keeps_the_programs_pace(self):
         self.open()
         self.assertEqual(self.browser.evaluate("document.title"), "Lumora")
         self.assertEqual(self.page_line(), "Space pauses")
         self.wait_for_bodies(60)
+        # The keyboard goes to the canvas without a click.
+        self.assertEqual(self.browser.evaluate("document.activeElement && document.activeElement.id"), "canvas")
         self.assertGreater(self.browser.evaluate(LIT_PIXELS), 1000, "no comets on the canvas")
         self.browser.screenshot(os.path.join(ARGS.out, "live-page.png"))
 
@@ -223,6 +225,11 @@ class LivePageTest(PageTest):
         print(f"body rate: {rate:.3f} per second")
         self.assertAlmostEqual(rate, BODY_RATE, delta=RATE_TOLERANCE)
 
+    def test_space_pauses_and_resumes(self):
+        self.open()
+        self.wait_for_bodies(60)
+        self.assertGreater(self.browser.evaluate(LIT_PIXELS), 1000, "no comets on the canvas")
+
         # Space stops the comets; their trails fade to black while frame bodies go on.
         self.browser.press_key("Space", " ", 32)
         paused = self.browser.wait_for("Module.lumora && !Module.lumora.moving && Module.lumora", timeout=5)
@@ -234,6 +241,25 @@ class LivePageTest(PageTest):
         resumed = self.browser.wait_for("Module.lumora && Module.lumora.moving && Module.lumora", timeout=5)
         self.wait_for_bodies(resumed["bodies"] + 10)
         self.assertGreater(self.browser.evaluate(LIT_PIXELS), 0, "no comets after Space again")
+
+    def test_hidden_page_runs_no_frame_bodies(self):
+        self.open("?seed=6")
+        self.wait_for_bodies(10)
+        page = self.browser.call("Target.getTargetInfo")["targetInfo"]["targetId"]
+        other = self.browser.call("Target.createTarget", url="about:blank", newWindow=False)["targetId"]
+        try:
+            # Another tab in front: this page is hidden and its frame bodies stop.
+            self.browser.call("Target.activateTarget", targetId=other)
+            self.browser.wait_for("document.visibilityState === 'hidden'", timeout=10)
+            hidden = self.status()["bodies"]
+            time.sleep(1.0)
+            self.assertEqual(self.status()["bodies"], hidden, "frame bodies while the page was hidden")
+            # In front again: they go on.
+            self.browser.call("Target.activateTarget", targetId=page)
+            self.browser.wait_for("document.visibilityState === 'visible'", timeout=10)
+            self.wait_for_bodies(hidden + 10)
+        finally:
+            self.browser.call("Target.closeTarget", targetId=other)
 
 
 class PageErrorTest(PageTest):

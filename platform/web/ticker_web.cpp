@@ -4,6 +4,8 @@
 #include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
+#include <cmath>
+
 #include "platform/tick_grid.h"
 #include "platform/web/ticker.h"
 
@@ -21,9 +23,11 @@ Ticker ticker;
 
 void OnTimeout(void* /*unused*/);
 
+// Browsers may cut a timeout's fraction of a millisecond and call back just before the
+// tick, which would cost a second timeout: the delay is rounded up instead.
 void ScheduleNextTick() {
   const double now = emscripten_get_now();
-  ticker.timeout = emscripten_set_timeout(OnTimeout, ticker.grid.DelayToNextTick(now), nullptr);
+  ticker.timeout = emscripten_set_timeout(OnTimeout, std::ceil(ticker.grid.DelayToNextTick(now)), nullptr);
 }
 
 void OnTimeout(void* /*unused*/) {

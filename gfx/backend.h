@@ -21,6 +21,12 @@ struct SpriteQuad {
 
 enum class BlendMode { Solid, Additive };
 
+// A rectangle of the target in whole pixels: where the scene is drawn.
+struct PixelViewport {
+  int left = 0, top = 0, width = 0, height = 0;
+  bool operator==(const PixelViewport&) const = default;
+};
+
 class RenderBackend {
  public:
   virtual ~RenderBackend() = default;
@@ -36,6 +42,11 @@ class RenderBackend {
   // textureGeneration, textureWidth and textureHeight. False when the device cannot
   // make it now (the draw is then skipped and the next draw tries again).
   virtual bool MakeTexture(Image& image) = 0;
+
+  // From now on a quad's (0, 0) is the viewport's top-left corner and nothing is drawn
+  // outside the viewport; Clear still fills the whole target. Until it is called the
+  // viewport is the whole target. Back-ends that put no pixels anywhere may ignore it.
+  virtual void SetViewport(const PixelViewport& /*viewport*/) {}
 
   // Fills the whole drawing area of the hidden buffer with one colour.
   virtual void Clear(std::uint8_t red, std::uint8_t green, std::uint8_t blue) = 0;

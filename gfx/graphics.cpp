@@ -9,6 +9,7 @@ namespace {
 
 RenderBackend* activeBackend = nullptr;
 DrawState drawState;
+View view;
 
 std::uint8_t ClampByte(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); }
 
@@ -24,7 +25,28 @@ bool EnsureTexture(RenderBackend& backend, Image& image) {
 void SetRenderBackend(RenderBackend* backend) {
   activeBackend = backend;
   drawState = DrawState{};
+  view = View{};
 }
+
+View FitView(int sceneWidth, int sceneHeight, int targetWidth, int targetHeight) {
+  View fitted;
+  if (sceneWidth <= 0 || sceneHeight <= 0 || targetWidth <= 0 || targetHeight <= 0) return fitted;
+  const double scale = std::min(static_cast<double>(targetWidth) / sceneWidth,
+                                static_cast<double>(targetHeight) / sceneHeight);
+  fitted.scale = static_cast<float>(scale);
+  // The scene's extent in whole pixels, never past the target (rounding up could be).
+  const int width = std::clamp(static_cast<int>(std::lround(sceneWidth * scale)), 1, targetWidth);
+  const int height = std::clamp(static_cast<int>(std::lround(sceneHeight * scale)), 1, targetHeight);
+  fitted.viewport = PixelViewport{(targetWidth - width) / 2, (targetHeight - height) / 2, width, height};
+  return fitted;
+}
+
+void SetView(const View& newView) {
+  view = newView;
+  if (activeBackend != nullptr) activeBackend->SetViewport(view.viewport);
+}
+
+const View& CurrentView() { return view; }
 
 RenderBackend* ActiveRenderBackend() { return activeBackend; }
 
@@ -59,16 +81,17 @@ void DrawImage(Image& image, float x, float y, int frame) {
   if (activeBackend == nullptr || frame != 0 || image.width <= 0 || image.height <= 0) return;
   if (!EnsureTexture(*activeBackend, image)) return;
 
-  // Corners relative to the handle, scaled about it.
+  // Corners relative to the handle, scaled about it, then the whole scene scaled by the
+  // view (at scale 1 the product is exact, so the quad is the unscaled one to the bit).
   const float left = -image.handleX;
   const float top = -image.handleY;
   const float right = static_cast<float>(image.width) - image.handleX;
   const float bottom = static_cast<float>(image.height) - image.handleY;
   SpriteQuad quad{};
-  quad.x0 = x + left * drawState.scaleX;
-  quad.y0 = y + top * drawState.scaleY;
-  quad.x1 = x + right * drawState.scaleX;
-  quad.y1 = y + bottom * drawState.scaleY;
+  quad.x0 = view.scale * (x + left * drawState.scaleX);
+  quad.y0 = view.scale * (y + top * drawState.scaleY);
+  quad.x1 = view.scale * (x + right * drawState.scaleX);
+  quad.y1 = view.scale * (y + bottom * drawState.scaleY);
   quad.u1 = static_cast<float>(image.width) / static_cast<float>(image.textureWidth);
   quad.v1 = static_cast<float>(image.height) / static_cast<float>(image.textureHeight);
   quad.red = drawState.red;

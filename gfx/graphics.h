@@ -16,6 +16,24 @@ struct DrawState {
   BlendMode blend = BlendMode::Solid;
 };
 
+// How the scene's own coordinates reach the target's pixels: every drawing position and
+// size is multiplied by `scale`, then lands in `viewport`, outside which nothing is drawn.
+struct View {
+  float scale = 1.0f;
+  PixelViewport viewport;
+};
+
+// The view that shows a sceneWidth x sceneHeight scene in a targetWidth x targetHeight
+// target at the largest uniform scale that fits, centred on whole pixels; the rest of
+// the target stays as cleared (black bars). A target of the scene's size gives scale 1
+// and the viewport covering it exactly.
+View FitView(int sceneWidth, int sceneHeight, int targetWidth, int targetHeight);
+
+// Makes `view` the active back-end's viewport and the scale of every later draw. The
+// view lasts until the next SetView or SetRenderBackend, which brings back scale 1.
+void SetView(const View& view);
+const View& CurrentView();
+
 // Makes `backend` the target of every drawing call and resets the drawing state to
 // its opening values. Called once, when the display (or the headless frame) opens.
 // nullptr detaches it: drawing calls then do nothing.
@@ -39,7 +57,7 @@ std::uint8_t AlphaByte(float alpha);
 void ClearScreen();
 
 // Draws frame `frame` (only 0 exists) of `image` with its handle on (x, y), scaled by
-// the drawing scale about the handle, tinted by the drawing colour and alpha. Makes
+// the drawing scale about the handle, then by the view, tinted by the drawing colour and alpha. Makes
 // the texture on first use; draws nothing while it cannot be made.
 void DrawImage(Image& image, float x, float y, int frame = 0);
 

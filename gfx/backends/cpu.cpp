@@ -98,7 +98,7 @@ class CpuBackend final : public RenderBackend {
       : width_(width), height_(height), kernel_(kernel), presenter_(std::move(presenter)),
         generation_(nextGeneration.fetch_add(1)),
         pixels_(static_cast<std::size_t>(width) * height + raster::kRowSlack, 0),
-        drawn_(width, height), changed_(width, height) {
+        viewport_{0, 0, width, height}, drawn_(width, height), changed_(width, height) {
     changed_.MarkAll();  // the first present shows the whole (black) frame
   }
 
@@ -135,13 +135,25 @@ class CpuBackend final : public RenderBackend {
     drawn_.Reset();
   }
 
+  void SetViewport(const PixelViewport& viewport) override {
+    // Kept inside the frame; an empty one draws nothing.
+    const int left = std::clamp(viewport.left, 0, width_), top = std::clamp(viewport.top, 0, height_);
+    viewport_ = PixelViewport{left, top, std::clamp(viewport.width, 0, width_ - left),
+                              std::clamp(viewport.height, 0, height_ - top)};
+  }
+
   void DrawSprite(const Image& image, const SpriteQuad& quad, BlendMode blend) override {
     const raster::Texture* texture = OwnTexture(image);
-    if (texture == nullptr) return;
-    const raster::Frame frame{pixels_.data(), width_, height_, width_};
-    const raster::PixelRect rect = raster::DrawSprite(frame, *texture, quad, blend,
-                                                      (image.flags & kImageFilter) != 0, kernel_, scratch_);
+    if (texture == nullptr || viewport_.width == 0 || viewport_.height == 0) return;
+    // The viewport as a frame of its own: the rasteriser clips to it, and the quad keeps
+    // its coordinates (a whole-pixel offset moves the pixels, not the numbers).
+    const raster::Frame frame{pixels_.data() + static_cast<std::ptrdiff_t>(viewport_.top) * width_ + viewport_.left,
+                              viewport_.width, viewport_.height, width_};
+    raster::PixelRect rect = raster::DrawSprite(frame, *texture, quad, blend, (image.flags & kImageFilter) != 0,
+                                                kernel_, scratch_);
     if (rect.Empty()) return;
+    rect = raster::PixelRect{rect.left + viewport_.left, rect.top + viewport_.top, rect.right + viewport_.left,
+                             rect.bottom + viewport_.top};
     drawn_.Mark(rect);
     changed_.Mark(rect);
   }
@@ -197,6 +209,7 @@ class CpuBackend final : public RenderBackend {
   std::uint32_t generation_;
   std::vector<std::uint32_t> pixels_;  // width x height, pitch = width, then kRowSlack spare pixels
   std::uint32_t clearColour_ = 0;      // the colour of every pixel outside drawn_
+  PixelViewport viewport_;             // where sprites go; inside the frame
   TileMap drawn_;                      // tiles drawn since the last clear
   TileMap changed_;                    // tiles changed since the last present
   std::vector<int> rects_;              // the dirty rectangles handed to the presenter

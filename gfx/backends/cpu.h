@@ -1,8 +1,8 @@
-// The CPU back-end: our own rasteriser drawing into an 800 x 600 frame in memory.
+// The CPU back-end: our own rasteriser drawing into a frame of any size in memory.
 // Supports: additive and solid (replacing) blending of bilinear or nearest, edge-clamped
-// sprites, clears, read-back, and presenting only what changed. Does not support
-// rotation, mip levels or more than one frame per image. Headless when created without
-// a presenter (lumora-render, tests).
+// sprites, a viewport with whole-pixel offset and clipping, clears, read-back, and
+// presenting only what changed. Does not support rotation, mip levels or more than one
+// frame per image. Headless when created without a presenter (lumora-render, tests).
 #pragma once
 
 #include <cstdint>

@@ -96,6 +96,7 @@ class GpuBackend final : public RenderBackend {
   std::uint32_t ContextGeneration() const override { return generation_.load(); }
 
   bool MakeTexture(Image& image) override;
+  void SetViewport(const PixelViewport& viewport) override;
   void Clear(std::uint8_t red, std::uint8_t green, std::uint8_t blue) override;
   void DrawSprite(const Image& image, const SpriteQuad& quad, BlendMode blend) override;
   void Present() override;
@@ -181,6 +182,12 @@ void GpuBackend::ReleaseStaleTextures() {
 
 bool GpuBackend::OwnsTexture(const SDL_Texture* texture) const {
   return std::find(textures_.rbegin(), textures_.rend(), texture) != textures_.rend();
+}
+
+void GpuBackend::SetViewport(const PixelViewport& viewport) {
+  Flush();  // the sprites waiting belong to the old viewport
+  const SDL_Rect rect{viewport.left, viewport.top, viewport.width, viewport.height};
+  SDL_RenderSetViewport(renderer_, &rect);  // offsets and clips; SDL_RenderClear ignores it
 }
 
 void GpuBackend::Clear(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {

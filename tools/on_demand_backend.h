@@ -18,6 +18,7 @@ class OnDemandBackend final : public gfx::RenderBackend {
   const char* Name() const override { return cpu_->Name(); }
   std::uint32_t ContextGeneration() const override { return cpu_->ContextGeneration(); }
   bool MakeTexture(gfx::Image& image) override { return cpu_->MakeTexture(image); }
+  void SetViewport(const gfx::PixelViewport& viewport) override { cpu_->SetViewport(viewport); }
   // A clear after skipped frames has nothing to undo: only drawn tiles are cleared.
   void Clear(std::uint8_t red, std::uint8_t green, std::uint8_t blue) override { cpu_->Clear(red, green, blue); }
   void DrawSprite(const gfx::Image& image, const gfx::SpriteQuad& quad, gfx::BlendMode blend) override {

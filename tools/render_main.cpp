@@ -30,8 +30,8 @@
 
 namespace {
 
-constexpr int kWidth = 800;  // the program's drawing area, pixels
-constexpr int kHeight = 600;
+constexpr int kSceneWidth = 800;  // the program's drawing area, pixels
+constexpr int kSceneHeight = 600;
 constexpr int kExitInternal = 1;
 constexpr int kExitUsage = 2;  // bad command line or an output that cannot be written
 
@@ -48,6 +48,7 @@ struct Outputs {
   OutputStream png;
   OutputStream video;
   FramesFolder frames;
+  int width = kSceneWidth, height = kSceneHeight;  // the pictures' pixels (--size)
   bool PixelsEveryFrame() const { return frames.Active() || video.Active(); }
   bool WantsPixels() const { return png.Active() || PixelsEveryFrame(); }
 };
@@ -91,7 +92,9 @@ bool OpenOutputs(const RenderOptions& options, Outputs& outputs, std::string& er
   // Headers only now, so that a refused command line prints nothing on standard output.
   if (outputs.trace.Active()) std::fputs("frame,walker,x,y\n", outputs.trace.Stream());
   if (outputs.counts.Active()) std::fputs("frame,drawn,live\n", outputs.counts.Stream());
-  if (outputs.video.Active()) std::fputs(Y4mHeader(kWidth, kHeight).c_str(), outputs.video.Stream());
+  outputs.width = options.width;
+  outputs.height = options.height;
+  if (outputs.video.Active()) std::fputs(Y4mHeader(outputs.width, outputs.height).c_str(), outputs.video.Stream());
   return true;
 }
 
@@ -110,10 +113,11 @@ void WriteTraceRows(std::FILE* stream, FrameNumber frame, std::int32_t created) 
   }
 }
 
-bool ReadFrame(gfx::RenderBackend& backend, std::vector<std::uint8_t>& rgb, std::string& error) {
+bool ReadFrame(gfx::RenderBackend& backend, const Outputs& outputs, std::vector<std::uint8_t>& rgb,
+               std::string& error) {
   int width = 0;
   int height = 0;
-  if (!backend.ReadPixels(rgb, width, height) || width != kWidth || height != kHeight) {
+  if (!backend.ReadPixels(rgb, width, height) || width != outputs.width || height != outputs.height) {
     error = "the drawing back-end could not read back its frame";
     return false;
   }
@@ -125,7 +129,7 @@ bool ReadFrame(gfx::RenderBackend& backend, std::vector<std::uint8_t>& rgb, std:
 // written are rasterised.
 std::unique_ptr<gfx::RenderBackend> MakeBackend(const Outputs& outputs) {
   if (!outputs.WantsPixels()) return std::make_unique<gfx::NullBackend>();
-  auto backend = std::make_unique<OnDemandBackend>(gfx::CreateCpuBackend(kWidth, kHeight));
+  auto backend = std::make_unique<OnDemandBackend>(gfx::CreateCpuBackend(outputs.width, outputs.height));
   backend->SetDrawing(outputs.PixelsEveryFrame());
   return backend;
 }
@@ -157,15 +161,15 @@ bool WritePictures(Outputs& outputs, gfx::RenderBackend& backend, FrameNumber fr
                    FrameBuffers& buffers, Failure& failure) {
   std::string error;
   if (!outputs.PixelsEveryFrame() && !(last && outputs.png.Active())) return true;
-  if (!ReadFrame(backend, buffers.rgb, error)) return Fails(failure, kExitInternal, error);
-  if (outputs.frames.Active() && !outputs.frames.Write(frame, buffers.rgb, kWidth, kHeight, error)) {
+  if (!ReadFrame(backend, outputs, buffers.rgb, error)) return Fails(failure, kExitInternal, error);
+  if (outputs.frames.Active() && !outputs.frames.Write(frame, buffers.rgb, outputs.width, outputs.height, error)) {
     return Fails(failure, kExitUsage, "--frames-dir: " + error);
   }
   if (outputs.video.Active()) {
-    RgbToYuv420(buffers.rgb, kWidth, kHeight, buffers.yuv);
+    RgbToYuv420(buffers.rgb, outputs.width, outputs.height, buffers.yuv);
     WriteY4mFrame(outputs.video.Stream(), buffers.yuv);
   }
-  if (last && outputs.png.Active() && !WritePngRgb(outputs.png.Stream(), buffers.rgb, kWidth, kHeight, error)) {
+  if (last && outputs.png.Active() && !WritePngRgb(outputs.png.Stream(), buffers.rgb, outputs.width, outputs.height, error)) {
     return Fails(failure, kExitUsage, "--png: " + outputs.png.CannotWriteHere(error));
   }
   return true;
@@ -193,6 +197,7 @@ bool RunFrames(const RenderOptions& options, std::uint32_t seed, Outputs& output
                Failure& failure) {
   // The program's start-up, less the window, the title and the timer.
   gfx::SetRenderBackend(&backend);
+  gfx::SetView(gfx::FitView(kSceneWidth, kSceneHeight, outputs.width, outputs.height));
   Animation animation;
   StartAnimation(animation, seed);
   auto* onDemand = dynamic_cast<OnDemandBackend*>(&backend);

@@ -136,6 +136,21 @@ std::vector<std::int32_t> ParseToggles(std::string_view text) {
   return list.Take();
 }
 
+// WIDTHxHEIGHT, each 1 to kMaxPictureSide.
+void ParseSize(RenderOptions& options, std::string_view text) {
+  const std::size_t x = text.find('x');
+  const auto width = x == std::string_view::npos ? std::nullopt : ParseDecimal(text.substr(0, x));
+  const auto height = x == std::string_view::npos ? std::nullopt : ParseDecimal(text.substr(x + 1));
+  if (!width || !height) throw UsageError("--size: " + Quoted(text) + " is not WIDTHxHEIGHT (e.g. 1920x1080)");
+  for (const std::uint64_t side : {*width, *height}) {
+    if (side < 1 || side > static_cast<std::uint64_t>(kMaxPictureSide)) {
+      throw UsageError("--size: " + Quoted(text) + " has a side outside 1-" + std::to_string(kMaxPictureSide));
+    }
+  }
+  options.width = static_cast<std::int32_t>(*width);
+  options.height = static_cast<std::int32_t>(*height);
+}
+
 std::string ParsePath(std::string_view option, std::string_view text) {
   if (text.empty()) throw UsageError(std::string(option) + ": missing file name");
   return std::string(text);
@@ -157,6 +172,7 @@ constexpr OptionSpec kOptions[] = {
     {"--frames", "number",
      [](RenderOptions& o, std::string_view n, std::string_view v) { o.frames = ParseFrameNumber(n, v); }},
     {"--toggle", "frame list", [](RenderOptions& o, std::string_view, std::string_view v) { o.toggles = ParseToggles(v); }},
+    {"--size", "size", [](RenderOptions& o, std::string_view, std::string_view v) { ParseSize(o, v); }},
     {"--png", "file name", [](RenderOptions& o, std::string_view n, std::string_view v) { o.pngPath = ParsePath(n, v); }},
     {"--video", "file name",
      [](RenderOptions& o, std::string_view n, std::string_view v) { o.videoPath = ParsePath(n, v); }},
@@ -249,6 +265,12 @@ ParsedOptions ParseRenderOptions(int argc, const char* const* argv) {
     parsed.error = error.what();
     return parsed;
   }
+  const RenderOptions& options = parsed.options;
+  if (!options.videoPath.empty() && (options.width % 2 != 0 || options.height % 2 != 0)) {
+    parsed.error = "--video: a 4:2:0 stream needs even sides, and --size " + std::to_string(options.width) + "x" +
+                   std::to_string(options.height) + " has an odd one";
+    return parsed;
+  }
   parsed.warnings = Warnings(parsed.options);
   return parsed;
 }
@@ -266,7 +288,10 @@ with the same seed and the same Space presses, and writes what is asked for.
                     or go on from the next frame; increasing frame numbers
   --toggle @FILE    the same frames read from FILE, one or more a line,
                     separated by commas or spaces
-  --png FILE        the last frame as an 800 x 600 RGB PNG; - for stdout
+  --size WxH        pictures of W x H pixels (default 800x600, 1-16384 each): the
+                    scene drawn at the largest scale that fits, centred, black
+                    outside it; the animation itself is the same at every size
+  --png FILE        the last frame as an RGB PNG; - for stdout
   --video FILE      every frame as a YUV4MPEG2 stream, 62.5 frames/s, 4:2:0,
                     BT.601 colours in limited range (16-235); - for stdout
   --frames-dir DIR  every frame as DIR/frame-00001.png, DIR/frame-00002.png, ...

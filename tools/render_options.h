@@ -16,6 +16,8 @@ struct RenderOptions {
   std::string framesDir;
   std::string tracePath;
   std::string countsPath;
+  std::int32_t width = 800;  // --size: the pictures' pixels; the scene is fitted into them
+  std::int32_t height = 600;
   bool help = false;
   bool version = false;
 };
@@ -23,6 +25,9 @@ struct RenderOptions {
 // Largest frame number. The frame loop counts in 64 bits, so the last frame needs no
 // number past this one.
 inline constexpr std::int32_t kMaxFrames = 2147483647;
+
+// Largest side of a --size picture, in pixels.
+inline constexpr std::int32_t kMaxPictureSide = 16384;
 
 struct ParsedOptions {
   RenderOptions options;

@@ -1,0 +1,271 @@
+// The screensaver's display on SDL and X11: a foreign X window taken over with
+// SDL_CreateWindowFrom and watched on SDL's own X connection (size, exposure,
+// destruction; its errors after destruction swallowed), or an own resizable or
+// full-screen window; the CPU back-end sized to the drawing area, presented through the
+// window surface.
+#include "platform/saver_display.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "gfx/backends/cpu.h"
+#include "gfx/graphics.h"
+
+namespace platform {
+namespace {
+
+struct SaverDisplay {
+  SDL_Window* window = nullptr;
+  bool foreign = false;
+  // SDL ends its event wait by sending a message to its newest window, and a message to
+  // a foreign window goes to that window's owner: this hidden window of our own, made
+  // after the foreign one, receives them instead.
+  SDL_Window* wakeWindow = nullptr;
+  Display* connection = nullptr;  // SDL's own X connection
+  std::unique_ptr<gfx::RenderBackend> backend;
+  int width = 0, height = 0;  // the back-end's frame, pixels
+  // The window surface the last frame went into: a new one gets the whole frame.
+  SDL_Surface* presentedSurface = nullptr;
+};
+
+SaverDisplay saver;
+
+// Written by the X error handler and the event watch, both on the loop thread (SDL
+// pumps X events there); atomic because SDL also calls watches from timer threads.
+std::atomic<unsigned long> watchedWindow{0};
+std::atomic<bool> windowGone{false};
+std::atomic<bool> exposed{false};
+std::atomic<int> foreignWidth{0}, foreignHeight{0};
+XErrorHandler previousErrorHandler = nullptr;
+
+// Requests on a window its owner has destroyed fail with BadWindow or BadDrawable (the
+// frame's image put, SDL's own calls): they mean "gone", not a fault. Anything else goes
+// to the handler that was there before.
+int OnXError(Display* display, XErrorEvent* error) {
+  const unsigned long watched = watchedWindow.load();
+  const bool aboutWindow = watched != 0 && error->resourceid == watched;
+  if (aboutWindow && (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+    windowGone = true;
+    return 0;
+  }
+  return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
+}
+
+void InstallErrorHandler() {
+  if (previousErrorHandler == nullptr) previousErrorHandler = XSetErrorHandler(OnXError);
+}
+
+// X events of the foreign window, which SDL hands over as system events.
+int SDLCALL WatchForeignWindow(void*, SDL_Event* event) {
+  if (event->type != SDL_SYSWMEVENT || event->syswm.msg == nullptr ||
+      event->syswm.msg->subsystem != SDL_SYSWM_X11) {
+    return 0;
+  }
+  const XEvent& x = event->syswm.msg->msg.x11.event;
+  const unsigned long watched = watchedWindow.load();
+  switch (x.type) {
+    case DestroyNotify:
+      if (x.xdestroywindow.window == watched) windowGone = true;
+      break;
+    case ConfigureNotify:
+      if (x.xconfigure.window == watched) {
+        foreignWidth = x.xconfigure.width;
+        foreignHeight = x.xconfigure.height;
+      }
+      break;
+    case Expose:
+      if (x.xexpose.window == watched) exposed = true;
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+// The window's size, or false when there is no such window. Asked on a connection of
+// its own, before SDL touches the window, so a wrong id ends in a message, not a crash.
+bool ForeignWindowSize(unsigned long& window, int& width, int& height, std::string& why) {
+  Display* probe = XOpenDisplay(nullptr);
+  if (probe == nullptr) {
+    why = "cannot reach the X display";
+    return false;
+  }
+  if (window == 0) window = DefaultRootWindow(probe);
+  watchedWindow = window;
+  XWindowAttributes attributes{};
+  const bool found = XGetWindowAttributes(probe, window, &attributes) != 0;
+  XCloseDisplay(probe);
+  windowGone = false;  // the probe's own error, if any, is answered here
+  if (!found) {
+    char id[32];
+    SDL_snprintf(id, sizeof id, "0x%lx", window);
+    why = std::string("there is no window ") + id;
+    return false;
+  }
+  width = attributes.width;
+  height = attributes.height;
+  return true;
+}
+
+// Structure (size, destruction) and exposure events of the foreign window, added to
+// whatever this connection selected already; never its buttons, which the window's
+// owner holds (selecting them would fail with BadAccess).
+bool WatchWindowEvents(SDL_Window* window, unsigned long xWindow, std::string& why) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    why = "the window is not an X11 window";
+    return false;
+  }
+  saver.connection = info.info.x11.display;
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(saver.connection, xWindow, &attributes) == 0) {
+    why = "the window went away";
+    return false;
+  }
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  SDL_AddEventWatch(WatchForeignWindow, nullptr);
+  XSelectInput(saver.connection, xWindow, attributes.your_event_mask | StructureNotifyMask | ExposureMask);
+  XSync(saver.connection, False);
+  return !windowGone;
+}
+
+bool OpenForeignWindow(std::uint64_t id, std::string& why) {
+  InstallErrorHandler();
+  unsigned long xWindow = static_cast<unsigned long>(id);
+  int width = 0, height = 0;
+  if (!ForeignWindowSize(xWindow, width, height, why)) return false;
+  foreignWidth = width;
+  foreignHeight = height;
+  saver.window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(xWindow)));
+  if (saver.window == nullptr) {
+    why = SDL_GetError();
+    return false;
+  }
+  saver.foreign = true;
+  saver.wakeWindow = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+  if (saver.wakeWindow == nullptr) {
+    why = SDL_GetError();
+    return false;
+  }
+  return WatchWindowEvents(saver.window, xWindow, why);
+}
+
+bool OpenOwnWindow(const std::string& title, bool fullScreen, std::string& why) {
+  constexpr int kOpeningWidth = 800, kOpeningHeight = 600;  // the scene's own size, pixels
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | (fullScreen ? Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP} : Uint32{0});
+  saver.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kOpeningWidth,
+                                  kOpeningHeight, flags);
+  if (saver.window == nullptr) {
+    why = SDL_GetError();
+    return false;
+  }
+  return true;
+}
+
+// Copies the changed rectangles of the frame (all of it into a new surface or after an
+// exposure) into the window surface and shows them.
+void PresentCpuFrame(const gfx::CpuFrame& frame) {
+  if (windowGone || saver.window == nullptr) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(saver.window);
+  if (surface == nullptr) return;
+  const SDL_Rect whole{0, 0, std::min(frame.width, surface->w), std::min(frame.height, surface->h)};
+  std::vector<SDL_Rect> rects;
+  if (surface != saver.presentedSurface || exposed.exchange(false)) {
+    rects.push_back(whole);
+    saver.presentedSurface = surface;
+  } else {
+    for (int i = 0; i < frame.dirtyCount; ++i) {
+      const int* r = frame.dirtyRects + 4 * i;
+      const SDL_Rect dirty{r[0], r[1], r[2], r[3]};
+      SDL_Rect clipped;
+      if (SDL_IntersectRect(&dirty, &whole, &clipped) == SDL_TRUE) rects.push_back(clipped);
+    }
+  }
+  if (rects.empty() || (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)) return;
+  const int bytesPerPixel = surface->format->BytesPerPixel;
+  for (const SDL_Rect& rect : rects) {
+    const std::uint32_t* source = frame.pixels + static_cast<std::ptrdiff_t>(rect.y) * frame.pitch + rect.x;
+    auto* target = static_cast<std::uint8_t*>(surface->pixels) + rect.y * surface->pitch + rect.x * bytesPerPixel;
+    SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_RGB888, source, frame.pitch * 4, surface->format->format,
+                      target, surface->pitch);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  SDL_UpdateWindowSurfaceRects(saver.window, rects.data(), static_cast<int>(rects.size()));
+}
+
+void DrawingAreaSize(int& width, int& height) {
+  if (saver.foreign) {
+    width = foreignWidth;
+    height = foreignHeight;
+  } else {
+    SDL_GetWindowSizeInPixels(saver.window, &width, &height);
+  }
+}
+
+}  // namespace
+
+bool OpenSaverDisplay(const SaverWindowRequest& request, std::string& why) {
+  if (saver.window != nullptr) {
+    why = "the display is open already";
+    return false;
+  }
+  // Straight to the window system: no OpenGL texture between our frame and the window.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  const bool opened = request.kind == SaverWindowKind::Foreign
+                          ? OpenForeignWindow(request.windowId, why)
+                          : OpenOwnWindow(request.title, request.kind == SaverWindowKind::FullScreen, why);
+  if (!opened) {
+    CloseSaverDisplay();
+    return false;
+  }
+  return true;
+}
+
+bool FollowDrawingAreaSize(int& width, int& height) {
+  DrawingAreaSize(width, height);
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  if (saver.backend != nullptr && width == saver.width && height == saver.height) return false;
+  gfx::SetRenderBackend(nullptr);
+  saver.backend.reset();  // the old frame goes before the new one is made
+  try {
+    saver.backend = gfx::CreateCpuBackend(width, height, [](const gfx::CpuFrame& frame) { PresentCpuFrame(frame); });
+  } catch (const std::bad_alloc&) {
+    saver.backend = nullptr;
+  }
+  if (saver.backend == nullptr) {
+    // Too large to hold: draw into the smallest frame rather than nothing at all.
+    width = height = 1;
+    saver.backend = gfx::CreateCpuBackend(1, 1, [](const gfx::CpuFrame& frame) { PresentCpuFrame(frame); });
+  }
+  saver.width = width;
+  saver.height = height;
+  saver.presentedSurface = nullptr;
+  gfx::SetRenderBackend(saver.backend.get());
+  return true;
+}
+
+bool SaverWindowGone() { return windowGone; }
+
+void CloseSaverDisplay() {
+  gfx::SetRenderBackend(nullptr);
+  saver.backend.reset();
+  if (saver.foreign) SDL_DelEventWatch(WatchForeignWindow, nullptr);
+  // SDL lets go of a foreign window without destroying it.
+  if (saver.window != nullptr) SDL_DestroyWindow(saver.window);
+  if (saver.wakeWindow != nullptr) SDL_DestroyWindow(saver.wakeWindow);
+  // Errors of requests still on their way are answered while our handler is in place.
+  if (saver.connection != nullptr) XSync(saver.connection, False);
+  saver = SaverDisplay{};
+}
+
+}  // namespace platform

@@ -1,0 +1,121 @@
+// lumora-saver's entry point: the animation in a screensaver's window, a foreign window
+// or one of its own, at the window's own pixel size, until it is told to stop.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "anim/frame.h"
+#include "anim/line_point.h"
+#include "anim/random.h"
+#include "assets/glow_image.h"
+#include "gfx/graphics.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/process.h"
+#include "platform/saver_display.h"
+#include "platform/timer.h"
+#include "platform/window.h"
+#include "saver/frame_rate.h"
+#include "saver/saver_options.h"
+
+#ifndef LUMORA_VERSION
+#define LUMORA_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr int kSceneWidth = 800;     // the animation's own drawing area, pixels
+constexpr int kSceneHeight = 600;
+constexpr float kFrameRate = 60.0f;  // ticks per second asked of the frame timer (16 ms period)
+constexpr int kExitNoDisplay = 1;
+constexpr int kExitUsage = 2;
+
+[[noreturn]] void Fail(const char* what, const std::string& why) {
+  std::fprintf(stderr, "lumora-saver: %s: %s\n", what, why.c_str());
+  platform::EndProcess(kExitNoDisplay);
+}
+
+// Where to draw, from the options and, for --root, XSCREENSAVER_WINDOW.
+platform::SaverWindowRequest WindowRequest(const SaverOptions& options) {
+  platform::SaverWindowRequest request;
+  request.title = "Lumora";
+  switch (options.target) {
+    case SaverTarget::OwnWindow:
+      request.kind = platform::SaverWindowKind::Own;
+      break;
+    case SaverTarget::FullScreen:
+      request.kind = platform::SaverWindowKind::FullScreen;
+      break;
+    case SaverTarget::WindowId:
+      request.kind = platform::SaverWindowKind::Foreign;
+      request.windowId = options.windowId;
+      break;
+    case SaverTarget::Root: {
+      request.kind = platform::SaverWindowKind::Foreign;
+      const char* named = std::getenv("XSCREENSAVER_WINDOW");
+      if (named != nullptr && *named != '\0') {
+        const auto id = ParseWindowId(named);
+        if (!id) Fail("XSCREENSAVER_WINDOW", std::string("'") + named + "' is not a window id");
+        request.windowId = *id;
+      }
+      break;  // no variable: 0, the root window
+    }
+  }
+  return request;
+}
+
+void ReportFrameRate(FrameRateMeter& meter) {
+  if (const auto rate = meter.Frame(platform::MillisecondClock())) {
+    std::fprintf(stderr, "lumora-saver: %.1f frames per second\n", *rate);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const ParsedSaverOptions parsed = ParseSaverOptions(argc, argv);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "lumora-saver: %s\n%s", parsed.error.c_str(), SaverUsage().c_str());
+    return kExitUsage;
+  }
+  const SaverOptions& options = parsed.options;
+  if (options.help) {
+    std::fputs(SaverUsage().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("lumora-saver %s\n", LUMORA_VERSION);
+    return 0;
+  }
+
+  std::string why;
+  RegisterGlowSprite();
+  if (!platform::StartPlatform(why)) Fail("cannot open the display", why);
+  points.clear();
+  if (!platform::OpenSaverDisplay(WindowRequest(options), why)) Fail("cannot draw into the window", why);
+  GlobalRandom().Seed(platform::MillisecondClock());
+  platform::Timer* frameTimer = platform::CreateTimer(kFrameRate, why);
+  if (frameTimer == nullptr) Fail("cannot start the frame timer", why);
+  Animation animation;
+  CreateDrawers(animation);
+  FrameRateMeter meter;
+
+  for (;;) {
+    int width = 0, height = 0;
+    if (platform::FollowDrawingAreaSize(width, height)) {
+      // A new back-end of the window's size: the scene fitted into it, drawn additively.
+      gfx::SetBlend(gfx::BlendMode::Additive);
+      gfx::SetView(gfx::FitView(kSceneWidth, kSceneHeight, width, height));
+    }
+    RunFrameBody(animation);
+    gfx::PresentFrame();
+    platform::WaitTimer(*frameTimer);
+    if (options.fps) ReportFrameRate(meter);
+    if (platform::SaverWindowGone()) break;
+    if (platform::KeyHit(platform::kKeySpace) != 0) animation.moving = !animation.moving;
+    if (platform::KeyHit(platform::kKeyEscape) != 0) break;
+    if (platform::CloseRequested() != 0) break;  // SIGTERM, SIGINT, the close box
+  }
+  platform::CloseSaverDisplay();
+  platform::EndProcess(0);
+}

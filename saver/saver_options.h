@@ -1,0 +1,37 @@
+// lumora-saver's command line, in the screensaver framework's conventions: parsed and
+// checked without side effects.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+enum class SaverTarget {
+  OwnWindow,   // --window: a resizable window of its own (the default)
+  FullScreen,  // --fullscreen: its own window covering the screen
+  Root,        // --root: XSCREENSAVER_WINDOW, or the root window when that is unset
+  WindowId,    // --window-id ID: that window; wins over every other choice
+};
+
+struct SaverOptions {
+  SaverTarget target = SaverTarget::OwnWindow;
+  std::uint64_t windowId = 0;  // with WindowId
+  bool fps = false;            // the measured frame rate on stderr
+  bool help = false;
+  bool version = false;
+};
+
+struct ParsedSaverOptions {
+  SaverOptions options;
+  std::string error;  // one line without the program name; empty when the command line is good
+};
+
+// Reads argv[1..argc-1]. Every option has a single- and a double-dash form (-root,
+// --root); --window-id takes its value as the next argument or after '='.
+ParsedSaverOptions ParseSaverOptions(int argc, const char* const* argv);
+
+// A window id as X prints them: hex with 0x, or decimal; nonzero, at most 32 bits.
+std::optional<std::uint64_t> ParseWindowId(const std::string& text);
+
+// The text --help prints, and the usage shown after a bad command line.
+std::string SaverUsage();

@@ -1,0 +1,362 @@
+"""lumora-saver under Xvfb: drawing into foreign windows made by the test (by --window-id
+and by --root with XSCREENSAVER_WINDOW) at several sizes, the letterbox in screenshots,
+following resizes, ending on the window's destruction and on signals, memory through a
+resize storm, its own windows, and the command line."""
+import argparse
+import os
+import random
+import signal
+import subprocess
+import sys
+import time
+import unittest
+
+# Debian's python3-xlib lives with the system's Python; another python3 first in PATH
+# (pyenv, a virtual environment) does not see it.
+try:
+    from Xlib import X, display as xdisplay
+except ImportError:
+    sys.path.append("/usr/lib/python3/dist-packages")
+    from Xlib import X, display as xdisplay
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from lumora_e2e import SKIP, wait_for  # noqa: E402
+
+SAVER = None
+SCENE_WIDTH, SCENE_HEIGHT = 800, 600
+SCREEN = (1920, 1200)
+END_LIMIT = 0.5  # seconds from the window's destruction or a signal to the saver's exit
+LIT = 24  # a channel above this is a lit pixel
+
+
+def letterbox(width, height):
+    """Where the scene lands in a width x height window: the largest uniform scale that
+    fits, centred on whole pixels (the program's own rule, written out again here)."""
+    scale = min(width / SCENE_WIDTH, height / SCENE_HEIGHT)
+    w = min(max(round(SCENE_WIDTH * scale), 1), width)
+    h = min(max(round(SCENE_HEIGHT * scale), 1), height)
+    return (width - w) // 2, (height - h) // 2, w, h
+
+
+class Xvfb:
+    """A private Xvfb with a screen large enough for every window of these tests."""
+
+    def __init__(self):
+        for number in random.sample(range(300, 1000), 20):
+            read_end, write_end = os.pipe()
+            self.process = subprocess.Popen(
+                ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0",
+                 f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp", "-noreset"],
+                pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(write_end)
+            with os.fdopen(read_end, "rb") as ready:
+                if ready.readline().strip() == str(number).encode():
+                    break
+            self.process.kill()
+            self.process.wait()
+        else:
+            raise RuntimeError("Xvfb did not start")
+        self.name = f":{number}"
+        self.env = dict(os.environ, DISPLAY=self.name)
+        for variable in ("SDL_VIDEODRIVER", "SDL_RENDER_DRIVER", "WAYLAND_DISPLAY", "XSCREENSAVER_WINDOW"):
+            self.env.pop(variable, None)
+        self.x = xdisplay.Display(self.name)
+
+    def close(self):
+        self.x.close()
+        self.process.terminate()
+        self.process.wait(5)
+
+
+class Picture:
+    def __init__(self, window, width, height):
+        self.width, self.height = width, height
+        data = window.get_image(0, 0, width, height, X.ZPixmap, 0xFFFFFFFF).data  # B, G, R, pad
+        self.planes = (data[2::4], data[1::4], data[0::4])  # red, green, blue: one byte a pixel
+
+    def lit(self, x, y):
+        i = y * self.width + x
+        return max(plane[i] for plane in self.planes) > LIT
+
+    def _black(self, start, end):
+        return all(plane[start:end].count(0) == end - start for plane in self.planes)
+
+    def stray_outside(self, box):
+        """The first row with a pixel outside `box` that is not black, or None."""
+        left, top, w, h = box
+        for y in range(self.height):
+            row = y * self.width
+            if top <= y < top + h:
+                clean = self._black(row, row + left) and self._black(row + left + w, row + self.width)
+            else:
+                clean = self._black(row, row + self.width)
+            if not clean:
+                return f"row {y}"
+        return None
+
+    def black_share_inside(self, box):
+        left, top, w, h = box
+        black = sum(self.planes[0][y * self.width + left:y * self.width + left + w].count(0)
+                    for y in range(top, top + h))
+        return black / (w * h)
+
+    def lit_inside(self, box):
+        left, top, w, h = box
+        step = max(1, min(w, h) // 200)  # a sparse grid is plenty to see the comets
+        return sum(self.lit(x, y) for y in range(top, top + h, step) for x in range(left, left + w, step))
+
+
+class SaverTest(unittest.TestCase):
+    def setUp(self):
+        self.server = Xvfb()
+        self.addCleanup(self.server.close)
+        self.saver = None
+
+    def tearDown(self):
+        if self.saver is not None and self.saver.poll() is None:
+            self.saver.kill()
+            self.saver.wait()
+        self.close_pipes()
+
+    def close_pipes(self):
+        if self.saver is not None:
+            self.saver.stdout.close()
+            self.saver.stderr.close()
+
+    def make_window(self, width, height, x=0, y=0):
+        screen = self.server.x.screen()
+        # White, so that a picture left undrawn is never mistaken for black bars.
+        window = screen.root.create_window(x, y, width, height, 0, screen.root_depth, X.InputOutput,
+                                           X.CopyFromParent, background_pixel=screen.white_pixel,
+                                           event_mask=X.ButtonPressMask | X.StructureNotifyMask)
+        window.map()
+        self.server.x.sync()
+        return window
+
+    def start(self, *args, env=None):
+        self.close_pipes()
+        self.saver = subprocess.Popen([SAVER, *args], env=env or self.server.env, stdout=subprocess.PIPE,
+                                      stderr=subprocess.PIPE, text=True)
+        return self.saver
+
+    def shows_letterbox(self, window, width, height, timeout=10.0):
+        """Waits for comets inside the letterbox, then checks that everything outside it
+        is black, on that and two later pictures."""
+        box = letterbox(width, height)
+        minimum = 20
+
+        def drawn(picture):
+            # Mostly black (the white window painted over) with comets on it, black outside.
+            return (picture.black_share_inside(box) > 0.5 and picture.lit_inside(box) >= minimum
+                    and picture.stray_outside(box) is None)
+        wait_for(lambda: self.saver.poll() is None and drawn(Picture(window, width, height)),
+                 f"comets inside the letterbox {box} of a {width} x {height} window, black outside", timeout)
+        for _ in range(2):
+            time.sleep(0.1)
+            picture = Picture(window, width, height)
+            self.assertIsNone(picture.stray_outside(box), f"a pixel outside the letterbox {box} is not black")
+            self.assertGreaterEqual(picture.lit_inside(box), minimum)
+        return box
+
+    def wait_until_watched(self, window):
+        """Until the saver has selected the window's exposure events (the test selects none)."""
+        wait_for(lambda: window.get_attributes().all_event_masks & X.ExposureMask, "the saver to watch the window")
+
+    def assert_ends_cleanly(self, started):
+        try:
+            status = self.saver.wait(5)
+        except subprocess.TimeoutExpired:
+            self.fail("the saver did not end")
+        elapsed = time.monotonic() - started
+        stderr = self.saver.stderr.read()
+        self.assertEqual(status, 0, stderr)
+        self.assertEqual(stderr, "")
+        self.assertLess(elapsed, END_LIMIT, f"ended after {elapsed:.3f} s")
+
+    def destroy(self, window):
+        started = time.monotonic()
+        window.destroy()
+        self.server.x.sync()
+        return started
+
+
+class ForeignWindowTest(SaverTest):
+    SIZES = [(1280, 1024), (640, 1136), (200, 150)]  # 5:4, portrait, the settings preview
+
+    def test_window_id_draws_the_letterboxed_scene_and_ends_when_the_window_goes(self):
+        for width, height in self.SIZES:
+            with self.subTest(size=f"{width}x{height}"):
+                window = self.make_window(width, height)
+                self.start("--window-id", hex(window.id))
+                self.shows_letterbox(window, width, height)
+                self.assert_ends_cleanly(self.destroy(window))
+
+    def test_root_draws_into_xscreensaver_window_and_ends_on_sigterm(self):
+        for width, height in self.SIZES:
+            with self.subTest(size=f"{width}x{height}"):
+                window = self.make_window(width, height)
+                self.start("-root", env=dict(self.server.env, XSCREENSAVER_WINDOW=str(window.id)))
+                self.shows_letterbox(window, width, height)
+                started = time.monotonic()
+                self.saver.send_signal(signal.SIGTERM)
+                self.assert_ends_cleanly(started)
+                window.destroy()
+
+    def test_window_id_wins_over_root_as_in_the_settings_preview(self):
+        window = self.make_window(200, 150)
+        decoy = self.make_window(320, 240, x=400)
+        self.start("--root", "--window-id", str(window.id),
+                   env=dict(self.server.env, XSCREENSAVER_WINDOW=hex(decoy.id)))
+        self.shows_letterbox(window, 200, 150)
+        self.assertEqual(Picture(decoy, 320, 240).black_share_inside((0, 0, 320, 240)), 0)  # untouched white
+        self.assert_ends_cleanly(self.destroy(window))
+
+    def test_sigint_ends_it_cleanly(self):
+        window = self.make_window(640, 480)
+        self.start("--window-id", hex(window.id))
+        self.shows_letterbox(window, 640, 480)
+        started = time.monotonic()
+        self.saver.send_signal(signal.SIGINT)
+        self.assert_ends_cleanly(started)
+
+    def test_the_picture_follows_a_resize(self):
+        window = self.make_window(1280, 1024)
+        self.start("--window-id", hex(window.id))
+        self.shows_letterbox(window, 1280, 1024)
+        for width, height in [(640, 1136), (200, 150), (1000, 400)]:
+            window.configure(width=width, height=height)
+            self.server.x.sync()
+            # Wait until nothing lies outside the new letterbox any more, then check it stays so.
+            box = letterbox(width, height)
+            wait_for(lambda: Picture(window, width, height).stray_outside(box) is None,
+                     f"the picture to fit {width} x {height}", 5)
+            self.shows_letterbox(window, width, height)
+        self.assert_ends_cleanly(self.destroy(window))
+
+    def test_destroyed_at_any_moment_it_ends_cleanly(self):
+        rng = random.Random(os.environ.get("LUMORA_SAVER_SEED", "saver"))
+        for run in range(8):
+            with self.subTest(run=run):
+                window = self.make_window(rng.choice([200, 640, 1280]), rng.choice([150, 480, 1024]))
+                self.start("--window-id", str(window.id))
+                self.wait_until_watched(window)
+                time.sleep(rng.uniform(0.0, 0.3))  # often before the first frame
+                started = self.destroy(window)
+                self.assert_ends_cleanly(started)
+
+    def test_memory_stays_flat_through_a_resize_storm(self):
+        window = self.make_window(640, 480)
+        self.start("--window-id", hex(window.id))
+        self.shows_letterbox(window, 640, 480)
+        rng = random.Random(7)
+
+        def storm(count):
+            for _ in range(count):
+                window.configure(width=rng.randint(1, 1600), height=rng.randint(1, 1200))
+                self.server.x.sync()
+                time.sleep(0.02)
+            window.configure(width=640, height=480)
+            self.server.x.sync()
+            time.sleep(0.5)
+
+        storm(100)  # every size's allocations made once
+        before = resident_kib(self.saver.pid)
+        storm(300)
+        after = resident_kib(self.saver.pid)
+        self.assertLess(after - before, 4096, f"resident memory grew from {before} KiB to {after} KiB")
+        self.shows_letterbox(window, 640, 480)
+        self.assert_ends_cleanly(self.destroy(window))
+
+    def test_a_window_that_does_not_exist_is_one_line_and_status_1(self):
+        self.start("--window-id", "0x7ffffff0")
+        status = self.saver.wait(10)
+        stderr = self.saver.stderr.read()
+        self.assertEqual(status, 1)
+        self.assertEqual(stderr.count("\n"), 1, stderr)
+        self.assertIn("0x7ffffff0", stderr)
+
+
+class OwnWindowTest(SaverTest):
+    def find_window(self):
+        def search():
+            if self.saver.poll() is not None:
+                raise AssertionError(f"the saver ended early: {self.saver.stderr.read()}")
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Lumora$"], env=self.server.env,
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
+            return int(found[0]) if found else None
+        return self.server.x.create_resource_object("window", wait_for(search, "the Lumora window"))
+
+    def test_window_is_resizable_and_escape_ends_it(self):
+        self.start("--window")
+        window = self.find_window()
+        self.shows_letterbox(window, 800, 600)
+        window.configure(width=500, height=700)
+        self.server.x.sync()
+        wait_for(lambda: Picture(window, 500, 700).stray_outside(letterbox(500, 700)) is None, "the picture to fit")
+        self.shows_letterbox(window, 500, 700)
+        subprocess.run(["xdotool", "key", "--window", str(window.id), "Escape"], env=self.server.env, check=True)
+        self.assert_ends_cleanly(time.monotonic())
+
+    def test_fullscreen_covers_the_screen(self):
+        # Full screen is the window manager's business.
+        manager = subprocess.Popen(["openbox"], env=self.server.env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (manager.terminate(), manager.wait()))
+        wait_for(lambda: "_NET_SUPPORTING_WM_CHECK" in subprocess.run(
+            ["xprop", "-root"], env=self.server.env, stdout=subprocess.PIPE, text=True).stdout, "openbox")
+        self.start("-fullscreen")
+        window = self.find_window()
+        wait_for(lambda: window.get_geometry().width == SCREEN[0], "the window to cover the screen")
+        self.shows_letterbox(window, *SCREEN)
+        self.saver.send_signal(signal.SIGTERM)
+        self.assert_ends_cleanly(time.monotonic())
+
+
+class CommandLineTest(unittest.TestCase):
+    def run_saver(self, *args):
+        return subprocess.run([SAVER, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=10,
+                              env={k: v for k, v in os.environ.items() if k != "DISPLAY"})
+
+    def test_unknown_options_name_themselves_then_the_usage_and_status_2(self):
+        for args, named in [(["--bogus"], "'--bogus'"), (["-root", "-speed", "3"], "'-speed'"),
+                            (["--window-id", "zz"], "'zz'"), (["--window-id"], "--window-id"),
+                            (["stray"], "'stray'"), (["--fps=1"], "'--fps=1'")]:
+            with self.subTest(args=args):
+                result = self.run_saver(*args)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stdout, "")
+                first, rest = result.stderr.split("\n", 1)
+                self.assertTrue(first.startswith("lumora-saver: ") and named in first, first)
+                self.assertTrue(rest.startswith("Usage: lumora-saver"), rest)
+
+    def test_help_in_either_form(self):
+        for flag in ("--help", "-help", "-h"):
+            result = self.run_saver(flag)
+            self.assertEqual(result.returncode, 0)
+            self.assertIn("--window-id", result.stdout)
+            self.assertEqual(result.stderr, "")
+
+
+def resident_kib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise AssertionError("no VmRSS")
+
+
+def main():
+    global SAVER
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--saver", required=True)
+    parser.add_argument("unittest_args", nargs="*")
+    args = parser.parse_args()
+    SAVER = args.saver
+    if subprocess.run(["which", "Xvfb"], stdout=subprocess.DEVNULL).returncode != 0:
+        print("SKIP: Xvfb is not installed")
+        sys.exit(SKIP)
+    unittest.main(argv=[sys.argv[0], "-v"] + args.unittest_args)
+
+
+if __name__ == "__main__":
+    main()

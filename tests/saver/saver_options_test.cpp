@@ -1,0 +1,104 @@
+// lumora-saver's command line: the framework's single- and double-dash forms, which
+// window wins, window ids, and the errors; the --fps meter.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "saver/frame_rate.h"
+#include "saver/saver_options.h"
+
+namespace {
+
+ParsedSaverOptions Parse(const std::vector<const char*>& args) {
+  const char* argv[8] = {"lumora-saver"};
+  for (std::size_t i = 0; i < args.size() && i + 1 < std::size(argv); ++i) argv[i + 1] = args[i];
+  return ParseSaverOptions(static_cast<int>(args.size()) + 1, argv);
+}
+
+struct TargetCase {
+  std::vector<const char*> args;
+  SaverTarget target;
+  std::uint64_t windowId;
+  bool fps;
+};
+
+TEST(SaverOptions, ChoosesTheWindowAsTheScreensaverFrameworkDoes) {
+  const TargetCase cases[] = {
+      {{}, SaverTarget::OwnWindow, 0, false},
+      {{"--root"}, SaverTarget::Root, 0, false},
+      {{"-root"}, SaverTarget::Root, 0, false},
+      {{"-window"}, SaverTarget::OwnWindow, 0, false},
+      {{"--fullscreen", "-fps"}, SaverTarget::FullScreen, 0, true},
+      {{"--window-id", "0x1a00007"}, SaverTarget::WindowId, 0x1a00007, false},
+      {{"-window-id", "27262983"}, SaverTarget::WindowId, 27262983, false},
+      {{"--window-id=0XABC"}, SaverTarget::WindowId, 0xabc, false},
+      // The settings preview: --root and the id, in either order; the id wins.
+      {{"--root", "--window-id", "0x400005"}, SaverTarget::WindowId, 0x400005, false},
+      {{"-window-id", "0x400005", "-root", "--fps"}, SaverTarget::WindowId, 0x400005, true},
+      {{"--root", "--window"}, SaverTarget::OwnWindow, 0, false},  // otherwise the last one
+      {{"--window-id", "0xffffffff"}, SaverTarget::WindowId, 0xffffffff, false},
+  };
+  for (const TargetCase& c : cases) {
+    const ParsedSaverOptions parsed = Parse(c.args);
+    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.front());
+    EXPECT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.target, c.target);
+    EXPECT_EQ(parsed.options.windowId, c.windowId);
+    EXPECT_EQ(parsed.options.fps, c.fps);
+  }
+}
+
+TEST(SaverOptions, RefusesWithOneLineNamingWhatIsWrong) {
+  const std::pair<std::vector<const char*>, const char*> cases[] = {
+      {{"--speed", "3"}, "unknown option '--speed'"},
+      {{"-root", "-install"}, "unknown option '-install'"},
+      {{"---root"}, "unknown option '---root'"},
+      {{"root"}, "unexpected argument 'root'"},
+      {{"-"}, "unexpected argument '-'"},
+      {{"--window-id"}, "--window-id: missing window id"},
+      {{"--window-id", "0"}, "--window-id: '0' is not a window id (0x hex or decimal, nonzero)"},
+      {{"--window-id", "0x"}, "--window-id: '0x' is not a window id (0x hex or decimal, nonzero)"},
+      {{"--window-id", "12ab"}, "--window-id: '12ab' is not a window id (0x hex or decimal, nonzero)"},
+      {{"--window-id", "-5"}, "--window-id: '-5' is not a window id (0x hex or decimal, nonzero)"},
+      {{"--window-id", "0x100000000"}, "--window-id: '0x100000000' is not a window id (0x hex or decimal, nonzero)"},
+      {{"--window-id", "99999999999999999999999"},
+       "--window-id: '99999999999999999999999' is not a window id (0x hex or decimal, nonzero)"},
+      {{"--root=yes"}, "'--root=yes': the option takes no value"},
+  };
+  for (const auto& [args, message] : cases) {
+    EXPECT_EQ(Parse(args).error, message);
+  }
+}
+
+TEST(SaverOptions, HelpAndVersionInEitherForm) {
+  EXPECT_TRUE(Parse({"-help"}).options.help);
+  EXPECT_TRUE(Parse({"-h"}).options.help);
+  EXPECT_TRUE(Parse({"--version"}).options.version);
+  EXPECT_NE(SaverUsage().find("--window-id"), std::string::npos);
+}
+
+TEST(FrameRateMeter, ReportsEveryTwoSecondsFromTheFramesBetween) {
+  FrameRateMeter meter;
+  EXPECT_FALSE(meter.Frame(1000));  // starts the count
+  std::optional<double> report;
+  int reports = 0;
+  for (std::uint32_t frame = 1; frame <= 250; ++frame) {
+    report = meter.Frame(1000 + frame * 16);
+    if (report) {
+      ++reports;
+      EXPECT_DOUBLE_EQ(*report, 62.5) << "frame " << frame;
+    }
+  }
+  EXPECT_EQ(reports, 2);  // at 2000 ms and 4000 ms
+}
+
+TEST(FrameRateMeter, CountsAcrossTheClockWrapping) {
+  FrameRateMeter meter;
+  meter.Frame(0xffffffffu - 999);
+  std::optional<double> report;
+  for (std::uint32_t frame = 1; !report && frame < 1000; ++frame) report = meter.Frame(0xffffffffu - 999 + frame * 20);
+  ASSERT_TRUE(report);
+  EXPECT_DOUBLE_EQ(*report, 50.0);
+}
+
+}  // namespace

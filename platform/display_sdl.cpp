@@ -17,6 +17,7 @@
 #include "gfx/backends/gpu.h"
 #include "gfx/graphics.h"
 #include "platform/window_sdl.h"
+#include "platform/display_sdl.h"
 
 namespace platform {
 namespace {
@@ -54,24 +55,7 @@ void ShowFrameRects(SDL_Window* window, SDL_Surface* surface, const CpuFrame& fr
 // The CPU back-end's presenter: what changed goes into the window surface, or the
 // whole frame when the surface is new.
 void PresentCpuFrame(SDL_Window* window, const CpuFrame& frame) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window);
-  if (surface == nullptr) return;
-  const int width = std::min(frame.width, surface->w);
-  const int height = std::min(frame.height, surface->h);
-  std::vector<SDL_Rect> rects;
-  if (surface != display.presentedSurface) {
-    rects.push_back(SDL_Rect{0, 0, width, height});
-    display.presentedSurface = surface;
-  } else {
-    for (int i = 0; i < frame.dirtyCount; ++i) {
-      const int* r = frame.dirtyRects + 4 * i;
-      const SDL_Rect whole{0, 0, width, height};
-      const SDL_Rect dirty{r[0], r[1], r[2], r[3]};
-      SDL_Rect clipped;
-      if (SDL_IntersectRect(&dirty, &whole, &clipped) == SDL_TRUE) rects.push_back(clipped);
-    }
-  }
-  ShowFrameRects(window, surface, frame, rects);
+  PresentCpuFrameInWindow(window, frame, display.presentedSurface);
 }
 
 // The window surface lost what it showed: show the last frame again.
@@ -144,6 +128,27 @@ void ReleaseBackend() {
 }
 
 }  // namespace
+
+void PresentCpuFrameInWindow(SDL_Window* window, const CpuFrame& frame, SDL_Surface*& presentedSurface) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (surface == nullptr) return;
+  const int width = std::min(frame.width, surface->w);
+  const int height = std::min(frame.height, surface->h);
+  std::vector<SDL_Rect> rects;
+  if (surface != presentedSurface) {
+    rects.push_back(SDL_Rect{0, 0, width, height});
+    presentedSurface = surface;
+  } else {
+    for (int i = 0; i < frame.dirtyCount; ++i) {
+      const int* r = frame.dirtyRects + 4 * i;
+      const SDL_Rect whole{0, 0, width, height};
+      const SDL_Rect dirty{r[0], r[1], r[2], r[3]};
+      SDL_Rect clipped;
+      if (SDL_IntersectRect(&dirty, &whole, &clipped) == SDL_TRUE) rects.push_back(clipped);
+    }
+  }
+  ShowFrameRects(window, surface, frame, rects);
+}
 
 bool OpenDisplay(int width, int height, int /*depth*/, int /*refreshRate*/, int /*flags*/, std::string& why) {
   BackendPlan plan = gfx::PlanBackend(SDL_GetHint(SDL_HINT_RENDER_DRIVER), gfx::HasGraphicsDevice());

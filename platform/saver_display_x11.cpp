@@ -2,7 +2,7 @@
 // SDL_CreateWindowFrom and watched on SDL's own X connection (size, exposure,
 // destruction; its errors after destruction swallowed), or an own resizable or
 // full-screen window; the CPU back-end sized to the drawing area, presented through the
-// window surface.
+// window surface as the program's display does.
 #include "platform/saver_display.h"
 
 #include <SDL.h>
@@ -14,10 +14,10 @@
 #include <cstdint>
 #include <memory>
 #include <new>
-#include <vector>
 
 #include "gfx/backends/cpu.h"
 #include "gfx/graphics.h"
+#include "platform/display_sdl.h"
 
 namespace platform {
 namespace {
@@ -171,35 +171,11 @@ bool OpenOwnWindow(const std::string& title, bool fullScreen, std::string& why) 
   return true;
 }
 
-// Copies the changed rectangles of the frame (all of it into a new surface or after an
-// exposure) into the window surface and shows them.
+// Presents into the window while it is there; an exposure asks for the whole frame.
 void PresentCpuFrame(const gfx::CpuFrame& frame) {
   if (windowGone || saver.window == nullptr) return;
-  SDL_Surface* surface = SDL_GetWindowSurface(saver.window);
-  if (surface == nullptr) return;
-  const SDL_Rect whole{0, 0, std::min(frame.width, surface->w), std::min(frame.height, surface->h)};
-  std::vector<SDL_Rect> rects;
-  if (surface != saver.presentedSurface || exposed.exchange(false)) {
-    rects.push_back(whole);
-    saver.presentedSurface = surface;
-  } else {
-    for (int i = 0; i < frame.dirtyCount; ++i) {
-      const int* r = frame.dirtyRects + 4 * i;
-      const SDL_Rect dirty{r[0], r[1], r[2], r[3]};
-      SDL_Rect clipped;
-      if (SDL_IntersectRect(&dirty, &whole, &clipped) == SDL_TRUE) rects.push_back(clipped);
-    }
-  }
-  if (rects.empty() || (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)) return;
-  const int bytesPerPixel = surface->format->BytesPerPixel;
-  for (const SDL_Rect& rect : rects) {
-    const std::uint32_t* source = frame.pixels + static_cast<std::ptrdiff_t>(rect.y) * frame.pitch + rect.x;
-    auto* target = static_cast<std::uint8_t*>(surface->pixels) + rect.y * surface->pitch + rect.x * bytesPerPixel;
-    SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_RGB888, source, frame.pitch * 4, surface->format->format,
-                      target, surface->pitch);
-  }
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  SDL_UpdateWindowSurfaceRects(saver.window, rects.data(), static_cast<int>(rects.size()));
+  if (exposed.exchange(false)) saver.presentedSurface = nullptr;
+  PresentCpuFrameInWindow(saver.window, frame, saver.presentedSurface);
 }
 
 void DrawingAreaSize(int& width, int& height) {

@@ -5,9 +5,6 @@
 #include <string>
 
 #include "anim/frame.h"
-#include "anim/line_point.h"
-#include "anim/random.h"
-#include "assets/glow_image.h"
 #include "gfx/graphics.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -89,15 +86,12 @@ int main(int argc, char** argv) {
   }
 
   std::string why;
-  RegisterGlowSprite();
   if (!platform::StartPlatform(why)) Fail("cannot open the display", why);
-  points.clear();
   if (!platform::OpenSaverDisplay(WindowRequest(options), why)) Fail("cannot draw into the window", why);
-  GlobalRandom().Seed(platform::MillisecondClock());
   platform::Timer* frameTimer = platform::CreateTimer(kFrameRate, why);
   if (frameTimer == nullptr) Fail("cannot start the frame timer", why);
   Animation animation;
-  CreateDrawers(animation);
+  StartAnimation(animation, platform::MillisecondClock());
   FrameRateMeter meter;
 
   for (;;) {

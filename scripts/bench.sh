@@ -47,6 +47,11 @@ python3 bench/program/measure.py --shim "$results/present_shim.so" --log-dir "$r
   --seconds "${PROGRAM_SECONDS:-20}" "${runs[@]}" \
   --startup lumora 1 build-bench/lumora --startup floor 1 "$results/floor" >"$results/program.lines"
 python3 bench/program/program_rows.py "$results/program.lines" "$results/program.json"
+# lumora-saver's CPU per frame at 800 x 600, 1920 x 1080 and 3840 x 2160 windows.
+cmake --build build-bench --target lumora-saver >/dev/null
+echo "Measuring lumora-saver at three window sizes..." >&2
+python3 bench/saver/measure_saver.py --saver build-bench/lumora-saver --shim "$results/present_shim.so" \
+  --seconds "${SAVER_SECONDS:-10}" --out "$results/saver.json"
 # -----------------------------------------------------------------------------------------
 
 # --- lumora-render: the last frame alone as a PNG against no picture, the video stream

@@ -106,6 +106,15 @@ def main(folder):
         for what, figure, note in extra:
             row(f"  {what}", figure, note)
 
+    # lumora-saver at three window sizes (bench/saver/measure_saver.py), when measured.
+    saver = os.path.join(folder, "saver.json")
+    if os.path.exists(saver):
+        with open(saver) as f:
+            extra = json.load(f)
+        row("Screensaver: the scene at the window's own pixel size", "", "")
+        for what, figure, note in extra:
+            row(f"  {what}", figure, note)
+
     cpu = context.get("mhz_per_cpu")
     print(f"Lumora benchmarks: {context.get('num_cpus', '?')} CPUs{f' at {cpu} MHz' if cpu else ''}; "
           "median of 5 runs; frame times are CPU time on one thread.")

@@ -8,7 +8,7 @@ run_pkgs=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libpng-dev zli
 test_pkgs=(xvfb xauth xdotool x11-utils x11-xserver-utils libgl1-mesa-dri openbox fluxbox wmctrl
            imagemagick clang libclang-rt-14-dev procps
            lintian appstream desktop-file-utils man-db sway grim wtype dpkg-dev file
-           ffmpeg)
+           ffmpeg python3-xlib xscreensaver)
 bench_pkgs=(libpixman-1-dev valgrind)
 # The Debian package (scripts/package.sh): dpkg-buildflags, and dpkg-shlibdeps with file.
 package_pkgs=(dpkg-dev file)

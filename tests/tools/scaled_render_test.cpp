@@ -12,7 +12,6 @@
 
 #include "anim/frame.h"
 #include "anim/line_point.h"
-#include "anim/random.h"
 #include "assets/glow_image.h"
 #include "gfx/graphics.h"
 #include "gfx/raster/reference_raster.h"
@@ -78,13 +77,9 @@ class ScaledRenderTest : public ::testing::Test {
 // The quads of the last frame as the program draws them, at scale 1.
 std::vector<gfx::SpriteQuad> LastFrameQuads() {
   lumora_test::RecordingBackend recorder;
-  points.clear();
-  RegisterGlowSprite();
   gfx::SetRenderBackend(&recorder);
-  gfx::SetBlend(gfx::BlendMode::Additive);
-  GlobalRandom().Seed(kSeed);
   Animation animation;
-  CreateDrawers(animation);
+  StartAnimation(animation, kSeed);
   for (int frame = 1; frame <= kFrames; ++frame) {
     recorder.sprites.clear();
     RunFrameBody(animation);

@@ -1,0 +1,141 @@
+"""lumora-saver under a real xscreensaver daemon on a private Xvfb: activated with
+`xscreensaver-command -activate` it fills the screen with the letterboxed comets, and
+`-deactivate` ends it. The daemon refuses to run display modes as root, so as root the
+test runs the daemon as an unprivileged user it creates (or finds)."""
+import argparse
+import os
+import pwd
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from lumora_e2e import SKIP, wait_for  # noqa: E402
+from saver_test import SCREEN, Picture, Xvfb, letterbox  # noqa: E402
+
+SAVER = None
+TEST_USER = "lumora-saver-test"  # made when run as root and missing
+
+
+def unprivileged_user():
+    """The user to run the daemon as: ourselves when not root, else TEST_USER."""
+    if os.geteuid() != 0:
+        return pwd.getpwuid(os.geteuid())
+    try:
+        return pwd.getpwnam(TEST_USER)
+    except KeyError:
+        subprocess.run(["useradd", "--system", "--create-home", "--shell", "/usr/sbin/nologin", TEST_USER],
+                       check=True)
+        return pwd.getpwnam(TEST_USER)
+
+
+def saver_processes(path):
+    """Pids of processes running the executable at `path`."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            if os.readlink(f"/proc/{entry}/exe") == path:
+                found.append(int(entry))
+        except OSError:
+            pass
+    return found
+
+
+class DaemonTest(unittest.TestCase):
+    def setUp(self):
+        self.server = Xvfb()
+        self.addCleanup(self.server.close)
+        self.user = unprivileged_user()
+        # The saver where the user can run it, named as the daemon's hack folder names it.
+        self.folder = tempfile.mkdtemp(prefix="lumora-daemon-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        os.chmod(self.folder, 0o755)
+        self.saver = os.path.join(self.folder, "lumora")
+        shutil.copy(SAVER, self.saver)
+        os.chmod(self.saver, 0o755)
+        self.home = tempfile.mkdtemp(prefix="lumora-daemon-home-")
+        self.addCleanup(shutil.rmtree, self.home, True)
+        with open(os.path.join(self.home, ".xscreensaver"), "w") as settings:
+            settings.write(f"""mode: one
+selected: 0
+timeout: 0:30:00
+lock: False
+fade: False
+unfade: False
+splash: False
+captureStderr: False
+programs: "Lumora" {self.saver} --root \\n
+""")
+        os.chown(self.home, self.user.pw_uid, self.user.pw_gid)
+        os.chown(os.path.join(self.home, ".xscreensaver"), self.user.pw_uid, self.user.pw_gid)
+        self.env = dict(self.server.env, HOME=self.home, USER=self.user.pw_name, LOGNAME=self.user.pw_name)
+        self.daemon = subprocess.Popen(self.as_user(["xscreensaver", "--no-splash", "--verbose"]), env=self.env,
+                                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        self.addCleanup(self.stop_daemon)
+
+    def as_user(self, command):
+        if os.geteuid() != 0:
+            return command
+        return ["setpriv", f"--reuid={self.user.pw_uid}", f"--regid={self.user.pw_gid}", "--init-groups",
+                "--reset-env", "env", *(f"{k}={v}" for k, v in self.env_for_user().items()), *command]
+
+    def env_for_user(self):
+        return {"DISPLAY": self.server.name, "HOME": self.home, "USER": self.user.pw_name,
+                "LOGNAME": self.user.pw_name, "PATH": "/usr/libexec/xscreensaver:/usr/bin:/bin"}
+
+    def command(self, *args):
+        return subprocess.run(self.as_user(["xscreensaver-command", *args]), env=self.env, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, text=True, timeout=20)
+
+    def stop_daemon(self):
+        if self.daemon.poll() is None:
+            self.command("-exit")
+            try:
+                self.daemon.wait(10)
+            except subprocess.TimeoutExpired:
+                self.daemon.kill()
+                self.daemon.wait()
+        self.daemon.stdout.close()
+
+    def test_activate_shows_the_comets_full_screen_and_deactivate_ends_the_saver(self):
+        wait_for(lambda: self.command("-version").returncode == 0, "the daemon to answer", 20, 0.2)
+        result = self.command("-activate")
+        self.assertEqual(result.returncode, 0, result.stdout)
+        pids = wait_for(lambda: saver_processes(self.saver), "the daemon to start lumora", 20)
+
+        root = self.server.x.screen().root
+        box = letterbox(*SCREEN)
+
+        def drawn():
+            picture = Picture(root, *SCREEN)
+            return (picture.stray_outside(box) is None and picture.black_share_inside(box) > 0.5
+                    and picture.lit_inside(box) >= 20)
+        wait_for(drawn, f"the comets in {box} on a black screen", 20, 0.2)
+
+        result = self.command("-deactivate")
+        self.assertEqual(result.returncode, 0, result.stdout)
+        wait_for(lambda: not any(p in saver_processes(self.saver) for p in pids), "the saver to end", 10)
+        self.assertIsNone(self.daemon.poll(), "the daemon ended")
+
+
+def main():
+    global SAVER
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--saver", required=True)
+    parser.add_argument("unittest_args", nargs="*")
+    args = parser.parse_args()
+    SAVER = os.path.abspath(args.saver)
+    for tool in ("Xvfb", "xscreensaver", "xscreensaver-command"):
+        if shutil.which(tool) is None:
+            print(f"SKIP: {tool} is not installed (scripts/test-saver.sh installs it)")
+            sys.exit(SKIP)
+    unittest.main(argv=[sys.argv[0], "-v"] + args.unittest_args)
+
+
+if __name__ == "__main__":
+    main()

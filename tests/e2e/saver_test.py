@@ -294,7 +294,10 @@ class OwnWindowTest(SaverTest):
         self.server.x.sync()
         wait_for(lambda: Picture(window, 500, 700).stray_outside(letterbox(500, 700)) is None, "the picture to fit")
         self.shows_letterbox(window, 500, 700)
-        subprocess.run(["xdotool", "key", "--window", str(window.id), "Escape"], env=self.server.env, check=True)
+        # A real key press (XTEST) into the focused window.
+        window.set_input_focus(X.RevertToParent, X.CurrentTime)
+        self.server.x.sync()
+        subprocess.run(["xdotool", "key", "Escape"], env=self.server.env, check=True)
         self.assert_ends_cleanly(time.monotonic())
 
     def test_fullscreen_covers_the_screen(self):

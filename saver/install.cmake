@@ -8,11 +8,12 @@ install(TARGETS lumora-saver RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/lumora.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/lumora-saver.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
-# A relative link, so the installed tree can be moved (DESTDIR, packages).
-file(RELATIVE_PATH LUMORA_SAVER_LINK_TARGET "${CMAKE_INSTALL_FULL_LIBEXECDIR}/xscreensaver"
-     "${CMAKE_INSTALL_FULL_BINDIR}/lumora-saver")
+# A relative link, so the installed tree can be moved (DESTDIR, packages). The prefix is
+# read when installing: `cmake --install --prefix` may differ from the configured one.
+file(RELATIVE_PATH LUMORA_SAVER_LINK_TARGET "/prefix/${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver"
+     "/prefix/${CMAKE_INSTALL_BINDIR}/lumora-saver")
 install(CODE "
-  set(hack_dir \"\$ENV{DESTDIR}${CMAKE_INSTALL_FULL_LIBEXECDIR}/xscreensaver\")
+  set(hack_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver\")
   file(MAKE_DIRECTORY \"\${hack_dir}\")
   file(REMOVE \"\${hack_dir}/lumora\")
   file(CREATE_LINK \"${LUMORA_SAVER_LINK_TARGET}\" \"\${hack_dir}/lumora\" SYMBOLIC)

@@ -1,7 +1,8 @@
-"""lumora-saver under a real xscreensaver daemon on a private Xvfb: activated with
-`xscreensaver-command -activate` it fills the screen with the letterboxed comets, and
-`-deactivate` ends it. The daemon refuses to run display modes as root, so as root the
-test runs the daemon as an unprivileged user it creates (or finds)."""
+"""lumora-saver installed as xscreensaver finds it (`cmake --install` into a scratch
+folder with the prefix /usr), under a real xscreensaver daemon on a private Xvfb:
+activated with `xscreensaver-command -activate` it fills the screen with the letterboxed
+comets, and `-deactivate` ends it. The daemon refuses to run display modes as root, so
+as root the test runs the daemon as an unprivileged user it creates (or finds)."""
 import argparse
 import os
 import pwd
@@ -16,7 +17,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from lumora_e2e import SKIP, wait_for  # noqa: E402
 from saver_test import SCREEN, Picture, Xvfb, letterbox  # noqa: E402
 
-SAVER = None
+BUILD = None  # the build folder, installed from
+CMAKE = "cmake"
 TEST_USER = "lumora-saver-test"  # made when run as root and missing
 
 
@@ -51,13 +53,15 @@ class DaemonTest(unittest.TestCase):
         self.server = Xvfb()
         self.addCleanup(self.server.close)
         self.user = unprivileged_user()
-        # The saver where the user can run it, named as the daemon's hack folder names it.
+        # Installed where the user can run it; the daemon finds it by its name in the hack folder.
         self.folder = tempfile.mkdtemp(prefix="lumora-daemon-")
         self.addCleanup(shutil.rmtree, self.folder, True)
         os.chmod(self.folder, 0o755)
-        self.saver = os.path.join(self.folder, "lumora")
-        shutil.copy(SAVER, self.saver)
-        os.chmod(self.saver, 0o755)
+        subprocess.run([CMAKE, "--install", BUILD, "--prefix", "/usr"], env=dict(os.environ, DESTDIR=self.folder),
+                       check=True, stdout=subprocess.DEVNULL)
+        self.hack_folder = os.path.join(self.folder, "usr", "libexec", "xscreensaver")
+        self.saver = os.path.realpath(os.path.join(self.hack_folder, "lumora"))
+        self.assertEqual(self.saver, os.path.join(self.folder, "usr", "bin", "lumora-saver"))
         self.home = tempfile.mkdtemp(prefix="lumora-daemon-home-")
         self.addCleanup(shutil.rmtree, self.home, True)
         with open(os.path.join(self.home, ".xscreensaver"), "w") as settings:
@@ -69,11 +73,11 @@ fade: False
 unfade: False
 splash: False
 captureStderr: False
-programs: "Lumora" {self.saver} --root \\n
+programs: "Lumora" lumora --root \\n
 """)
         os.chown(self.home, self.user.pw_uid, self.user.pw_gid)
         os.chown(os.path.join(self.home, ".xscreensaver"), self.user.pw_uid, self.user.pw_gid)
-        self.env = dict(self.server.env, HOME=self.home, USER=self.user.pw_name, LOGNAME=self.user.pw_name)
+        self.env = dict(self.server.env, **self.env_for_user())
         self.daemon = subprocess.Popen(self.as_user(["xscreensaver", "--no-splash", "--verbose"]), env=self.env,
                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         self.addCleanup(self.stop_daemon)
@@ -86,7 +90,7 @@ programs: "Lumora" {self.saver} --root \\n
 
     def env_for_user(self):
         return {"DISPLAY": self.server.name, "HOME": self.home, "USER": self.user.pw_name,
-                "LOGNAME": self.user.pw_name, "PATH": "/usr/libexec/xscreensaver:/usr/bin:/bin"}
+                "LOGNAME": self.user.pw_name, "PATH": f"{self.hack_folder}:/usr/libexec/xscreensaver:/usr/bin:/bin"}
 
     def command(self, *args):
         return subprocess.run(self.as_user(["xscreensaver-command", *args]), env=self.env, stdout=subprocess.PIPE,
@@ -124,12 +128,13 @@ programs: "Lumora" {self.saver} --root \\n
 
 
 def main():
-    global SAVER
+    global BUILD, CMAKE
     parser = argparse.ArgumentParser()
-    parser.add_argument("--saver", required=True)
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--cmake", default="cmake")
     parser.add_argument("unittest_args", nargs="*")
     args = parser.parse_args()
-    SAVER = os.path.abspath(args.saver)
+    BUILD, CMAKE = os.path.abspath(args.build), args.cmake
     for tool in ("Xvfb", "xscreensaver", "xscreensaver-command"):
         if shutil.which(tool) is None:
             print(f"SKIP: {tool} is not installed (scripts/test-saver.sh installs it)")

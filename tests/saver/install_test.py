@@ -1,0 +1,62 @@
+"""lumora-saver's install rules: `cmake --install` with the prefix /usr into a scratch
+folder puts the program, xscreensaver's link to it, its settings description and its
+manual page where Debian's xscreensaver and man look, and they agree with the program."""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ElementTree
+
+BUILD, CMAKE = None, "cmake"
+
+
+class InstallTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory()
+        subprocess.run([CMAKE, "--install", BUILD, "--prefix", "/usr"], check=True, stdout=subprocess.DEVNULL,
+                       env=dict(os.environ, DESTDIR=cls.folder.name))
+        cls.usr = os.path.join(cls.folder.name, "usr")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.folder.cleanup()
+
+    def path(self, *parts):
+        return os.path.join(self.usr, *parts)
+
+    def test_the_hack_folder_links_to_the_program_relatively(self):
+        link = self.path("libexec", "xscreensaver", "lumora")
+        self.assertTrue(os.path.islink(link))
+        self.assertFalse(os.path.isabs(os.readlink(link)))
+        self.assertEqual(os.path.realpath(link), os.path.realpath(self.path("bin", "lumora-saver")))
+        version = subprocess.run([link, "--version"], stdout=subprocess.PIPE, text=True, check=True).stdout
+        self.assertTrue(version.startswith("lumora-saver "), version)
+
+    def test_settings_description_names_the_hack_and_runs_it_with_root(self):
+        root = ElementTree.parse(self.path("share", "xscreensaver", "config", "lumora.xml")).getroot()
+        self.assertEqual(root.tag, "screensaver")
+        self.assertEqual(root.get("name"), "lumora")  # the file name in the hack folder
+        self.assertEqual(root.get("_label"), "Lumora")
+        self.assertEqual([c.get("arg") for c in root.iter("command")], ["--root"])
+        self.assertTrue(root.findtext("_description").strip())
+        # Every option it sets is one the program takes.
+        usage = subprocess.run([self.path("bin", "lumora-saver"), "--help"], stdout=subprocess.PIPE, text=True).stdout
+        for element in root.iter():
+            for attribute in ("arg", "arg-set", "arg-unset"):
+                if element.get(attribute):
+                    self.assertIn(element.get(attribute).split()[0], usage)
+
+    def test_manual_page_documents_every_option(self):
+        page = open(self.path("share", "man", "man6", "lumora-saver.6")).read()
+        self.assertTrue(page.startswith(".TH LUMORA-SAVER 6"))
+        usage = subprocess.run([self.path("bin", "lumora-saver"), "--help"], stdout=subprocess.PIPE, text=True).stdout
+        for option in sorted(set(re.findall(r"^  (--[a-z-]+)", usage, re.M))):
+            self.assertIn(option.replace("-", "\\-"), page, option)
+
+
+if __name__ == "__main__":
+    BUILD, CMAKE = os.path.abspath(sys.argv[1]), sys.argv[2]
+    unittest.main(argv=[sys.argv[0], "-v"])

@@ -239,8 +239,14 @@ bool GpuBackend::ReadPixels(std::vector<std::uint8_t>& rgb, int& width, int& hei
   if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0 || width <= 0 || height <= 0) return false;
   constexpr int kBytesPerPixel = 3;
   rgb.resize(static_cast<std::size_t>(width) * height * kBytesPerPixel);
-  return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), width * kBytesPerPixel) ==
-         0;
+  // SDL reads within the viewport: the whole target needs the whole viewport for a moment.
+  SDL_Rect viewport;
+  SDL_RenderGetViewport(renderer_, &viewport);
+  SDL_RenderSetViewport(renderer_, nullptr);
+  const bool read =
+      SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), width * kBytesPerPixel) == 0;
+  SDL_RenderSetViewport(renderer_, &viewport);
+  return read;
 }
 
 const GpuBackend* AsGpu(const RenderBackend& backend) { return dynamic_cast<const GpuBackend*>(&backend); }

@@ -232,5 +232,44 @@ TEST_F(BackendAgreementTest, OpaqueEdgesCoverTheSamePixels) {
   EXPECT_LE(d.mean, 0.01);
 }
 
+// The scene fitted into a 600 x 450 area of the window: both back-ends scale it alike,
+// offset it by the viewport's corner and draw nothing outside the viewport.
+TEST_F(BackendAgreementTest, ViewScalesOffsetsAndClipsAlike) {
+  RegisterGlowSprite();
+  ImageRef sprite = EnsureGlowImage();
+  ASSERT_NE(sprite, nullptr);
+  const View view = FitView(kWidth, kHeight, kWidth, 450);  // scale 0.75 at (100, 0), 600 x 450
+  ASSERT_EQ(view.viewport, (PixelViewport{100, 0, 600, 450}));
+  auto draw = [&](RenderBackend& backend) {
+    SetRenderBackend(&backend);
+    SetView(view);
+    DrawScene(*sprite, GlowScene());
+    std::vector<std::uint8_t> frame = ReadFrame(backend);
+    SetRenderBackend(nullptr);
+    return frame;
+  };
+  std::string why;
+  std::unique_ptr<RenderBackend> gpu = CreateGpuBackend(window_, "opengl", why);
+  ASSERT_NE(gpu, nullptr) << why;
+  const std::vector<std::uint8_t> gpuFrame = draw(*gpu);
+  std::unique_ptr<RenderBackend> cpu = CreateCpuBackend(kWidth, kHeight);
+  const std::vector<std::uint8_t> cpuFrame = draw(*cpu);
+  ASSERT_EQ(gpuFrame.size(), cpuFrame.size());
+
+  long total = 0, litInside = 0;
+  for (std::size_t i = 0; i < cpuFrame.size(); ++i) {
+    const int x = static_cast<int>(i / 3 % kWidth), y = static_cast<int>(i / 3 / kWidth);
+    const bool inside = x >= 100 && x < 700 && y < 450;
+    if (!inside) {
+      ASSERT_EQ(gpuFrame[i], 0) << "GPU pixel " << x << ", " << y;
+      ASSERT_EQ(cpuFrame[i], 0) << "CPU pixel " << x << ", " << y;
+    }
+    litInside += inside && cpuFrame[i] != 0;
+    total += std::abs(static_cast<int>(gpuFrame[i]) - static_cast<int>(cpuFrame[i]));
+  }
+  EXPECT_GT(litInside, 50000);
+  EXPECT_LE(static_cast<double>(total) / static_cast<double>(cpuFrame.size()), kMeanDifference);
+}
+
 }  // namespace
 }  // namespace gfx

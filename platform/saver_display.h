@@ -32,8 +32,9 @@ bool OpenSaverDisplay(const SaverWindowRequest& request, std::string& why);
 // again. Also true on the first call after the display opens.
 bool FollowDrawingAreaSize(int& width, int& height);
 
-// True once the foreign window has been destroyed by its owner; drawing into it has
-// stopped without an error message.
+// True once the foreign window has been destroyed by its owner (also when that happened
+// while OpenSaverDisplay was taking it over); drawing into it has stopped without an
+// error message.
 bool SaverWindowGone();
 
 // Releases the back-end and lets go of the window (a foreign one stays where it is).

@@ -1,8 +1,9 @@
 // The screensaver's display on SDL and X11: a foreign X window taken over with
 // SDL_CreateWindowFrom and watched on SDL's own X connection (size, exposure,
 // destruction; its errors after destruction swallowed), or an own resizable or
-// full-screen window; the CPU back-end sized to the drawing area, presented through the
-// window surface as the program's display does.
+// full-screen window; SDL's renderer on graphics hardware (as the program chooses it),
+// else the CPU back-end sized to the drawing area, presented through the window surface
+// as the program's display does.
 #include "platform/saver_display.h"
 
 #include <SDL.h>
@@ -15,7 +16,9 @@
 #include <memory>
 #include <new>
 
+#include "gfx/backends/choice.h"
 #include "gfx/backends/cpu.h"
+#include "gfx/backends/gpu.h"
 #include "gfx/graphics.h"
 #include "platform/display_sdl.h"
 
@@ -30,8 +33,10 @@ struct SaverDisplay {
   // after the foreign one, receives them instead.
   SDL_Window* wakeWindow = nullptr;
   Display* connection = nullptr;  // SDL's own X connection
+  gfx::BackendPlan plan;  // whether to try SDL's renderer (graphics hardware, or one named)
   std::unique_ptr<gfx::RenderBackend> backend;
-  int width = 0, height = 0;  // the back-end's frame, pixels
+  bool gpu = false;           // the back-end is SDL's renderer, which follows the window itself
+  int width = 0, height = 0;  // the drawing area the back-end was installed for, pixels
   // The window surface the last frame went into: a new one gets the whole frame.
   SDL_Surface* presentedSurface = nullptr;
 };
@@ -48,7 +53,7 @@ XErrorHandler previousErrorHandler = nullptr;
 
 // Requests on a window its owner has destroyed fail with BadWindow or BadDrawable (the
 // frame's image put, SDL's own calls): they mean "gone", not a fault. Anything else goes
-// to the handler that was there before.
+// to the handler that was there before, which reports it.
 int OnXError(Display* display, XErrorEvent* error) {
   const unsigned long watched = watchedWindow.load();
   const bool aboutWindow = watched != 0 && error->resourceid == watched;
@@ -56,6 +61,11 @@ int OnXError(Display* display, XErrorEvent* error) {
     windowGone = true;
     return 0;
   }
+  // Once it is gone, what was made for it may not exist either (a graphics context whose
+  // creation failed with the window, freed later), nor match what remains.
+  const bool madeForIt = error->error_code == BadWindow || error->error_code == BadDrawable ||
+                         error->error_code == BadGC || error->error_code == BadMatch;
+  if (windowGone && madeForIt) return 0;
   return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
 }
 
@@ -145,6 +155,8 @@ bool OpenForeignWindow(std::uint64_t id, std::string& why) {
   if (!ForeignWindowSize(xWindow, width, height, why)) return false;
   foreignWidth = width;
   foreignHeight = height;
+  // SDL's OpenGL renderer can draw into a foreign window only when told it may.
+  SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, saver.plan.windowNeedsGl ? "1" : "0");
   saver.window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(xWindow)));
   if (saver.window == nullptr) {
     why = SDL_GetError();
@@ -162,8 +174,15 @@ bool OpenForeignWindow(std::uint64_t id, std::string& why) {
 bool OpenOwnWindow(const std::string& title, bool fullScreen, std::string& why) {
   constexpr int kOpeningWidth = 800, kOpeningHeight = 600;  // the scene's own size, pixels
   const Uint32 flags = SDL_WINDOW_RESIZABLE | (fullScreen ? Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP} : Uint32{0});
-  saver.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kOpeningWidth,
-                                  kOpeningHeight, flags);
+  const auto create = [&](Uint32 extra) {
+    return SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kOpeningWidth,
+                            kOpeningHeight, flags | extra);
+  };
+  saver.window = create(saver.plan.windowNeedsGl ? Uint32{SDL_WINDOW_OPENGL} : Uint32{0});
+  if (saver.window == nullptr && saver.plan.windowNeedsGl) {
+    saver.plan = gfx::PlanBackend("software");  // no OpenGL here at all: draw on the CPU
+    saver.window = create(0);
+  }
   if (saver.window == nullptr) {
     why = SDL_GetError();
     return false;
@@ -196,6 +215,7 @@ bool OpenSaverDisplay(const SaverWindowRequest& request, std::string& why) {
   }
   // Straight to the window system: no OpenGL texture between our frame and the window.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  saver.plan = gfx::PlanBackend(SDL_GetHint(SDL_HINT_RENDER_DRIVER), gfx::HasGraphicsDevice());
   const bool opened = request.kind == SaverWindowKind::Foreign
                           ? OpenForeignWindow(request.windowId, why)
                           : OpenOwnWindow(request.title, request.kind == SaverWindowKind::FullScreen, why);
@@ -211,8 +231,25 @@ bool FollowDrawingAreaSize(int& width, int& height) {
   width = std::max(width, 1);
   height = std::max(height, 1);
   if (saver.backend != nullptr && width == saver.width && height == saver.height) return false;
+  saver.width = width;
+  saver.height = height;
+  if (saver.gpu) {
+    gfx::SetRenderBackend(saver.backend.get());  // SDL's renderer has followed the window already
+    return true;
+  }
   gfx::SetRenderBackend(nullptr);
   saver.backend.reset();  // the old frame goes before the new one is made
+  if (saver.plan.tryGpu) {
+    std::string why;
+    saver.backend = gfx::CreateGpuBackend(saver.window, saver.plan.driver, why);
+    saver.gpu = saver.backend != nullptr && gfx::KeepGpuBackend(saver.plan, gfx::GpuBackendIsHardware(*saver.backend));
+    if (saver.gpu) {
+      gfx::SetRenderBackend(saver.backend.get());
+      return true;
+    }
+    saver.backend.reset();
+    saver.plan = gfx::PlanBackend("software");  // once refused, the CPU back-end from now on
+  }
   try {
     saver.backend = gfx::CreateCpuBackend(width, height, [](const gfx::CpuFrame& frame) { PresentCpuFrame(frame); });
   } catch (const std::bad_alloc&) {
@@ -223,8 +260,6 @@ bool FollowDrawingAreaSize(int& width, int& height) {
     width = height = 1;
     saver.backend = gfx::CreateCpuBackend(1, 1, [](const gfx::CpuFrame& frame) { PresentCpuFrame(frame); });
   }
-  saver.width = width;
-  saver.height = height;
   saver.presentedSurface = nullptr;
   gfx::SetRenderBackend(saver.backend.get());
   return true;

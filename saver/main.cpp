@@ -61,6 +61,15 @@ platform::SaverWindowRequest WindowRequest(const SaverOptions& options) {
   return request;
 }
 
+// The window we drew into is gone, and with it everything shown: nothing is left to put
+// back. Tearing down a renderer whose window has vanished can take the OpenGL driver most
+// of a second, and the window's owner waits for us; the system and the X server reclaim
+// the rest at once.
+[[noreturn]] void EndAfterWindowGone() {
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
 void ReportFrameRate(FrameRateMeter& meter) {
   if (const auto rate = meter.Frame(platform::MillisecondClock())) {
     std::fprintf(stderr, "lumora-saver: %.1f frames per second\n", *rate);
@@ -87,7 +96,11 @@ int main(int argc, char** argv) {
 
   std::string why;
   if (!platform::StartPlatform(why)) Fail("cannot open the display", why);
-  if (!platform::OpenSaverDisplay(WindowRequest(options), why)) Fail("cannot draw into the window", why);
+  if (!platform::OpenSaverDisplay(WindowRequest(options), why)) {
+    // Closed while we were setting up (a preview the user left at once): done, not failed.
+    if (platform::SaverWindowGone()) EndAfterWindowGone();
+    Fail("cannot draw into the window", why);
+  }
   platform::Timer* frameTimer = platform::CreateTimer(kFrameRate, why);
   if (frameTimer == nullptr) Fail("cannot start the frame timer", why);
   Animation animation;
@@ -105,7 +118,7 @@ int main(int argc, char** argv) {
     gfx::PresentFrame();
     platform::WaitTimer(*frameTimer);
     if (options.fps) ReportFrameRate(meter);
-    if (platform::SaverWindowGone()) break;
+    if (platform::SaverWindowGone()) EndAfterWindowGone();
     if (platform::KeyHit(platform::kKeySpace) != 0) animation.moving = !animation.moving;
     if (platform::KeyHit(platform::kKeyEscape) != 0) break;
     if (platform::CloseRequested() != 0) break;  // SIGTERM, SIGINT, the close box

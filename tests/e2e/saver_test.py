@@ -233,6 +233,19 @@ class ForeignWindowTest(SaverTest):
             self.shows_letterbox(window, width, height)
         self.assert_ends_cleanly(self.destroy(window))
 
+    def test_sdl_renderer_draws_the_same_letterbox_and_follows_a_resize(self):
+        # Named, SDL's OpenGL renderer is kept even in software (Mesa under Xvfb): the
+        # path graphics hardware takes.
+        window = self.make_window(640, 1136)
+        self.start("--window-id", hex(window.id), env=dict(self.server.env, SDL_RENDER_DRIVER="opengl"))
+        self.shows_letterbox(window, 640, 1136)
+        window.configure(width=1000, height=400)
+        self.server.x.sync()
+        wait_for(lambda: Picture(window, 1000, 400).stray_outside(letterbox(1000, 400)) is None,
+                 "the picture to fit 1000 x 400", 5)
+        self.shows_letterbox(window, 1000, 400)
+        self.assert_ends_cleanly(self.destroy(window))
+
     def test_destroyed_at_any_moment_it_ends_cleanly(self):
         rng = random.Random(os.environ.get("LUMORA_SAVER_SEED", "saver"))
         for run in range(8):

@@ -64,10 +64,10 @@ class ScaledRenderTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(folder_); }
 
-  // Runs lumora-render with the seed and frame count of these tests plus `args`.
-  void Render(const std::string& args) {
+  // Runs lumora-render with the seed of these tests, `frames` frames and `args`.
+  void Render(const std::string& args, int frames = kFrames) {
     const std::string command = std::string("'") + LUMORA_RENDER + "' --seed " + std::to_string(kSeed) +
-                                " --frames " + std::to_string(kFrames) + " " + args;
+                                " --frames " + std::to_string(frames) + " " + args;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
 
@@ -133,9 +133,10 @@ TEST_F(ScaledRenderTest, TheProgramsOwnSizeGivesTheDefaultPictureByteForByte) {
 // scene ends and not somewhere inside.
 TEST_F(ScaledRenderTest, AnOddAspectLeavesBlackBarsBesideTheScene) {
   constexpr int kLeft = 233, kRight = 233 + 533;
-  Render("--size 1000x400 --frames-dir '" + (folder_ / "frames").string() + "'");
+  constexpr int kBarFrames = 200;
+  Render("--size 1000x400 --frames-dir '" + (folder_ / "frames").string() + "'", kBarFrames);
   int litNearLeft = 0, litNearRight = 0;
-  for (int frame = 1; frame <= kFrames; frame += 7) {
+  for (int frame = 1; frame <= kBarFrames; frame += 3) {
     char name[32];
     std::snprintf(name, sizeof name, "frame-%05d.png", frame);
     const Picture picture = ReadPng(folder_ / "frames" / name);

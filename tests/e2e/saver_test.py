@@ -18,6 +18,7 @@ try:
 except ImportError:
     sys.path.append("/usr/lib/python3/dist-packages")
     from Xlib import X, display as xdisplay
+from Xlib.protocol import event  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from lumora_e2e import SKIP, wait_for  # noqa: E402
@@ -311,6 +312,27 @@ class OwnWindowTest(SaverTest):
         window.set_input_focus(X.RevertToParent, X.CurrentTime)
         self.server.x.sync()
         subprocess.run(["xdotool", "key", "Escape"], env=self.server.env, check=True)
+        self.assert_ends_cleanly(time.monotonic())
+
+    def test_space_pauses_until_black_and_a_close_request_ends_it(self):
+        self.start("--window")
+        window = self.find_window()
+        box = self.shows_letterbox(window, 800, 600)
+
+        def press_space():
+            window.set_input_focus(X.RevertToParent, X.CurrentTime)
+            self.server.x.sync()
+            subprocess.run(["xdotool", "key", "space"], env=self.server.env, check=True)
+        press_space()  # the trails fade out within 51 frames
+        wait_for(lambda: Picture(window, 800, 600).black_share_inside(box) == 1.0, "a black picture", 5)
+        press_space()
+        wait_for(lambda: Picture(window, 800, 600).lit_inside(box) >= 20, "the comets again", 5)
+
+        x = self.server.x
+        close = event.ClientMessage(window=window, client_type=x.intern_atom("WM_PROTOCOLS"),
+                                    data=(32, [x.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
+        window.send_event(close, event_mask=0)
+        x.flush()
         self.assert_ends_cleanly(time.monotonic())
 
     def test_fullscreen_covers_the_screen(self):

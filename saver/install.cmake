@@ -1,17 +1,30 @@
-# Where xscreensaver finds lumora-saver: the program in bin, a link to it named "lumora"
-# in xscreensaver's hack folder, its settings description in xscreensaver's config
-# folder, and its manual page. With the prefix /usr these are the folders Debian's
-# xscreensaver reads.
+# Where xscreensaver finds lumora-saver: the program beside lumora (games, or bin where
+# the desktop files are not built), a link to it named "lumora" in xscreensaver's hack
+# folder, its settings description in xscreensaver's config folder, and its manual page.
+# With the prefix /usr these are the folders Debian's xscreensaver reads; the package
+# scripts/package.sh makes carries them too.
 include(GNUInstallDirs)
 
-install(TARGETS lumora-saver RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(DEFINED LUMORA_INSTALL_GAMESDIR)
+  set(LUMORA_SAVER_DIR ${LUMORA_INSTALL_GAMESDIR})
+else()
+  set(LUMORA_SAVER_DIR ${CMAKE_INSTALL_BINDIR})
+endif()
+install(TARGETS lumora-saver RUNTIME DESTINATION ${LUMORA_SAVER_DIR})
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/lumora.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
-install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/lumora-saver.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+# Compressed as the package's other manual pages are, where the desktop files are built.
+if(COMMAND lumora_gzip)
+  lumora_gzip(${CMAKE_CURRENT_SOURCE_DIR}/lumora-saver.6 ${CMAKE_CURRENT_BINARY_DIR}/lumora-saver.6.gz)
+  add_custom_target(lumora_saver_manual ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/lumora-saver.6.gz)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lumora-saver.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+else()
+  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/lumora-saver.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+endif()
 
 # A relative link, so the installed tree can be moved (DESTDIR, packages). The prefix is
 # read when installing: `cmake --install --prefix` may differ from the configured one.
 file(RELATIVE_PATH LUMORA_SAVER_LINK_TARGET "/prefix/${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver"
-     "/prefix/${CMAKE_INSTALL_BINDIR}/lumora-saver")
+     "/prefix/${LUMORA_SAVER_DIR}/lumora-saver")
 install(CODE "
   set(hack_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver\")
   file(MAKE_DIRECTORY \"\${hack_dir}\")

@@ -61,7 +61,7 @@ class DaemonTest(unittest.TestCase):
                        check=True, stdout=subprocess.DEVNULL)
         self.hack_folder = os.path.join(self.folder, "usr", "libexec", "xscreensaver")
         self.saver = os.path.realpath(os.path.join(self.hack_folder, "lumora"))
-        self.assertEqual(self.saver, os.path.join(self.folder, "usr", "bin", "lumora-saver"))
+        self.assertTrue(os.access(self.saver, os.X_OK), self.saver)
         self.home = tempfile.mkdtemp(prefix="lumora-daemon-home-")
         self.addCleanup(shutil.rmtree, self.home, True)
         with open(os.path.join(self.home, ".xscreensaver"), "w") as settings:

@@ -1,6 +1,7 @@
 """lumora-saver's install rules: `cmake --install` with the prefix /usr into a scratch
 folder puts the program, xscreensaver's link to it, its settings description and its
 manual page where Debian's xscreensaver and man look, and they agree with the program."""
+import gzip
 import os
 import re
 import subprocess
@@ -27,11 +28,16 @@ class InstallTest(unittest.TestCase):
     def path(self, *parts):
         return os.path.join(self.usr, *parts)
 
+    def saver_path(self):
+        return os.path.realpath(self.path("libexec", "xscreensaver", "lumora"))
+
     def test_the_hack_folder_links_to_the_program_relatively(self):
         link = self.path("libexec", "xscreensaver", "lumora")
         self.assertTrue(os.path.islink(link))
         self.assertFalse(os.path.isabs(os.readlink(link)))
-        self.assertEqual(os.path.realpath(link), os.path.realpath(self.path("bin", "lumora-saver")))
+        program = os.path.realpath(link)
+        self.assertEqual(os.path.basename(program), "lumora-saver")
+        self.assertTrue(os.path.exists(os.path.join(os.path.dirname(program), "lumora")), "not beside lumora")
         version = subprocess.run([link, "--version"], stdout=subprocess.PIPE, text=True, check=True).stdout
         self.assertTrue(version.startswith("lumora-saver "), version)
 
@@ -43,16 +49,20 @@ class InstallTest(unittest.TestCase):
         self.assertEqual([c.get("arg") for c in root.iter("command")], ["--root"])
         self.assertTrue(root.findtext("_description").strip())
         # Every option it sets is one the program takes.
-        usage = subprocess.run([self.path("bin", "lumora-saver"), "--help"], stdout=subprocess.PIPE, text=True).stdout
+        usage = subprocess.run([self.saver_path(), "--help"], stdout=subprocess.PIPE, text=True).stdout
         for element in root.iter():
             for attribute in ("arg", "arg-set", "arg-unset"):
                 if element.get(attribute):
                     self.assertIn(element.get(attribute).split()[0], usage)
 
     def test_manual_page_documents_every_option(self):
-        page = open(self.path("share", "man", "man6", "lumora-saver.6")).read()
+        plain = self.path("share", "man", "man6", "lumora-saver.6")
+        if os.path.exists(plain):
+            page = open(plain).read()
+        else:
+            page = gzip.open(plain + ".gz", "rt").read()
         self.assertTrue(page.startswith(".TH LUMORA-SAVER 6"))
-        usage = subprocess.run([self.path("bin", "lumora-saver"), "--help"], stdout=subprocess.PIPE, text=True).stdout
+        usage = subprocess.run([self.saver_path(), "--help"], stdout=subprocess.PIPE, text=True).stdout
         for option in sorted(set(re.findall(r"^  (--[a-z-]+)", usage, re.M))):
             self.assertIn(option.replace("-", "\\-"), page, option)
 

@@ -50,21 +50,26 @@ std::atomic<bool> windowGone{false};
 std::atomic<bool> exposed{false};
 std::atomic<int> foreignWidth{0}, foreignHeight{0};
 XErrorHandler previousErrorHandler = nullptr;
+constexpr int kFirstExtensionError = 128;  // error codes below are the core protocol's
 
 // Requests on a window its owner has destroyed fail with BadWindow or BadDrawable (the
-// frame's image put, SDL's own calls): they mean "gone", not a fault. Anything else goes
-// to the handler that was there before, which reports it.
+// frame's image put, SDL's own calls), or with an extension's own error for it (GLX's
+// GLXBadDrawable from the OpenGL renderer's buffer swap): they mean "gone", not a fault.
+// Anything else goes to the handler that was there before, which reports it.
+bool IsExtensionError(const XErrorEvent& error) { return error.error_code >= kFirstExtensionError; }
+
 int OnXError(Display* display, XErrorEvent* error) {
   const unsigned long watched = watchedWindow.load();
   const bool aboutWindow = watched != 0 && error->resourceid == watched;
-  if (aboutWindow && (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+  const bool drawableGone =
+      error->error_code == BadWindow || error->error_code == BadDrawable || IsExtensionError(*error);
+  if (aboutWindow && drawableGone) {
     windowGone = true;
     return 0;
   }
   // Once it is gone, what was made for it may not exist either (a graphics context whose
   // creation failed with the window, freed later), nor match what remains.
-  const bool madeForIt = error->error_code == BadWindow || error->error_code == BadDrawable ||
-                         error->error_code == BadGC || error->error_code == BadMatch;
+  const bool madeForIt = drawableGone || error->error_code == BadGC || error->error_code == BadMatch;
   if (windowGone && madeForIt) return 0;
   return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
 }

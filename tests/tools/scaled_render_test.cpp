@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -156,6 +157,20 @@ TEST_F(ScaledRenderTest, AnOddAspectLeavesBlackBarsBesideTheScene) {
   }
   EXPECT_GT(litNearLeft, 0);
   EXPECT_GT(litNearRight, 0);
+}
+
+// Sizes that cannot be pictures, and a video whose 4:2:0 planes cannot split an odd
+// side, are refused as a bad command line before any frame runs.
+TEST_F(ScaledRenderTest, ImpossibleSizesAreABadCommandLine) {
+  const char* cases[] = {"--size 0x600",   "--size 800x0",  "--size 16385x600", "--size 800",
+                         "--size x600",    "--size 8OOx600", "--size 800x600x2", "--size -800x600",
+                         "--size 801x600 --video /dev/null"};
+  for (const char* args : cases) {
+    const std::string command = std::string("'") + LUMORA_RENDER + "' " + args + " --png /dev/null 2>/dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << args;
+    EXPECT_EQ(WEXITSTATUS(status), 2) << args;
+  }
 }
 
 }  // namespace

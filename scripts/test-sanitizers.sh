@@ -13,7 +13,7 @@ sanitize="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-rec
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS="-O1 $sanitize" -DCMAKE_CXX_FLAGS="-O1 $sanitize" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" \
-  -DLUMORA_BUILD_BENCH=OFF >/dev/null
+  -DLUMORA_BUILD_TESTS=ON -DLUMORA_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build"
 
 if [[ -z "${DISPLAY:-}" ]]; then  # the GPU back-end's tests want an X server

@@ -36,44 +36,17 @@ EOF
   return $status
 }
 
-# Whether a package is installed for the machine's own architecture (or the one named):
-# with a package of two architectures dpkg-query prints one line for each.
-installed() {
-  dpkg-query -W -f='${binary:Package} ${Status}\n' "$1" 2>/dev/null |
-    awk -v p="$1" -v a="$(dpkg --print-architecture)" \
-      '($1 == p || $1 == p ":" a) && $2 " " $3 " " $4 == "install ok installed" { found = 1 }
-       END { exit !found }'
-}
-
-missing_packages() {
-  local p
-  for p in "$@"; do installed "$p" || echo "$p"; done
-}
-
-install_wine() {
-  local missing
-  mapfile -t missing < <(missing_packages "$@")
-  [[ ${#missing[@]} -eq 0 ]] && return 0
-  local sudo=""
-  [[ $(id -u) -eq 0 ]] || sudo=sudo
-  if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-    $sudo dpkg --add-architecture i386
-  fi
-  say "installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq >/dev/null
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-}
+source scripts/lib.sh  # install_missing: the apt install block every script shares
 
 if runs_32bit_code; then
   arch=i686 exe_dir=$root/build-win32
-  install_wine wine wine32:i386 libgl1:i386 libgl1-mesa-dri:i386
+  install_missing wine wine32:i386 libgl1:i386 libgl1-mesa-dri:i386
   wine=/usr/lib/wine/wine
   export WINEARCH=win32
 else
   arch=x86_64 exe_dir=$root/build-win64
   say "this machine cannot run 32-bit x86 code, so no 32-bit Wine: testing the 64-bit build"
-  install_wine wine wine64 libgl1-mesa-dri
+  install_missing wine wine64 libgl1-mesa-dri
   wine=/usr/lib/wine/wine64
   # Straight to the 64-bit loader and server, even where wine32 is installed too.
   export WINELOADER=$wine WINESERVER=/usr/lib/wine/wineserver64 WINEARCH=win64

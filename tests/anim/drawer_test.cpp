@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "anim/drawer.h"
@@ -24,6 +27,14 @@ const std::vector<Request> kSegmentRequests = {{100, 700}, {100, 500}, {200, 350
 constexpr float kControlRounding = 1e-3f;
 
 const TLinePoint& Newest() { return *points.back(); }
+
+// A test name from labelled numbers: {{"End", 100}, {"x", 500}} gives "End100x500".
+// (Built by appending: GCC 12 warns, wrongly, of overlapping copies in "K" + string.)
+std::string CaseName(std::initializer_list<std::pair<const char*, std::int32_t>> parts) {
+  std::string name;
+  for (const auto& [label, value] : parts) name.append(label).append(std::to_string(value));
+  return name;
+}
 
 float Distance(float ax, float ay, float bx, float by) {
   return static_cast<float>(std::hypot(static_cast<double>(ax) - bx, static_cast<double>(ay) - by));
@@ -79,7 +90,7 @@ TEST_P(FreshWalkerTest, FirstUpdateDropsTheFarPointAndHeadsRightAndDown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Distances, FreshWalkerTest, ::testing::Values(200, 273, 350),
-                         [](const auto& test) { return "K" + std::to_string(test.param); });
+                         [](const auto& test) { return CaseName({{"K", test.param}}); });
 
 TEST_F(DrawerTest, FirstVisiblePointLiesNextToTheCentreForEveryDraw) {
   float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
@@ -226,8 +237,7 @@ INSTANTIATE_TEST_SUITE_P(Bounds, DrawBoundsTest,
                          ::testing::Values(BoundsCase{100, 100, 200}, BoundsCase{700, 500, 350}),
                          [](const auto& test) {
                            const BoundsCase& c = test.param;
-                           return "End" + std::to_string(c.endX) + "x" + std::to_string(c.endY) + "K" +
-                                  std::to_string(c.k);
+                           return CaseName({{"End", c.endX}, {"x", c.endY}, {"K", c.k}});
                          });
 
 // The platform generator behind a recorder, as the program uses it.

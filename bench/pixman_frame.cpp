@@ -22,6 +22,59 @@ std::uint16_t ToColour16(double unit) {
   return static_cast<std::uint16_t>(std::lround(std::clamp(unit, 0.0, 1.0) * 255.0) * 257);
 }
 
+// The sprite with its edge texels repeated around it, as a8 alpha (rows kA8Stride bytes)
+// and as premultiplied a8r8g8b8.
+void PadSprite(const gfx::Image& image, std::vector<std::uint8_t>& alphaBits, std::vector<std::uint32_t>& spriteBits) {
+  alphaBits.assign(static_cast<std::size_t>(kA8Stride) * kPadded, 0);
+  spriteBits.assign(static_cast<std::size_t>(kPadded) * kPadded, 0);
+  for (int y = 0; y < kPadded; ++y) {
+    for (int x = 0; x < kPadded; ++x) {
+      const int sx = std::clamp(x - 1, 0, kTexels - 1), sy = std::clamp(y - 1, 0, kTexels - 1);
+      const std::uint8_t* texel = &image.pixels[static_cast<std::size_t>(sy) * image.pitch + sx * 4];
+      const std::uint32_t a = texel[3];
+      const auto premultiply = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+      alphaBits[y * kA8Stride + x] = texel[3];
+      spriteBits[y * kPadded + x] = a << 24 | premultiply(texel[0]) << 16 | premultiply(texel[1]) << 8 | premultiply(texel[2]);
+    }
+  }
+}
+
+// The sprite image this arrangement transforms and filters bilinearly, over the padded bits.
+pixman_image_t* MakeSprite(PixmanArrangement arrangement, std::vector<std::uint8_t>& alphaBits,
+                           std::vector<std::uint32_t>& spriteBits) {
+  pixman_image_t* sprite =
+      arrangement == PixmanArrangement::SolidThroughSpriteMask
+          ? pixman_image_create_bits(PIXMAN_a8, kPadded, kPadded, reinterpret_cast<std::uint32_t*>(alphaBits.data()),
+                                     kA8Stride)
+          : pixman_image_create_bits(PIXMAN_a8r8g8b8, kPadded, kPadded, spriteBits.data(), kPadded * 4);
+  pixman_image_set_filter(sprite, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  return sprite;
+}
+
+// A quad's tint as a solid image: premultiplied, so that as a solid source or as a
+// per-channel mask it scales the sprite alike.
+pixman_image_t* MakeTint(const gfx::SpriteQuad& q, PixmanArrangement arrangement) {
+  const double alpha = q.alpha / 255.0;
+  const pixman_color_t colour = {ToColour16(q.red / 255.0 * alpha), ToColour16(q.green / 255.0 * alpha),
+                                 ToColour16(q.blue / 255.0 * alpha), ToColour16(alpha)};
+  pixman_image_t* tint = pixman_image_create_solid_fill(&colour);
+  if (arrangement == PixmanArrangement::SpriteThroughTintMask) pixman_image_set_component_alpha(tint, 1);
+  return tint;
+}
+
+// From frame pixels to padded sprite texels: destination pixel centre X maps to padded
+// sprite coordinate 1 + (X - x0) * 16 / (x1 - x0).
+pixman_transform_t FrameToSprite(const gfx::SpriteQuad& q) {
+  const double sx = kTexels / (double(q.x1) - q.x0), sy = kTexels / (double(q.y1) - q.y0);
+  pixman_transform_t t;
+  pixman_transform_init_identity(&t);
+  t.matrix[0][0] = ToFixed(sx);
+  t.matrix[0][2] = ToFixed(1.0 - q.x0 * sx);
+  t.matrix[1][1] = ToFixed(sy);
+  t.matrix[1][2] = ToFixed(1.0 - q.y0 * sy);
+  return t;
+}
+
 }  // namespace
 
 struct PixmanFrame::Impl {
@@ -41,46 +94,11 @@ PixmanFrame::PixmanFrame(const SteadyFrame& steady, PixmanArrangement arrangemen
   m.arrangement = arrangement;
   m.frameBits.assign(static_cast<std::size_t>(kFrameWidth) * kFrameHeight, 0);
   m.frame = pixman_image_create_bits(PIXMAN_x8r8g8b8, kFrameWidth, kFrameHeight, m.frameBits.data(), kFrameWidth * 4);
-
-  // The sprite with its edge texels repeated around it.
-  const gfx::Image& image = steady.sprite;
-  m.alphaBits.assign(static_cast<std::size_t>(kA8Stride) * kPadded, 0);
-  m.spriteBits.assign(static_cast<std::size_t>(kPadded) * kPadded, 0);
-  for (int y = 0; y < kPadded; ++y) {
-    for (int x = 0; x < kPadded; ++x) {
-      const int sx = std::clamp(x - 1, 0, kTexels - 1), sy = std::clamp(y - 1, 0, kTexels - 1);
-      const std::uint8_t* texel = &image.pixels[static_cast<std::size_t>(sy) * image.pitch + sx * 4];
-      const std::uint32_t a = texel[3];
-      const auto premultiply = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-      m.alphaBits[y * kA8Stride + x] = texel[3];
-      m.spriteBits[y * kPadded + x] = a << 24 | premultiply(texel[0]) << 16 | premultiply(texel[1]) << 8 | premultiply(texel[2]);
-    }
-  }
-  if (arrangement == PixmanArrangement::SolidThroughSpriteMask) {
-    m.sprite = pixman_image_create_bits(PIXMAN_a8, kPadded, kPadded, reinterpret_cast<std::uint32_t*>(m.alphaBits.data()), kA8Stride);
-  } else {
-    m.sprite = pixman_image_create_bits(PIXMAN_a8r8g8b8, kPadded, kPadded, m.spriteBits.data(), kPadded * 4);
-  }
-  pixman_image_set_filter(m.sprite, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-
+  PadSprite(steady.sprite, m.alphaBits, m.spriteBits);
+  m.sprite = MakeSprite(arrangement, m.alphaBits, m.spriteBits);
   for (const gfx::SpriteQuad& q : steady.quads) {
-    const double alpha = q.alpha / 255.0;
-    // Premultiplied tint; as a solid source or as a per-channel mask it scales the sprite alike.
-    const pixman_color_t colour = {ToColour16(q.red / 255.0 * alpha), ToColour16(q.green / 255.0 * alpha),
-                                   ToColour16(q.blue / 255.0 * alpha), ToColour16(alpha)};
-    pixman_image_t* tint = pixman_image_create_solid_fill(&colour);
-    if (arrangement == PixmanArrangement::SpriteThroughTintMask) pixman_image_set_component_alpha(tint, 1);
-    m.tints.push_back(tint);
-
-    // Destination pixel centre X maps to padded sprite coordinate 1 + (X - x0) * 16 / (x1 - x0).
-    const double sx = kTexels / (double(q.x1) - q.x0), sy = kTexels / (double(q.y1) - q.y0);
-    pixman_transform_t t;
-    pixman_transform_init_identity(&t);
-    t.matrix[0][0] = ToFixed(sx);
-    t.matrix[0][2] = ToFixed(1.0 - q.x0 * sx);
-    t.matrix[1][1] = ToFixed(sy);
-    t.matrix[1][2] = ToFixed(1.0 - q.y0 * sy);
-    m.transforms.push_back(t);
+    m.tints.push_back(MakeTint(q, arrangement));
+    m.transforms.push_back(FrameToSprite(q));
     m.rects.push_back(gfx::raster::CoveredPixels(q, kFrameWidth, kFrameHeight));
   }
 }

@@ -26,11 +26,10 @@ fi
 # --- Whole-program measurement and start-up -------------------------------------------
 # The real program under a private Xvfb for PROGRAM_SECONDS (default 20), beside the
 # obvious SDL version of the same animation, and exec-to-first-present beside a minimal
-# SDL program. Presents are timestamped by an LD_PRELOAD shim; CPU and memory come from
-# /proc. Nothing in the program changes for it.
-cmake --build build-bench --target lumora >/dev/null
+# SDL program. Presents are timestamped by the harness's LD_PRELOAD probe; CPU and memory
+# come from /proc. Nothing in the program changes for it.
+cmake --build build-bench --target lumora lumora_tick_shim >/dev/null
 peer_src=../shared/peers/naive-sdl/peer.cpp
-cc -O2 -shared -fPIC -o "$results/present_shim.so" bench/program/present_shim.c -ldl
 cc -O2 -o "$results/floor" bench/program/minimal_window.c $(sdl2-config --cflags --libs)
 runs=(--run lumora build-bench/lumora)
 if [[ -f "$peer_src" ]]; then
@@ -43,7 +42,7 @@ source scripts/xvfb.sh
 start_xvfb
 trap 'stop_xvfb; rm -rf "$results"' EXIT
 echo "Measuring the programs under Xvfb ($DISPLAY)..." >&2
-python3 bench/program/measure.py --shim "$results/present_shim.so" --log-dir "$results" \
+python3 bench/program/measure.py --shim build-bench/harness/lumora_tick_shim.so --log-dir "$results" \
   --seconds "${PROGRAM_SECONDS:-20}" "${runs[@]}" \
   --startup lumora 1 build-bench/lumora --startup floor 1 "$results/floor" >"$results/program.lines"
 python3 bench/program/program_rows.py "$results/program.lines" "$results/program.json"

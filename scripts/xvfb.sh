@@ -1,24 +1,27 @@
 # Sourced: start_xvfb starts a private Xvfb on a free display and exports DISPLAY;
-# stop_xvfb ends it.
+# stop_xvfb ends it. The server is started as the window tests start theirs
+# (harness/xserver.py), by a small keeper process that is this shell's child.
 start_xvfb() {
-  local n
-  for n in $(seq 90 130); do
-    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-    # -noreset: a server that resets when its last client leaves drops the connections
-    # being made at that moment, and a test that starts a client just then fails.
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-    XVFB_PID=$!
-    for _ in $(seq 50); do
-      if xdpyinfo -display ":$n" >/dev/null 2>&1; then export DISPLAY=":$n"; return 0; fi
-      kill -0 "$XVFB_PID" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill "$XVFB_PID" 2>/dev/null || true
-  done
-  echo "test.sh: could not start Xvfb" >&2
-  return 1
+  local answer display=""
+  answer=$(mktemp -u "${TMPDIR:-/tmp}/lumora-xvfb.XXXXXX")
+  mkfifo "$answer"
+  python3 "$(dirname "${BASH_SOURCE[0]}")/../harness/xserver.py" serve >"$answer" &
+  XVFB_PID=$!
+  read -r display <"$answer" || true
+  rm -f "$answer"
+  if [[ -z $display ]]; then
+    wait "$XVFB_PID" 2>/dev/null || true
+    XVFB_PID=""
+    echo "xvfb.sh: could not start Xvfb" >&2
+    return 1
+  fi
+  export DISPLAY=$display
 }
 
 stop_xvfb() {
-  [[ -n "${XVFB_PID:-}" ]] && kill "$XVFB_PID" 2>/dev/null || true
+  if [[ -n "${XVFB_PID:-}" ]]; then
+    kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
+    XVFB_PID=""
+  fi
 }

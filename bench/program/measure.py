@@ -1,17 +1,19 @@
 #!/usr/bin/env python3
 """Whole-program measurement under X: CPU time per presented frame, frames per second
 and their drift, resident memory and start-up time, for Lumora and for reference programs
-run the same way in the same session. Presents are timestamped by present_shim.so
-(LD_PRELOAD); CPU and memory come from /proc. Prints one JSON object per program."""
+run the same way in the same session. Presents are timestamped by the harness's probe
+(LD_PRELOAD, harness/tick_shim.c); CPU and memory come from /proc. Prints one JSON object
+per program."""
 import argparse
 import json
-import mmap
 import os
 import signal
-import struct
 import subprocess
 import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
+from rates import EventLog, half_rates, rate  # noqa: E402
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 
@@ -30,31 +32,6 @@ def status_kib(pid, key):
     return 0
 
 
-class PresentLog:
-    def __init__(self, path):
-        self.path = path
-        self.map = None
-
-    def _open(self):
-        if self.map is None and os.path.exists(self.path) and os.path.getsize(self.path) > 8:
-            fd = os.open(self.path, os.O_RDONLY)
-            self.map = mmap.mmap(fd, os.path.getsize(self.path), prot=mmap.PROT_READ)
-            os.close(fd)
-        return self.map is not None
-
-    def count(self):
-        return struct.unpack_from("<Q", self.map, 0)[0] if self._open() else 0
-
-    def times(self, first, last):
-        """Present times in seconds for presents first..last (1-based, inclusive)."""
-        n = last - first + 1
-        return [t / 1e9 for t in struct.unpack_from(f"<{n}Q", self.map, 8 * first)]
-
-
-def rate(times):
-    return (len(times) - 1) / (times[-1] - times[0]) if len(times) > 1 else 0.0
-
-
 def fresh_log(path):
     """A log path with no file yet: a stale one would be read before the program starts."""
     if os.path.exists(path):
@@ -63,11 +40,12 @@ def fresh_log(path):
 
 
 def start_logged(argv, shim, log_path, stderr):
-    """Starts a program with the present shim; returns it, its log and its start time."""
-    env = dict(os.environ, LD_PRELOAD=shim, LUMORA_PRESENT_LOG=fresh_log(log_path))
+    """Starts a program with the probe logging its presents; returns it, its log and its
+    start time."""
+    env = dict(os.environ, LD_PRELOAD=shim, LUMORA_TEST_PRESENT_LOG=fresh_log(log_path))
     started = time.monotonic()
     proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=stderr)
-    return proc, PresentLog(log_path), started
+    return proc, EventLog(log_path), started
 
 
 def wait_for_presents(proc, log, count, deadline):
@@ -82,7 +60,7 @@ def measure(name, argv, shim, seconds, warmup, log_dir):
     if log.count() == 0:
         proc.kill()
         raise SystemExit(f"measure: {name} presented nothing: {proc.stderr.read().decode()[:300]}")
-    first_present = log.times(1, 1)[0] - started
+    first_present = log.times[0] / 1e9 - started
 
     time.sleep(warmup)
     cpu0, n0, t0 = cpu_seconds(proc.pid), log.count(), time.monotonic()
@@ -96,17 +74,16 @@ def measure(name, argv, shim, seconds, warmup, log_dir):
         proc.kill()
         status = "hung"
 
-    times = log.times(n0 + 1, n1)
-    half = len(times) // 2
-    fps = rate(times)
+    times = log.times[n0:n1]
+    first_half, second_half = half_rates(times)
     return {
         "program": name,
         "seconds": round(t1 - t0, 2),
         "frames": n1 - n0,
         "cpu_ms_per_frame": round(1000 * (cpu1 - cpu0) / max(1, n1 - n0), 3),
-        "fps": round(fps, 3),
-        "fps_first_half": round(rate(times[:half]), 3),
-        "fps_second_half": round(rate(times[half:]), 3),
+        "fps": round(rate(times), 3),
+        "fps_first_half": round(first_half, 3),
+        "fps_second_half": round(second_half, 3),
         "rss_mib": round(rss / 1024, 1),
         "peak_rss_mib": round(hwm / 1024, 1),
         "first_present_ms": round(1000 * first_present, 1),
@@ -122,7 +99,7 @@ def startup(name, argv, shim, runs, log_dir, present_index):
                                           subprocess.DEVNULL)
         wait_for_presents(proc, log, present_index, started + 10)
         if log.count() >= present_index:
-            samples.append(log.times(present_index, present_index)[0] - started)
+            samples.append(log.times[present_index - 1] / 1e9 - started)
         if proc.poll() is None:
             proc.send_signal(signal.SIGINT)
         try:

@@ -5,13 +5,15 @@ import argparse
 import ctypes
 import ctypes.util
 import os
-import random
 import shutil
-import signal
 import subprocess
 import sys
 import time
 import unittest
+
+# The private X server, and the small helpers the tests share with it, come from harness/.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
+from xserver import XServer, run, wait_for  # noqa: E402,F401  (the tests use them as e2e.*)
 
 SKIP = 77  # CTest's skip status for these scripts
 CLIENT_WIDTH, CLIENT_HEIGHT = 800, 600
@@ -32,75 +34,6 @@ def main():
         print("SKIP: Xvfb is not installed (scripts/install-deps.sh test installs it)")
         sys.exit(SKIP)
     unittest.main(argv=[sys.argv[0], "-v"] + ARGS.unittest_args)
-
-
-def run(command, env=None, timeout=10, check=True):
-    return subprocess.run(command, env=env, timeout=timeout, check=check,
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True).stdout
-
-
-class XServer:
-    """A private Xvfb; `env` carries its DISPLAY. With window_manager=True, openbox runs on it."""
-
-    def __init__(self, window_manager=False):
-        # A random display number well above the ones people and scripts usually take;
-        # Xvfb's own lock refuses a number in use, and then another is tried.
-        for number in random.sample(range(300, 1000), 20):
-            self.process, ready = self._start(number)
-            if ready:
-                break
-        else:
-            raise RuntimeError("Xvfb did not start")
-        self.display = f":{number}"
-        self.env = dict(os.environ, DISPLAY=self.display)
-        for variable in ("SDL_VIDEODRIVER", "SDL_RENDER_DRIVER", "WAYLAND_DISPLAY"):
-            self.env.pop(variable, None)
-        self.window_manager = None
-        if window_manager:
-            self.window_manager = subprocess.Popen(["openbox"], env=self.env,
-                                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            wait_for(lambda: "_NET_SUPPORTING_WM_CHECK" in run(["xprop", "-root"], env=self.env),
-                     "openbox to manage the screen")
-
-    @staticmethod
-    def _start(number):
-        """Xvfb on :number, and whether it came up (it writes the number once it accepts clients).
-        Without -noreset the server resets whenever its last client leaves, and drops any
-        connection being made at that moment: a program started right after an xdotool
-        call would then find no display."""
-        read_end, write_end = os.pipe()
-        process = subprocess.Popen(
-            ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-             "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end, "rb") as ready:
-            answer = ready.readline().strip()
-        if answer != str(number).encode():
-            process.kill()
-            process.wait()
-            return process, False
-        return process, True
-
-    def close(self):
-        for process in (self.window_manager, self.process):
-            if process is not None and process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
-
-
-def wait_for(condition, what, timeout=10.0, interval=0.02):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(interval)
-    raise AssertionError(f"timed out waiting for {what}")
 
 
 class Program:

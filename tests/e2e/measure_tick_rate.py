@@ -3,7 +3,7 @@
 timer's tick rate and drift, the present rate, and how soon it ends after Escape.
 
     tests/e2e/measure_tick_rate.py --lumora build/lumora \\
-        --shim build/tests/e2e/lumora_tick_shim.so [--seconds 10] [--render-driver opengl]
+        --shim build/harness/lumora_tick_shim.so [--seconds 10] [--render-driver opengl]
 """
 import argparse
 import os
@@ -13,13 +13,9 @@ import tempfile
 import time
 
 import lumora_e2e as e2e
+from rates import EventLog, gaps_ms, last_seconds, rate
 
 TIMER_PERIOD_NS = 16_000_000
-
-
-def read_times(path, field):
-    with open(path) as lines:
-        return [int(line.split()[field]) for line in lines if line.strip()]
 
 
 def main():
@@ -46,22 +42,20 @@ def main():
             status = program.wait_end(5)
             exit_ms = (time.monotonic() - asked) * 1000
             program.stop()
-            ticks = read_times(ticks_log, 0)
-            presents = read_times(presents_log, 1)
+            ticks = EventLog(ticks_log).refresh().times
+            presents = EventLog(presents_log).refresh().times
     finally:
         server.close()
 
     # The last `seconds` of the run, after start-up has settled.
-    end = ticks[-1]
-    window = [t for t in ticks if t >= end - args.seconds * 1e9]
-    rate = (len(window) - 1) / ((window[-1] - window[0]) / 1e9)
+    window = last_seconds(ticks, args.seconds)
     lateness_ms = [(t - ticks[0] - TIMER_PERIOD_NS * n) / 1e6 for n, t in enumerate(ticks)]
-    shown = [t for t in presents if t >= end - args.seconds * 1e9]
-    present_rate = (len(shown) - 1) / ((shown[-1] - shown[0]) / 1e9) if len(shown) > 1 else 0.0
-    gaps = sorted((b - a) / 1e6 for a, b in zip(shown, shown[1:]))
+    shown = last_seconds(presents, args.seconds, end=ticks[-1])
+    present_rate = rate(shown)
+    gaps = gaps_ms(shown)
 
-    print(f"ticks: {len(window)} in the last {args.seconds:g} s = {rate:.3f}/s "
-          f"(whole run {(len(ticks) - 1) / ((ticks[-1] - ticks[0]) / 1e9):.4f}/s; 62.5 expected)")
+    print(f"ticks: {len(window)} in the last {args.seconds:g} s = {rate(window):.3f}/s "
+          f"(whole run {rate(ticks):.4f}/s; 62.5 expected)")
     print(f"tick n against first tick + 16 ms * n: median {statistics.median(lateness_ms):.3f} ms late, "
           f"worst {max(lateness_ms):.3f} ms, last {lateness_ms[-1]:.3f} ms (no drift: the last stays near 0)")
     if gaps:

@@ -1,6 +1,7 @@
-/* Test shim for the end-to-end tests, loaded with LD_PRELOAD into the real program. It
-   sees every event the program pushes into SDL's queue (the frame timer's ticks are the
-   only application-defined ones, type SDL_USEREVENT and above) and every present.
+/* LD_PRELOAD probe of the window tests and the whole-program measurement: ticks, presents.
+   Loaded into the real program (and into the programs measured beside it), it sees every event the program pushes into SDL's queue (the frame timer's ticks are
+   the only application-defined ones, type SDL_USEREVENT and above) and every present,
+   and changes nothing unless asked:
    LUMORA_TEST_TICKS=N      lets only the first N ticks through, each one only once the
                             program waits for it, so that every wait gets exactly one
                             tick however slow the machine: the program draws frames 1 to
@@ -8,7 +9,8 @@
    LUMORA_TEST_TICK_LOG     a file that gets one line per tick: its CLOCK_MONOTONIC time
                             in nanoseconds.
    LUMORA_TEST_PRESENT_LOG  a file that gets one line per present: "gpu" (SDL's renderer)
-                            or "cpu" (the window surface), then the time as above. */
+                            or "cpu" (the window surface), then the time as above.
+   harness/rates.py reads both logs. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -130,6 +132,14 @@ int SDL_UpdateWindowSurfaceRects(void* window, const void* rects, int count) {
   static int (*real)(void*, const void*, int);
   if (real == NULL) *(void**)&real = Real("SDL_UpdateWindowSurfaceRects");
   const int result = real(window, rects, count);
+  LogNow(presentLog, "cpu ");
+  return result;
+}
+
+int SDL_UpdateWindowSurface(void* window) {
+  static int (*real)(void*);
+  if (real == NULL) *(void**)&real = Real("SDL_UpdateWindowSurface");
+  const int result = real(window);
   LogNow(presentLog, "cpu ");
   return result;
 }

@@ -1,0 +1,58 @@
+"""Reading the probe's logs (harness/tick_shim.c) and rates from them: the one rate meter of
+the window-timer measurement and the whole-program benchmark. Times are CLOCK_MONOTONIC
+nanoseconds, the clock of Python's time.monotonic()."""
+
+
+class EventLog:
+    """A log the probe writes, one line per event: [KIND] NANOSECONDS, read as it grows.
+    `times` and `kinds` hold the events read so far ("gpu"/"cpu" for presents, "" for ticks)."""
+
+    def __init__(self, path):
+        self.path = path
+        self.times, self.kinds = [], []
+        self._offset, self._unfinished = 0, b""
+
+    def refresh(self):
+        """Reads what was added since the last call; a log not yet made reads as empty."""
+        try:
+            with open(self.path, "rb") as log:
+                log.seek(self._offset)
+                data = log.read()
+        except FileNotFoundError:
+            return self
+        self._offset += len(data)
+        lines = (self._unfinished + data).split(b"\n")
+        self._unfinished = lines.pop()  # a line still being written
+        for line in lines:
+            fields = line.split()
+            if fields:
+                self.times.append(int(fields[-1]))
+                self.kinds.append(fields[0].decode() if len(fields) > 1 else "")
+        return self
+
+    def count(self):
+        return len(self.refresh().times)
+
+
+def rate(times):
+    """Events per second from the first to the last of `times`; 0 with fewer than two."""
+    return (len(times) - 1) / ((times[-1] - times[0]) / 1e9) if len(times) > 1 else 0.0
+
+
+def last_seconds(times, seconds, end=None):
+    """The times from `seconds` before `end` (default: the last time) on."""
+    if not times:
+        return []
+    end = times[-1] if end is None else end
+    return [t for t in times if t >= end - seconds * 1e9]
+
+
+def half_rates(times):
+    """The rates of the first and the second half of `times`: their difference is the drift."""
+    half = len(times) // 2
+    return rate(times[:half]), rate(times[half:])
+
+
+def gaps_ms(times):
+    """The gaps between successive times in milliseconds, smallest first."""
+    return sorted((b - a) / 1e6 for a, b in zip(times, times[1:]))

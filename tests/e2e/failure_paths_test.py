@@ -16,14 +16,6 @@ THREAD_FAIL_SHIM = os.environ.get("LUMORA_THREAD_FAIL_SHIM")
 FAILURE_LIMIT_S = 3.0  # start-up (X connection, window, GL probe) and the failure, with room to spare
 
 
-def presents(log_path):
-    """The back-end named by each present in the tick shim's present log."""
-    if not os.path.exists(log_path):
-        return []
-    with open(log_path) as log:
-        return [line.split()[0] for line in log if line.strip()]
-
-
 class GpuRendererThatCannotBeMade(e2e.ServerTest):
     def run_with_render_driver(self, driver):
         """Runs the program with SDL_RENDER_DRIVER=`driver` until comets show, ends it with
@@ -34,7 +26,7 @@ class GpuRendererThatCannotBeMade(e2e.ServerTest):
             program.find_window()
             e2e.wait_for(lambda: len(e2e.screenshot(self.server).lit_pixels()) > 50, "comets on the screen")
             # Running on, not just started: the loop keeps presenting.
-            e2e.wait_for(lambda: len(presents(log)) > 10, "more than ten frames presented")
+            e2e.wait_for(lambda: len(e2e.presents(log)) > 10, "more than ten frames presented")
             e2e.run(["xdotool", "windowfocus", "--sync", program.window], env=self.server.env)
             asked = time.monotonic()
             program.key("Escape")
@@ -42,7 +34,7 @@ class GpuRendererThatCannotBeMade(e2e.ServerTest):
             self.assertLess(time.monotonic() - asked, 1.0)
             self.assertEqual(program.process.stderr.read(), "")
             leftovers.assert_nothing_left(self, self.server, {self.server.process.pid})
-            return presents(log)
+            return e2e.presents(log)
 
     def test_drivers_sdl_cannot_make_here_fall_back_to_the_cpu_back_end(self):
         # Real SDL driver names, not built into SDL on this system. (window_test.py shows

@@ -14,6 +14,7 @@ import unittest
 # The private X server, and the small helpers the tests share with it, come from harness/.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 from xserver import XServer, run, wait_for  # noqa: E402,F401  (the tests use them as e2e.*)
+from rates import EventLog  # noqa: E402
 
 SKIP = 77  # CTest's skip status for these scripts
 CLIENT_WIDTH, CLIENT_HEIGHT = 800, 600
@@ -87,6 +88,11 @@ class Program:
             self.process.wait()
         self.process.stdout.close()
         self.process.stderr.close()
+
+
+def presents(log_path):
+    """The back-end of every present in a LUMORA_TEST_PRESENT_LOG: "gpu" or "cpu"."""
+    return EventLog(log_path).refresh().kinds
 
 
 def client_geometry(server, window):

@@ -127,8 +127,7 @@ class BackendChoice(e2e.ServerTest):
         program = self.start(ticks=3, extra_env=dict(extra_env, LUMORA_TEST_PRESENT_LOG=log))
         program.find_window()
         time.sleep(SETTLE)
-        with open(log) as lines:
-            return {line.split()[0] for line in lines}
+        return set(e2e.presents(log))
 
     def setUp(self):
         super().setUp()

@@ -1,6 +1,9 @@
-"""Reading the probe's logs (harness/tick_shim.c) and rates from them: the one rate meter of
-the window-timer measurement and the whole-program benchmark. Times are CLOCK_MONOTONIC
-nanoseconds, the clock of Python's time.monotonic()."""
+"""Reading the probe's logs (harness/tick_shim.c) and rates from them, and a running
+program's CPU time and memory: the one meter of the window-timer, whole-program and sway
+measurements. Times are CLOCK_MONOTONIC nanoseconds, the clock of Python's time.monotonic()."""
+import os
+
+CLK_TCK = os.sysconf("SC_CLK_TCK")
 
 
 class EventLog:
@@ -56,3 +59,19 @@ def half_rates(times):
 def gaps_ms(times):
     """The gaps between successive times in milliseconds, smallest first."""
     return sorted((b - a) / 1e6 for a, b in zip(times, times[1:]))
+
+
+def cpu_seconds(pid):
+    """CPU time the process has used so far, user and system, all threads."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / CLK_TCK
+
+
+def status_kib(pid, key):
+    """A KiB figure of /proc/PID/status: "VmRSS" (resident now), "VmHWM" (its peak); 0 if absent."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(key + ":"):
+                return int(line.split()[1])
+    return 0

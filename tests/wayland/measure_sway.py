@@ -2,24 +2,16 @@
 """Prints Lumora's present rate, CPU time per presented frame (all threads) and resident
 memory on a headless sway, where the CPU back-end's frames go through SDL's accelerated
 window surface. Usage: measure_sway.py --lumora build/lumora --shim
-build/tests/e2e/lumora_tick_shim.so [--seconds N]"""
+build/harness/lumora_tick_shim.so [--seconds N]"""
 import argparse
 import os
+import sys
 import time
 
 import sway_test
 
-
-def cpu_seconds(pid):
-    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
-def resident_mib(pid):
-    for line in open(f"/proc/{pid}/status"):
-        if line.startswith("VmRSS:"):
-            return int(line.split()[1]) / 1024
-    return 0.0
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
+from rates import EventLog, cpu_seconds, status_kib  # noqa: E402
 
 
 def main():
@@ -34,14 +26,14 @@ def main():
         program = sway_test.Program(sway)
         program.find_window()
         time.sleep(3.0)  # warm-up
-        presents = lambda: sum(1 for _ in open(program.present_log))
+        presents = EventLog(program.present_log).count
         pid = program.process.pid
         cpu0, frames0, start = cpu_seconds(pid), presents(), time.monotonic()
         time.sleep(sway_test.ARGS.seconds)
         cpu1, frames1, end = cpu_seconds(pid), presents(), time.monotonic()
         frames = frames1 - frames0
         print(f"frames per second {frames / (end - start):.2f}, CPU per presented frame "
-              f"{1000 * (cpu1 - cpu0) / frames:.2f} ms, resident {resident_mib(pid):.1f} MiB")
+              f"{1000 * (cpu1 - cpu0) / frames:.2f} ms, resident {status_kib(pid, 'VmRSS') / 1024:.1f} MiB")
     finally:
         if program is not None:
             program.stop()

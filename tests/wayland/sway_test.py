@@ -4,6 +4,7 @@ with WAYLAND_DISPLAY set and no DISPLAY, screenshots by grim, keys by wtype, the
 request by swaymsg. Sway refuses to run as root, so as root both run as an unprivileged
 user (made once, as a system user without a home, if it does not exist yet)."""
 import argparse
+import functools
 import glob
 import json
 import os
@@ -14,6 +15,9 @@ import sys
 import tempfile
 import time
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
+import xserver  # noqa: E402
 
 SKIP = 77  # CTest's skip status
 APP_ID = "org.lumora.Lumora"
@@ -30,14 +34,8 @@ default_floating_border none
 ARGS = None
 
 
-def wait_for(condition, what, timeout=20.0, interval=0.05):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(interval)
-    raise AssertionError(f"timed out waiting for {what}")
+# The harness's wait, with more patience by default: sway starts slower than Xvfb.
+wait_for = functools.partial(xserver.wait_for, timeout=20.0, interval=0.05)
 
 
 def unprivileged_user():

@@ -34,11 +34,11 @@ def wait_for(condition, what, timeout=10.0, interval=0.02):
 class XServer:
     """A private Xvfb; `env` carries its DISPLAY. With window_manager=True, openbox runs on it."""
 
-    def __init__(self, window_manager=False):
+    def __init__(self, window_manager=False, screen=SCREEN):
         # A random display number well above the ones people and scripts usually take;
         # Xvfb's own lock refuses a number in use, and then another is tried.
         for number in random.sample(range(300, 1000), 20):
-            self.process, ready = self._start(number)
+            self.process, ready = self._start(number, screen)
             if ready:
                 break
         else:
@@ -55,14 +55,14 @@ class XServer:
                      "openbox to manage the screen")
 
     @staticmethod
-    def _start(number):
+    def _start(number, screen):
         """Xvfb on :number, and whether it came up (it writes the number once it accepts clients).
         Without -noreset the server resets whenever its last client leaves, and drops any
         connection being made at that moment: a program started right after an xdotool
         call would then find no display."""
         read_end, write_end = os.pipe()
         process = subprocess.Popen(
-            ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0", SCREEN, "-nolisten", "tcp",
+            ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp",
              "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)

@@ -49,7 +49,7 @@ python3 bench/program/program_rows.py "$results/program.lines" "$results/program
 # lumora-saver's CPU per frame at 800 x 600, 1920 x 1080 and 3840 x 2160 windows.
 cmake --build build-bench --target lumora-saver >/dev/null
 echo "Measuring lumora-saver at three window sizes..." >&2
-python3 bench/saver/measure_saver.py --saver build-bench/lumora-saver --shim "$results/present_shim.so" \
+python3 bench/saver/measure_saver.py --saver build-bench/lumora-saver --shim build-bench/harness/lumora_tick_shim.so \
   --seconds "${SAVER_SECONDS:-10}" --out "$results/saver.json"
 # -----------------------------------------------------------------------------------------
 

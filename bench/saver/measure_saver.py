@@ -1,22 +1,22 @@
 #!/usr/bin/env python3
 """lumora-saver's CPU per frame at several window sizes: for each size a window of that
 size on a private Xvfb (3840 x 2160 screen), the saver drawing into it by --window-id for
-a warm-up and then SECONDS seconds. Presents are counted by the present shim
-(bench/program/present_shim.c, LD_PRELOAD), CPU time (all threads) comes from /proc.
+a warm-up and then SECONDS seconds. Presents are counted by the harness's probe
+(harness/tick_shim.c, LD_PRELOAD), CPU time (all threads) comes from /proc.
 Writes [what, figure, note] rows as JSON for scripts/bench_table.py.
 
 Usage: measure_saver.py --saver PATH --shim PATH --out FILE [--seconds N]"""
 import argparse
 import json
-import mmap
 import os
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
+from rates import EventLog, cpu_seconds  # noqa: E402
+from xserver import XServer  # noqa: E402
 try:
     from Xlib import X, display as xdisplay
 except ImportError:
@@ -26,33 +26,7 @@ except ImportError:
 SIZES = [(800, 600), (1920, 1080), (3840, 2160)]
 RATIO_GOAL = 3.0  # 1920 x 1080 against 800 x 600
 WARM_UP = 3.0     # seconds before measuring
-TICKS = os.sysconf("SC_CLK_TCK")
-
-
-def start_xvfb():
-    for number in range(140, 200):
-        read_end, write_end = os.pipe()
-        process = subprocess.Popen(["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0",
-                                    "3840x2160x24", "-nolisten", "tcp", "-noreset"],
-                                   pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end, "rb") as ready:
-            if ready.readline().strip() == str(number).encode():
-                return process, f":{number}"
-        process.kill()
-        process.wait()
-    raise RuntimeError("Xvfb did not start")
-
-
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS  # utime + stime
-
-
-def presents(log):
-    with open(log, "rb") as f:
-        return struct.unpack("<Q", f.read(8))[0]
+SCREEN = "3840x2160x24"  # room for the largest window
 
 
 def measure(saver, shim, name, width, height, seconds, folder):
@@ -63,13 +37,14 @@ def measure(saver, shim, name, width, height, seconds, folder):
     window.map()
     x.sync()
     log = os.path.join(folder, f"presents-{width}x{height}")
-    env = dict(os.environ, DISPLAY=name, LD_PRELOAD=shim, LUMORA_PRESENT_LOG=log)
+    env = dict(os.environ, DISPLAY=name, LD_PRELOAD=shim, LUMORA_TEST_PRESENT_LOG=log)
+    presents = EventLog(log).count
     process = subprocess.Popen([saver, "--window-id", str(window.id)], env=env)
     try:
         time.sleep(WARM_UP)
-        cpu0, frames0, t0 = cpu_seconds(process.pid), presents(log), time.monotonic()
+        cpu0, frames0, t0 = cpu_seconds(process.pid), presents(), time.monotonic()
         time.sleep(seconds)
-        cpu1, frames1, t1 = cpu_seconds(process.pid), presents(log), time.monotonic()
+        cpu1, frames1, t1 = cpu_seconds(process.pid), presents(), time.monotonic()
     finally:
         window.destroy()
         x.sync()
@@ -86,13 +61,13 @@ def main():
     parser.add_argument("--out", required=True)
     parser.add_argument("--seconds", type=float, default=10.0)
     args = parser.parse_args()
-    server, name = start_xvfb()
+    server = XServer(screen=SCREEN)
     try:
         with tempfile.TemporaryDirectory() as folder:
-            figures = {size: measure(args.saver, args.shim, name, *size, args.seconds, folder) for size in SIZES}
+            figures = {size: measure(args.saver, args.shim, server.display, *size, args.seconds, folder)
+                       for size in SIZES}
     finally:
-        server.terminate()
-        server.wait()
+        server.close()
     anchor = figures[SIZES[0]]["cpu_ms_per_frame"]
     rows = []
     for (width, height), figure in figures.items():

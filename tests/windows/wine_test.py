@@ -35,7 +35,7 @@ SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "winmm.dll", "imm32.dl
 # handles itself into illegal instructions; Wine's background processes crash now and then.
 NOISE = re.compile(r"Got unexpected trap -1|^qemu: uncaught target signal \d+")
 
-ARGS = None  # --arch, --wine, --exe-dir, --linux-render
+ARGS = None  # --arch, --wine, --exe-dir, --linux-render, --emulated
 SERVER = None  # the X server every test of the run shares with Wine's desktop process
 
 
@@ -83,7 +83,7 @@ def wine(*args, env=None, timeout=60):
 
 def setUpModule():
     global SERVER, TIMEOUTS
-    TIMEOUTS = Timeouts(ARGS.arch == "i686")
+    TIMEOUTS = Timeouts(ARGS.emulated)
     SERVER = XServer(window_manager=True)
     # A server that stays while the tests come and go, so each start finds it ready.
     subprocess.run([os.environ["WINESERVER"], "-p"], env=SERVER.env, check=True, timeout=30)
@@ -198,11 +198,11 @@ class RenderAgreementTest(unittest.TestCase):
     # (name, lumora-render options, environment). Under qemu-i386 the emulated processor
     # decides what the automatic choice finds: "max" has AVX2, Nehalem only up to SSE4.2.
     KERNELS = {
-        "x86_64": [("best", [], {}), ("avx2", ["--kernel", "avx2"], {}), ("sse2", ["--kernel", "sse2"], {}),
+        "native": [("best", [], {}), ("avx2", ["--kernel", "avx2"], {}), ("sse2", ["--kernel", "sse2"], {}),
                    ("scalar", ["--kernel", "scalar"], {})],
-        "i686": [("avx2", ["--kernel", "avx2"], {"QEMU_CPU": "max"}),
-                 ("best without AVX2 (sse2)", [], {"QEMU_CPU": "Nehalem"}),
-                 ("scalar", ["--kernel", "scalar"], {"QEMU_CPU": "max"})],
+        "emulated": [("avx2", ["--kernel", "avx2"], {"QEMU_CPU": "max"}),
+                     ("best without AVX2 (sse2)", [], {"QEMU_CPU": "Nehalem"}),
+                     ("scalar", ["--kernel", "scalar"], {"QEMU_CPU": "max"})],
     }
 
     def render(self, command, folder, env=None):
@@ -225,11 +225,10 @@ class RenderAgreementTest(unittest.TestCase):
 
     def test_same_outputs_as_linux_with_every_kernel(self):
         exe = os.path.join(ARGS.exe_dir, "lumora-render.exe")
-        table = []
         with tempfile.TemporaryDirectory() as folder:
             linux = [self.render([ARGS.linux_render] + options, os.path.join(folder, f"linux-{index}"))
                      for index, (_, options) in enumerate(self.CASES)]
-            for kernel, kernel_options, env in self.KERNELS[ARGS.arch]:
+            for kernel, kernel_options, env in self.KERNELS["emulated" if ARGS.emulated else "native"]:
                 for index, (case, options) in enumerate(self.CASES):
                     with self.subTest(kernel=kernel, case=case):
                         started = time.monotonic()
@@ -237,10 +236,20 @@ class RenderAgreementTest(unittest.TestCase):
                                               os.path.join(folder, f"{kernel}-{index}"), wine_env(env))
                         seconds = time.monotonic() - started
                         differing = [name for _, name in self.OUTPUTS if windows[name] != linux[index][name]]
-                        table.append(f"  {ARGS.arch:6} {kernel:26} {case:48} {seconds:6.1f} s  "
-                                     + ("identical" if not differing else "DIFFERS: " + ", ".join(differing)))
+                        print(f"\n  {ARGS.arch:6} {kernel:26} {case:48} {seconds:6.1f} s  "
+                              + ("identical" if not differing else "DIFFERS: " + ", ".join(differing)),
+                              end=" ", flush=True)
                         self.assertEqual(differing, [], "differs from Linux")
-        print("\n" + "\n".join(table), end=" ", flush=True)
+
+
+    def test_the_processor_without_avx2_is_what_the_program_sees(self):
+        """The automatic choice above is SSE2 only if the emulated processor really hides AVX2."""
+        if not ARGS.emulated:
+            self.skipTest("the processor is chosen only under qemu-i386")
+        status, _, errors = wine(os.path.join(ARGS.exe_dir, "lumora-render.exe"), "--kernel", "avx2", "--frames", "1",
+                                 env=wine_env({"QEMU_CPU": "Nehalem"}), timeout=TIMEOUTS.start)
+        self.assertEqual(status, 2, errors)
+        self.assertIn("cannot run the avx2 kernel", errors)
 
 
 class WineTrace:
@@ -298,9 +307,9 @@ PRESENT_TRACES = {
 
 class FramePacingTest(unittest.TestCase):
     """The frame rate of each back-end over 20 s, from Wine's own traces of the presents.
-    With Direct3D, Windows' default, the native 64-bit build must keep the program's
-    62.5 frames/s; the CPU back-end's rate, and every rate of the emulated 32-bit build,
-    are reported."""
+    With Direct3D, Windows' default, a build Wine runs natively (the 64-bit one here)
+    must keep the program's 62.5 frames/s; the CPU back-end's rate, and every rate of a
+    build under qemu-i386, are reported."""
     WARM_UP = 3.0  # seconds after the window shows, before counting
 
     def test_frame_rate(self):
@@ -310,7 +319,7 @@ class FramePacingTest(unittest.TestCase):
                 rates[back_end] = self.measure(back_end, env)
                 print(f"\n  {ARGS.arch} {back_end}: {rates[back_end]:.3f} frames/s over {PACING_SECONDS:.0f} s",
                       end=" ", flush=True)
-                if ARGS.arch == "x86_64" and PRESENT_TRACES[back_end][3]:
+                if not ARGS.emulated and PRESENT_TRACES[back_end][3]:
                     self.assertAlmostEqual(rates[back_end], FRAME_RATE, delta=PACING_TOLERANCE)
 
     def measure(self, back_end, env):
@@ -394,6 +403,7 @@ def main():
     parser.add_argument("--wine", required=True, help="the Wine loader to run .exe files with")
     parser.add_argument("--exe-dir", required=True, help="folder of lumora.exe, lumora-render.exe and the zip")
     parser.add_argument("--linux-render", required=True, help="the Linux build's lumora-render")
+    parser.add_argument("--emulated", action="store_true", help="Wine runs under qemu-i386 (QEMU_CPU applies)")
     parser.add_argument("unittest_args", nargs="*")
     ARGS = parser.parse_args()
     unittest.main(argv=[sys.argv[0], "-v"] + ARGS.unittest_args)

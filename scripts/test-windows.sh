@@ -22,11 +22,13 @@ source scripts/windows-cache.sh
 source scripts/private-apt.sh
 source scripts/i386-emulation.sh
 
-# Whether a package is installed for the architecture it names, or for the machine's own.
+# Whether a package is installed for the architecture it names, or else for the machine's
+# own or for all (dpkg-query prints a line for each architecture a package is installed for).
 installed() {
   local name=${1%%:*} arch=${1#*:}
   [[ $arch != "$1" ]] || arch=$(dpkg --print-architecture)
-  [[ $(dpkg-query -W -f='${Status}' "$name:$arch" 2>/dev/null) == "install ok installed" ]]
+  dpkg-query -W -f='${Architecture} ${Status}\n' "$name" 2>/dev/null |
+    grep -Eq "^($arch|all) install ok installed\$"
 }
 
 install_packages() {

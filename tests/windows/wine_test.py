@@ -285,9 +285,10 @@ def direct3d_rate(trace, start, end):
 
 
 def cpu_rate(trace, start, end):
-    """Frames per second, estimated from the window-surface copies: a frame copies each
-    changed rectangle, top to bottom, so a copy that starts higher up than the one before
-    it, or comes more than half a frame period after it, begins a new frame."""
+    """Frames per second from the window-surface copies: a frame copies each changed
+    rectangle, top to bottom, within a fraction of a millisecond, so a copy that starts
+    higher up than the one before it, or comes more than half a frame period after it,
+    begins a new frame."""
     frames, previous_moment, previous_top = 0, float("-inf"), -1
     for moment, found in trace.between(start, end):
         top = int(found.group(1))
@@ -298,18 +299,21 @@ def cpu_rate(trace, start, end):
 
 
 # How each back-end's presents show in Wine's traces: WINEDEBUG, the line, the rate, and
-# whether the rate is exact enough to hold to the program's pace.
+# whether the rate measures the program's pacing rather than the machine's drawing speed.
+# Without a graphics device Wine's Direct3D draws with llvmpipe, whose 306 blended
+# sprites a frame can cost a 2-core machine as much time as a frame has; the CPU back-end
+# draws a frame in half a millisecond, so its rate is the frame timer's.
 PRESENT_TRACES = {
-    "direct3d": ("-all,trace+fps", r"trace:fps:.* @ approx ([0-9.]+)fps", direct3d_rate, True),
-    "cpu": ("-all,trace+bitblt", r"trace:bitblt:NtGdiStretchBlt .* log=\d+,(\d+) ", cpu_rate, False),
+    "direct3d": ("-all,trace+fps", r"trace:fps:.* @ approx ([0-9.]+)fps", direct3d_rate, False),
+    "cpu": ("-all,trace+bitblt", r"trace:bitblt:NtGdiStretchBlt .* log=\d+,(\d+) ", cpu_rate, True),
 }
 
 
 class FramePacingTest(unittest.TestCase):
     """The frame rate of each back-end over 20 s, from Wine's own traces of the presents.
-    With Direct3D, Windows' default, a build Wine runs natively (the 64-bit one here)
-    must keep the program's 62.5 frames/s; the CPU back-end's rate, and every rate of a
-    build under qemu-i386, are reported."""
+    A build Wine runs natively (the 64-bit one here) must keep the program's 62.5 frames/s
+    on the CPU back-end; Direct3D's rate, and every rate of a build under qemu-i386, are
+    reported."""
     WARM_UP = 3.0  # seconds after the window shows, before counting
 
     def test_frame_rate(self):

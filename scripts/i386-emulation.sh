@@ -4,6 +4,7 @@
 #   runs_32bit_code             whether an i386 program runs now (natively or by a handler)
 #   fetch_qemu_i386             sets qemu_i386: the emulator from Debian 12's backports,
 #                               kept in the cache under its package version
+#   forget_stale_i386_handler   removes the handler a killed run left behind
 #   register_i386_handler       mounts binfmt_misc if needed, registers the emulator
 #   unregister_i386_handler     undoes both; safe to call more than once
 # Needs `cache` (windows-cache.sh), private-apt.sh, say and die.
@@ -73,13 +74,20 @@ register_i386_handler() {
       die "cannot mount binfmt_misc on $binfmt_dir, so 32-bit Wine cannot run under qemu-i386"
     binfmt_mounted_here=1
   fi
-  # A handler left by a run that was killed before its clean-up.
-  [[ ! -e $binfmt_dir/$binfmt_name ]] || echo -1 | $sudo tee "$binfmt_dir/$binfmt_name" >/dev/null
+  forget_stale_i386_handler
   # F: the kernel opens the emulator now, so it is found from any mount namespace or root.
   printf ':%s:M::%s:%s:%s:F\n' "$binfmt_name" "$i386_magic" "$i386_mask" "$qemu_i386" |
     $sudo tee "$binfmt_dir/register" >/dev/null 2>&1 ||
     die "binfmt_misc refused the i386 handler for $qemu_i386"
   binfmt_registered_here=1
+}
+
+# A handler of ours left by a run that was killed before its clean-up: without this, the
+# next run would take the machine for one that runs 32-bit code.
+forget_stale_i386_handler() {
+  local sudo=""
+  [[ $(id -u) -eq 0 ]] || sudo=sudo
+  [[ ! -e $binfmt_dir/$binfmt_name ]] || echo -1 | $sudo tee "$binfmt_dir/$binfmt_name" >/dev/null
 }
 
 unregister_i386_handler() {

@@ -59,6 +59,7 @@ trap 'exit 143' TERM
 # 32-bit Wine needs a way to run i386 programs before any i386 package is installed: the
 # packages' own scripts run some of them.
 emulated_i386=0
+[[ " $arches " != *" i686 "* ]] || forget_stale_i386_handler
 if [[ " $arches " == *" i686 "* ]] && ! runs_32bit_code; then
   emulated_i386=1
   fetch_qemu_i386

@@ -32,7 +32,7 @@ scripts/test-package.sh
 
 # Windows stage: both Windows builds under Wine, the 32-bit one under qemu-i386. A new
 # machine first cross-builds SDL2 and libpng (kept in /var/cache/lumora); the tests take
-# about 25 minutes, most of it the emulated 32-bit run. LUMORA_SKIP_WINDOWS=1 leaves the
+# about 11 minutes, most of it the emulated 32-bit run. LUMORA_SKIP_WINDOWS=1 leaves the
 # stage out of a quick local run; CI always runs it.
 if [[ "${LUMORA_SKIP_WINDOWS:-0}" == 1 && "${CI:-}" != true ]]; then
   echo "test.sh: Windows stage skipped (LUMORA_SKIP_WINDOWS=1)" >&2

@@ -242,6 +242,16 @@ class RenderAgreementTest(unittest.TestCase):
                         self.assertEqual(differing, [], "differs from Linux")
 
 
+    def test_standard_output_gets_the_bytes_a_file_gets(self):
+        # Line ends included: standard output must not turn them into CR LF.
+        options = ["--seed", "3", "--frames", "40", "--trace", "-"]
+        status, windows, errors = wine(os.path.join(ARGS.exe_dir, "lumora-render.exe"), *options,
+                                       timeout=TIMEOUTS.render)
+        linux = subprocess.run([ARGS.linux_render] + options, capture_output=True, timeout=120, check=True)
+        self.assertEqual(status, 0, errors)
+        self.assertNotIn(b"\r", windows)
+        self.assertEqual(windows, linux.stdout)
+
     def test_the_processor_without_avx2_is_what_the_program_sees(self):
         """The automatic choice above is SSE2 only if the emulated processor really hides AVX2."""
         if not ARGS.emulated:
@@ -388,16 +398,6 @@ class PackageTest(unittest.TestCase):
                                           timeout=TIMEOUTS.start)
         self.assertEqual(status, 0, errors)
         self.assertEqual(output.decode().strip(), f"lumora-render {self.version}")
-
-    def test_standard_output_gets_the_bytes_a_file_gets(self):
-        # Line ends included: standard output must not turn them into CR LF.
-        options = ["--seed", "3", "--frames", "40", "--trace", "-"]
-        windows = subprocess.run([ARGS.wine, os.path.join(ARGS.exe_dir, "lumora-render.exe")] + options,
-                                 capture_output=True, timeout=120)
-        linux = subprocess.run([ARGS.linux_render] + options, capture_output=True, timeout=120, check=True)
-        self.assertEqual(windows.returncode, 0, windows.stderr)
-        self.assertNotIn(b"\r", windows.stdout)
-        self.assertEqual(windows.stdout, linux.stdout)
 
 
 def main():

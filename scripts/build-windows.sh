@@ -1,31 +1,31 @@
 #!/usr/bin/env bash
 # Cross-builds Lumora for Windows: static SDL2 and libpng from Debian's source packages
-# (built once and cached), then lumora.exe and lumora-render.exe, statically linked.
+# (built once per source version and kept in a cache outside the checkout), then
+# lumora.exe and lumora-render.exe, statically linked, and the release zip.
 # Usage: scripts/build-windows.sh [i686|x86_64]
-#   i686 (default)  32-bit Windows, the program's platform: build-win32/*.exe
-#   x86_64          64-bit Windows, for testing under Wine where 32-bit code cannot run:
-#                   build-win64/*.exe
-#   LUMORA_WIN32_DEPS   cache of the libraries' sources and builds (default build-win32-deps)
-#   LUMORA_WIN32_BUILD  the project's build folder (default by architecture, as above)
+#   i686 (default)  32-bit Windows: build-win32/*.exe and build-win32/lumora-VERSION-win32.zip
+#   x86_64          64-bit Windows: build-win64/*.exe and build-win64/lumora-VERSION-win64.zip
+#   LUMORA_WINDOWS_CACHE  where the libraries' sources and builds are kept
+#                         (default /var/cache/lumora/windows-deps, or ~/.cache/lumora/...
+#                         for a user who cannot write there)
+#   LUMORA_WIN32_BUILD    the project's build folder (default by architecture, as above)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 arch=${1:-i686}
 case $arch in
-  i686) default_out=build-win32 ;;
-  x86_64) default_out=build-win64 ;;
+  i686) default_out=build-win32 bits=32 ;;
+  x86_64) default_out=build-win64 bits=64 ;;
   *) echo "build-windows.sh: unknown architecture '$arch' (i686 or x86_64)" >&2; exit 2 ;;
 esac
 triple=$arch-w64-mingw32
-deps=${LUMORA_WIN32_DEPS:-$root/build-win32-deps}
 out=${LUMORA_WIN32_BUILD:-$root/$default_out}
-prefix=$deps/$arch/prefix
 toolchain=$root/cmake/toolchain-$triple.cmake
-# The libraries come from the same Debian release as the Linux build's.
-suite=bookworm
 
 say() { echo "build-windows.sh: $*" >&2; }
 die() { say "$*"; exit 1; }
+source scripts/windows-cache.sh
+source scripts/private-apt.sh
 
 # Runs a long step quietly; on failure shows the end of its log.
 quietly() {
@@ -36,87 +36,33 @@ quietly() {
   fi
 }
 
-# apt configuration private to the cache: a deb-src entry for every Debian archive
-# that apt already uses, without touching the system's sources or lists.
-apt_opts=()
-prepare_private_apt() {
-  local aptdir=$deps/apt
-  mkdir -p "$aptdir/lists/partial" "$aptdir/cache/archives/partial"
-  deb_src_entries >"$aptdir/sources.list"
-  [[ -s $aptdir/sources.list ]] || die "no Debian archive found in apt's sources"
-  apt_opts=(-o "Dir::Etc::SourceList=$aptdir/sources.list" -o "Dir::Etc::SourceParts=$aptdir/none"
-            -o "Dir::State::Lists=$aptdir/lists" -o "Dir::Cache=$aptdir/cache")
-  # Root's downloads would otherwise go through the _apt user, which cannot write here.
-  [[ $(id -u) -ne 0 ]] || apt_opts+=(-o "APT::Sandbox::User=root")
+# The version of a source package that the private lists offer.
+source_version() {
+  apt-cache "${PRIVATE_APT_OPTS[@]}" showsrc --only-source "$1" 2>/dev/null |
+    sed -n 's/^Version: //p' | sort -V | tail -n 1
 }
 
-# One "deb-src [signed-by=K] URI bookworm COMPONENTS" line per archive that apt lists
-# with a release suite (one-line and deb822 formats both read).
-deb_src_entries() {
-  local files=()
-  [[ -f /etc/apt/sources.list ]] && files+=(/etc/apt/sources.list)
-  for f in /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-    [[ -f $f ]] && files+=("$f")
-  done
-  awk -v suite="$suite" '
-    function emit(uris, suites, comps, key,   u, s, nu, ns, i, j, opt) {
-      nu = split(uris, u, " "); ns = split(suites, s, " ")
-      opt = key != "" ? "[signed-by=" key "] " : ""
-      for (i = 1; i <= nu; i++) for (j = 1; j <= ns; j++)
-        if (s[j] == suite && !seen[u[i]]++) print "deb-src " opt u[i] " " suite " " comps
-    }
-    function flush() {
-      if (types ~ /(^| )deb( |$)/ && enabled != "no") emit(uris, suites, comps, key)
-      types = uris = suites = comps = key = ""; enabled = "yes"
-    }
-    FILENAME ~ /\.sources$/ {
-      if ($0 ~ /^[ \t]*$/) { flush(); next }
-      if ($0 ~ /^#/) next
-      field = tolower($1); sub(/:$/, "", field); $1 = ""; sub(/^ +/, "")
-      if (field == "types") types = $0
-      else if (field == "uris") uris = $0
-      else if (field == "suites") suites = $0
-      else if (field == "components") comps = $0
-      else if (field == "signed-by") key = $0
-      else if (field == "enabled") enabled = tolower($0)
-      next
-    }
-    FNR == 1 { flush() }
-    /^deb[ \t]/ {
-      line = $0; key = ""
-      if (match(line, /\[[^]]*\]/)) {
-        opts = substr(line, RSTART + 1, RLENGTH - 2); line = substr(line, 1, RSTART - 1) substr(line, RSTART + RLENGTH)
-        if (match(opts, /signed-by=[^ ]+/)) key = substr(opts, RSTART + 10, RLENGTH - 10)
-      }
-      n = split(line, w, /[ \t]+/); c = ""
-      for (i = 4; i <= n; i++) c = c (c == "" ? "" : " ") w[i]
-      emit(w[2], w[3], c, key)
-    }
-    END { flush() }
-  ' "${files[@]}"
-}
-
-# Fetches and unpacks a Debian source package into $deps/src once; sets source_dir.
+# Fetches and unpacks one version of a Debian source package into the cache once; sets
+# source_dir.
 source_dir=
 fetch_source() {
-  local package=$1 pattern=$2
-  mkdir -p "$deps/src"
-  source_dir=$(find "$deps/src" -maxdepth 1 -mindepth 1 -type d -name "$pattern" | head -n 1)
-  [[ -z $source_dir ]] || return 0
-  if [[ ${#apt_opts[@]} -eq 0 ]]; then
-    prepare_private_apt
-    quietly "$deps/apt-update.log" apt-get "${apt_opts[@]}" update
+  local package=$1 version=$2 pattern=$3
+  local home=$cache/src/${package}_$version
+  if [[ -d $home ]]; then
+    source_dir=$(find "$home" -maxdepth 1 -mindepth 1 -type d -name "$pattern" | head -n 1)
+    [[ -z $source_dir ]] || return 0
   fi
-  say "fetching the source package $package/$suite"
+  say "fetching the source package $package $version"
   # Unpacked aside and moved in whole, so an interrupted fetch is never taken for done.
-  local tmp=$deps/src-fetching
-  rm -rf "$tmp" && mkdir -p "$tmp"
-  (cd "$tmp" && quietly "$deps/source-$package.log" \
-     apt-get "${apt_opts[@]}" source "$package/$suite")
+  local tmp=$cache/src/fetching
+  rm -rf "$tmp" "$home" && mkdir -p "$tmp"
+  (cd "$tmp" && quietly "$cache/src/$package.log" \
+     apt-get "${PRIVATE_APT_OPTS[@]}" source "$package=$version")
   source_dir=$(find "$tmp" -maxdepth 1 -mindepth 1 -type d -name "$pattern" | head -n 1)
-  [[ -n $source_dir ]] || die "apt-get source $package/$suite left no $pattern folder"
-  mv "$source_dir" "$deps/src/"
-  source_dir=$deps/src/${source_dir##*/}
+  [[ -n $source_dir ]] || die "apt-get source $package=$version left no $pattern folder"
+  mkdir -p "$home"
+  mv "$source_dir" "$home/"
+  source_dir=$home/${source_dir##*/}
   rm -rf "$tmp"
 }
 
@@ -124,30 +70,56 @@ fetch_source() {
 build_library() {
   local name=$1 src=$2; shift 2
   local stamp=$prefix/.$name-built
-  [[ -f $stamp && $(cat "$stamp") == "$src" ]] && return 0
-  say "building static $name for $triple"
-  local build=$deps/$arch/$name-build
+  [[ -f $stamp ]] && return 0
+  say "building static $name for $triple (kept in ${deps#"$cache"/})"
+  local build=$deps/$name-build
   rm -rf "$build"
-  quietly "$deps/$arch/$name-configure.log" \
+  quietly "$deps/$name-configure.log" \
     cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" \
       -DLUMORA_WIN32_PREFIX="$prefix" "$@"
-  quietly "$deps/$arch/$name-build.log" cmake --build "$build" --target install
-  echo "$src" >"$stamp"
+  quietly "$deps/$name-build.log" cmake --build "$build" --target install
+  rm -rf "$build"
+  touch "$stamp"
+}
+
+sdl2_options=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF)
+libpng_options=(-DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
+                -DZLIB_USE_STATIC_LIBS=ON)
+
+# What the libraries' build depends on besides their sources: the cross compiler and
+# its runtime, the toolchain files and the options above.
+recipe_hash() {
+  {
+    "$triple-gcc-posix" --version | head -n 1
+    dpkg-query -W -f='${Version}\n' mingw-w64-common libz-mingw-w64-dev 2>/dev/null || true
+    cat "$toolchain" "$root/cmake/mingw-w64.cmake"
+    echo "${sdl2_options[*]} ${libpng_options[*]}"
+  } | sha256sum | cut -c1-12
 }
 
 scripts/install-deps.sh windows
 command -v "$triple-g++-posix" >/dev/null || die "$triple-g++-posix not found"
-mkdir -p "$deps/$arch"
+
+lock_cache
+private_apt_prepare "$cache/apt" || die "cannot make a private apt configuration"
+private_apt_update "$cache/apt" || die "cannot read the Debian archive's source lists"
+sdl2_version=$(source_version libsdl2)
+libpng_version=$(source_version libpng1.6)
+[[ -n $sdl2_version && -n $libpng_version ]] || die "the archive offers no libsdl2 or libpng1.6 sources"
+# A new source version, compiler or recipe gives a new folder, built from scratch.
+deps=$cache/$arch-sdl2_$sdl2_version-libpng_$libpng_version-$(recipe_hash)
+prefix=$deps/prefix
+mkdir -p "$deps"
 # pkg-config, where anything asks it, sees only the cross-built libraries.
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=
 
-fetch_source libsdl2 'libsdl2-2*'
-build_library sdl2 "$source_dir" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
+fetch_source libsdl2 "$sdl2_version" 'libsdl2-2*'
+build_library sdl2 "$source_dir" "${sdl2_options[@]}"
 
-fetch_source libpng1.6 'libpng1.6-1*'
-build_library libpng "$source_dir" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
-  -DPNG_EXECUTABLES=OFF -DZLIB_USE_STATIC_LIBS=ON
+fetch_source libpng1.6 "$libpng_version" 'libpng1.6-1*'
+build_library libpng "$source_dir" "${libpng_options[@]}"
+exec {cache_lock}>&-
 
 say "building Lumora into ${out#"$root"/}"
 cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -155,12 +127,11 @@ cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DLUMORA_BUILD_TESTS=OFF -DLUMORA_BUILD_BENCH=OFF -DZLIB_USE_STATIC_LIBS=ON >/dev/null
 cmake --build "$out"
 
-# Only DLLs that every Windows has may be imported.
-system_dlls='^(kernel32|user32|gdi32|winmm|imm32|ole32|oleaut32|version|advapi32|setupapi|shell32|msvcrt|cfgmgr32|hid)\.dll$'
-for exe in lumora.exe lumora-render.exe; do
-  [[ -f $out/$exe ]] || die "$exe was not built"
-  while read -r dll; do
-    [[ ${dll,,} =~ $system_dlls ]] || die "$exe imports $dll, which Windows does not provide"
-  done < <("$triple-objdump" -p "$out/$exe" | sed -n 's/^\s*DLL Name: //p')
-  say "$(printf '%-18s %8d bytes' "$exe" "$(stat -c %s "$out/$exe")")"
+# The release zip: both programs and the README, in a folder of the zip's own name.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/CMakeCache.txt")
+zip=$out/lumora-$version-win$bits.zip
+python3 scripts/windows-zip.py --version "$version" --output "$zip" \
+  --readme packaging/windows/README.txt "$out/lumora.exe" "$out/lumora-render.exe"
+for file in lumora.exe lumora-render.exe "${zip##*/}"; do
+  say "$(printf '%-24s %9d bytes' "$file" "$(stat -c %s "$out/$file")")"
 done

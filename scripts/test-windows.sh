@@ -1,90 +1,91 @@
 #!/usr/bin/env bash
-# Tests the Windows build under Wine on a private X server with openbox: lumora.exe's
-# window, comets, Space, Escape and close request, and lumora-render.exe against the Linux
-# lumora-render. Installs Wine (which may upgrade some packages: kept out of test.sh).
+# Tests both Windows builds under Wine on a private X server with openbox: the 64-bit
+# one under 64-bit Wine, the 32-bit one under 32-bit Wine, which runs under qemu-i386
+# where the kernel cannot run 32-bit x86 code (binfmt_misc is set up for the stage and
+# given back at its end). Checks lumora.exe's window, comets, keys and frame rate,
+# lumora-render.exe against the Linux lumora-render, and the release zips.
+# Installs Wine, 32-bit Wine and 32-bit Mesa, which may upgrade some 64-bit libraries.
 # Usage: scripts/test-windows.sh [TEST ...]   (e.g. ProgramTest.test_close_request_ends_with_status_0)
-#   LUMORA_LINUX_BUILD  the Linux build folder whose lumora-render is compared (default build)
-# Where this machine cannot run 32-bit x86 code (no 32-bit Wine), the 64-bit build of the
-# same sources is tested under 64-bit Wine; the 32-bit executables are built either way.
+#   LUMORA_LINUX_BUILD     the Linux build folder whose lumora-render is compared (default build)
+#   LUMORA_WINDOWS_ARCHES  which builds to test (default "x86_64 i686"); a quick local
+#                          run may pick one, CI always tests both
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 linux_build=${LUMORA_LINUX_BUILD:-build}
+arches=${LUMORA_WINDOWS_ARCHES:-x86_64 i686}
+[[ ${CI:-} != true ]] || arches="x86_64 i686"
 
 say() { echo "test-windows.sh: $*" >&2; }
-
-# Whether the kernel runs 32-bit x86 programs: a 93-byte static i386 program that exits 0.
-runs_32bit_code() {
-  local probe
-  mkdir -p build-win32-deps
-  probe=$(mktemp build-win32-deps/probe-i386.XXXXXX)  # not /tmp, which may be noexec
-  python3 - "$probe" <<'EOF'
-import struct, sys
-base, header, program_header = 0x08048000, 52, 32
-code = bytes([0xB8, 1, 0, 0, 0, 0x31, 0xDB, 0xCD, 0x80])  # exit(0) through int 0x80
-size = header + program_header + len(code)
-elf = b"\x7fELF" + bytes([1, 1, 1, 0]) + bytes(8)
-elf += struct.pack("<HHIIIIIHHHHHH", 2, 3, 1, base + header + program_header, header, 0, 0,
-                   header, program_header, 1, 0, 0, 0)
-elf += struct.pack("<IIIIIIII", 1, 0, base, base, size, size, 5, 0x1000)
-open(sys.argv[1], "wb").write(elf + code)
-EOF
-  chmod +x "$probe"
-  local status=0
-  "$probe" 2>/dev/null || status=$?
-  rm -f "$probe"
-  return $status
-}
+die() { say "$*"; exit 1; }
+source scripts/windows-cache.sh
+source scripts/private-apt.sh
+source scripts/i386-emulation.sh
 
 source scripts/lib.sh  # install_missing: the apt install block every script shares
 
-if runs_32bit_code; then
-  arch=i686 exe_dir=$root/build-win32
-  install_missing wine wine32:i386 libgl1:i386 libgl1-mesa-dri:i386
-  wine=/usr/lib/wine/wine
-  export WINEARCH=win32
-else
-  arch=x86_64 exe_dir=$root/build-win64
-  say "this machine cannot run 32-bit x86 code, so no 32-bit Wine: testing the 64-bit build"
-  install_missing wine wine64 libgl1-mesa-dri
-  wine=/usr/lib/wine/wine64
-  # Straight to the 64-bit loader and server, even where wine32 is installed too.
-  export WINELOADER=$wine WINESERVER=/usr/lib/wine/wineserver64 WINEARCH=win64
-fi
-scripts/install-deps.sh test  # Xvfb, openbox, xdotool, wmctrl, xprop, import
+wineserver_of_run= prefix_of_run=
+cleanup() {
+  [[ -z $wineserver_of_run ]] || WINEPREFIX=$prefix_of_run "$wineserver_of_run" -k 2>/dev/null || true
+  unregister_i386_handler
+  [[ -z ${prefix_of_run:-} ]] || rm -rf "$prefix_of_run"
+}
+trap cleanup EXIT
+# Killed or interrupted, the stage still gives binfmt_misc back.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
-scripts/build-windows.sh i686
-[[ $arch == i686 ]] || scripts/build-windows.sh "$arch"
+# 32-bit Wine needs a way to run i386 programs before any i386 package is installed: the
+# packages' own scripts run some of them.
+emulated_i386=0
+[[ " $arches " != *" i686 "* ]] || forget_stale_i386_handler
+if [[ " $arches " == *" i686 "* ]] && ! runs_32bit_code; then
+  emulated_i386=1
+  fetch_qemu_i386
+  register_i386_handler
+  runs_32bit_code || die "an i386 program does not run under $qemu_i386, so no 32-bit Wine"
+  say "i386 programs run under ${qemu_i386#"$cache"/} for this stage"
+fi
+
+scripts/install-deps.sh test  # Xvfb, openbox, xdotool, wmctrl, xprop, import
+# wine64 also for the 32-bit runs: its native wineserver serves the emulated clients,
+# which a prefix needs minutes to start and hangs under otherwise.
+packages=(wine wine64 libgl1-mesa-dri)
+[[ " $arches " != *" i686 "* ]] ||
+  packages+=(wine32:i386 wine32-preloader:i386 libgl1:i386 libgl1-mesa-dri:i386)
+install_missing "${packages[@]}"
+
+for arch in $arches; do scripts/build-windows.sh "$arch"; done
 
 if [[ ! -f $linux_build/build.ninja ]]; then
   cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 cmake --build "$linux_build" --target lumora-render >/dev/null
 
-# A throwaway Wine prefix, quiet and without the .NET and HTML installers' dialogs.
-WINEPREFIX=$(mktemp -d /tmp/lumora-wine.XXXXXX)
-export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-source scripts/xvfb.sh
-openbox_pid=
-cleanup() {
-  "${WINESERVER:-wineserver}" -k 2>/dev/null || true
-  [[ -n $openbox_pid ]] && kill "$openbox_pid" 2>/dev/null || true
-  stop_xvfb
-  rm -rf "$WINEPREFIX"
-}
-trap cleanup EXIT
-start_xvfb
-# A window manager: it sends the close request, and without one Wine waits 2 s whenever
-# a window is destroyed.
-openbox >/dev/null 2>&1 &
-openbox_pid=$!
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
+stage_timeout=$((40 * 60))  # seconds for one architecture's tests; they take 3 to 15 minutes
+status=0
+for arch in $arches; do
+  case $arch in
+    x86_64) exe_dir=$root/build-win64 wine=/usr/lib/wine/wine64 winearch=win64 ;;
+    i686) exe_dir=$root/build-win32 wine=/usr/lib/wine/wine winearch=win32 ;;
+    *) die "unknown architecture '$arch' in LUMORA_WINDOWS_ARCHES (x86_64 or i686)" ;;
+  esac
+  export WINEARCH=$winearch
+  # Straight to the loader of the architecture, and the native server for both.
+  export WINELOADER=$wine WINESERVER=/usr/lib/wine/wineserver64
+  # A throwaway prefix, without the .NET and HTML installers' dialogs and without menu
+  # entries for the desktop.
+  prefix_of_run=$(mktemp -d /tmp/lumora-wine-$arch.XXXXXX)
+  export WINEPREFIX=$prefix_of_run WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  wineserver_of_run=$WINESERVER
+  test_options=()
+  [[ $arch != i686 || $emulated_i386 != 1 ]] || test_options=(--emulated)
+  say "testing the $arch build under Wine"
+  # A bound for a run that hangs (a Wine process holding the program's output open).
+  timeout --kill-after=30 "$stage_timeout" python3 tests/windows/wine_test.py --arch "$arch" --wine "$wine" --exe-dir "$exe_dir" \
+    --linux-render "$linux_build/lumora-render" "${test_options[@]}" "$@" || status=1
+  "$WINESERVER" -k 2>/dev/null || true
+  rm -rf "$prefix_of_run"
+  prefix_of_run= wineserver_of_run=
 done
-
-say "preparing a Wine prefix ($arch)"
-timeout 300 "$wine" wineboot -i >/dev/null 2>&1
-
-python3 tests/windows/wine_test.py --wine "$wine" --exe-dir "$exe_dir" \
-  --linux-render "$linux_build/lumora-render" "$@"
+exit $status

@@ -30,8 +30,12 @@ scripts/test-sanitizers.sh
 # installed on this machine, run under Xvfb, and purged again even when a check fails.
 scripts/test-package.sh
 
-# Windows stage, off by default: it installs Wine and cross-builds SDL2 and libpng
-# (about 7 minutes the first time). LUMORA_TEST_WINDOWS=1 scripts/test.sh turns it on.
-if [[ "${LUMORA_TEST_WINDOWS:-0}" == 1 ]]; then
+# Windows stage: both Windows builds under Wine, the 32-bit one under qemu-i386. A new
+# machine first cross-builds SDL2 and libpng (kept in /var/cache/lumora); the tests take
+# about 11 minutes, most of it the emulated 32-bit run. LUMORA_SKIP_WINDOWS=1 leaves the
+# stage out of a quick local run; CI always runs it.
+if [[ "${LUMORA_SKIP_WINDOWS:-0}" == 1 && "${CI:-}" != true ]]; then
+  echo "test.sh: Windows stage skipped (LUMORA_SKIP_WINDOWS=1)" >&2
+else
   scripts/test-windows.sh
 fi

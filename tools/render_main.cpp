@@ -127,9 +127,10 @@ bool ReadFrame(gfx::RenderBackend& backend, const Outputs& outputs, std::vector<
 // Without a picture to write the pixels are never looked at: the null back-end takes
 // the same drawing calls and skips the rasterising. With one, only the frames that are
 // written are rasterised.
-std::unique_ptr<gfx::RenderBackend> MakeBackend(const Outputs& outputs) {
+std::unique_ptr<gfx::RenderBackend> MakeBackend(const Outputs& outputs, gfx::CpuKernel kernel) {
   if (!outputs.WantsPixels()) return std::make_unique<gfx::NullBackend>();
-  auto backend = std::make_unique<OnDemandBackend>(gfx::CreateCpuBackend(outputs.width, outputs.height));
+  auto backend =
+      std::make_unique<OnDemandBackend>(gfx::CreateCpuBackendWithKernel(outputs.width, outputs.height, kernel));
   backend->SetDrawing(outputs.PixelsEveryFrame());
   return backend;
 }
@@ -242,6 +243,11 @@ std::uint32_t ChooseSeed(const RenderOptions& options) {
 }
 
 int Render(const RenderOptions& options) {
+  // Checked whether or not pixels are asked for, so a command line means the same either way.
+  if (!gfx::CpuKernelAvailable(options.kernel)) {
+    return Fail(kExitUsage, std::string("--kernel: this processor cannot run the ") +
+                                gfx::CpuKernelName(options.kernel) + " kernel");
+  }
   Outputs outputs;
   std::string error;
   if (!OpenOutputs(options, outputs, error)) return Fail(kExitUsage, error);
@@ -249,7 +255,7 @@ int Render(const RenderOptions& options) {
 
   Failure failure;
   {
-    const InstalledBackend backend(MakeBackend(outputs));
+    const InstalledBackend backend(MakeBackend(outputs, options.kernel));
     if (!RunFrames(options, seed, outputs, *backend, failure)) return Fail(failure.status, failure.message);
   }
   for (const auto& [option, stream] : {std::pair{"--png: ", &outputs.png}, std::pair{"--video: ", &outputs.video},

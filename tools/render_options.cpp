@@ -45,6 +45,13 @@ std::uint64_t RequireDecimal(std::string_view option, std::string_view text) {
   return *value;
 }
 
+gfx::CpuKernel ParseKernel(std::string_view text) {
+  for (const auto kernel : {gfx::CpuKernel::Best, gfx::CpuKernel::Scalar, gfx::CpuKernel::Sse2, gfx::CpuKernel::Avx2}) {
+    if (text == gfx::CpuKernelName(kernel)) return kernel;
+  }
+  throw UsageError("--kernel: " + Quoted(text) + " is not one of best, scalar, sse2, avx2");
+}
+
 std::uint32_t ParseSeed(std::string_view text) {
   const std::uint64_t value = RequireDecimal("--seed", text);
   if (value > kMaxSeed) throw UsageError("--seed: " + Quoted(text) + " is outside 0-4294967295");
@@ -182,6 +189,7 @@ constexpr OptionSpec kOptions[] = {
      [](RenderOptions& o, std::string_view n, std::string_view v) { o.tracePath = ParsePath(n, v); }},
     {"--counts", "file name",
      [](RenderOptions& o, std::string_view n, std::string_view v) { o.countsPath = ParsePath(n, v); }},
+    {"--kernel", "kernel name", [](RenderOptions& o, std::string_view, std::string_view v) { o.kernel = ParseKernel(v); }},
 };
 
 const OptionSpec* FindOption(std::string_view name) {
@@ -302,6 +310,8 @@ with the same seed and the same Space presses, and writes what is asked for.
                     creation, each coordinate exact to the bit; - for stdout
   --counts FILE     CSV frame,drawn,live: points drawn in each frame and left
                     after it; - for stdout
+  --kernel NAME     the rasteriser's kernel: best (default: the fastest this
+                    processor runs), avx2, sse2 or scalar; all draw the same
   -h, --help        this text
   --version         the version
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "gfx/backends/cpu.h"
+
 struct RenderOptions {
   std::optional<std::uint32_t> seed;  // empty: the millisecond clock, as the program does
   std::int32_t frames = 120;
@@ -18,6 +20,7 @@ struct RenderOptions {
   std::string countsPath;
   std::int32_t width = 800;  // --size: the pictures' pixels; the scene is fitted into them
   std::int32_t height = 600;
+  gfx::CpuKernel kernel = gfx::CpuKernel::Best;  // the rasteriser's kernel for pictures
   bool help = false;
   bool version = false;
 };

@@ -39,18 +39,21 @@ def main():
 
 class Program:
     """The real program on `server`. ticks=N lets only N timer ticks through (frames 1
-    to N + 1 are drawn, then it waits for good); extra_env adds variables."""
+    to N + 1 are drawn, then it waits for good); extra_env adds variables. `command`
+    starts another build of it instead (the Windows one under Wine), without the tick shim."""
 
-    def __init__(self, server, ticks=None, extra_env=None, tick_log=None):
+    def __init__(self, server, ticks=None, extra_env=None, tick_log=None, command=None):
         env = dict(server.env)
-        env["LD_PRELOAD"] = ARGS.shim
+        if command is None:
+            env["LD_PRELOAD"] = ARGS.shim
+            command = [ARGS.lumora]
         if ticks is not None:
             env["LUMORA_TEST_TICKS"] = str(ticks)
         if tick_log is not None:
             env["LUMORA_TEST_TICK_LOG"] = tick_log
         env.update(extra_env or {})
         self.server = server
-        self.process = subprocess.Popen([ARGS.lumora], env=env, stdout=subprocess.PIPE,
+        self.process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True)
         self.window = None
 

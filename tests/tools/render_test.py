@@ -131,6 +131,18 @@ class Determinism(TempDirCase):
         counts = ("--seed", "77", "--frames", "130", "--toggle", "70,100", "--counts", "-")
         self.assertEqual(render_ok(*counts).stdout, render_ok(*counts, "--png", self.path("p.png")).stdout)
 
+    def test_every_kernel_gives_the_same_png_bytes(self):
+        # Kernels this processor cannot run are refused on the command line (see BadInput).
+        args = ("--seed", "6", "--frames", "120", "--toggle", "90")
+        render_ok(*args, "--png", self.path("best.png"))
+        for kernel in ("avx2", "sse2", "scalar"):
+            with self.subTest(kernel=kernel):
+                result = render(*args, "--kernel", kernel, "--png", self.path(f"{kernel}.png"))
+                if result.returncode == 2 and "this processor cannot run" in result.stderr:
+                    continue
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(self.read(f"{kernel}.png", "rb"), self.read("best.png", "rb"))
+
     def test_different_seeds_give_different_paths(self):
         one = render_ok("--seed", "1", "--frames", "20", "--trace", "-").stdout
         two = render_ok("--seed", "2", "--frames", "20", "--trace", "-").stdout
@@ -358,6 +370,9 @@ class BadInput(TempDirCase):
             (["--toggle", "3;4"], "--toggle: '3;4' is not a decimal number"),
             (["--toggle="], "--toggle: '' has an empty frame number"),
             (["--help=yes"], "--help: takes no value"),
+            (["--kernel"], "--kernel: missing kernel name"),
+            (["--kernel", "mmx"], "--kernel: 'mmx' is not one of best, scalar, sse2, avx2"),
+            (["--kernel", "AVX2"], "--kernel: 'AVX2' is not one of"),
             (["--png"], "--png: missing file name"),
             (["--png="], "--png: missing file name"),
             (["--png", os.path.join(missing, "x.png")], f"--png: cannot write '{missing}/x.png'"),

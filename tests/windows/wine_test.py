@@ -1,102 +1,122 @@
-"""The Windows build under Wine, run by scripts/test-windows.sh on its own X server with
-openbox: the program's window, comets, Space, Escape and the close request for real, and
-lumora-render.exe against the Linux lumora-render, byte for byte."""
+"""The Windows build under Wine, run by scripts/test-windows.sh once per architecture on a
+private X server with openbox: the program's window, comets, Space, Escape and the close
+request for real, its frame rate, lumora-render.exe against the Linux lumora-render byte
+for byte with every rasteriser kernel, and the release zip."""
 import argparse
+import glob
 import os
+import re
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
+import zipfile
 
-CLIENT = (32, 32, 800, 600)  # left, top, width, height of the client area on the screen
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from lumora_e2e import CLIENT_HEIGHT, CLIENT_LEFT, CLIENT_TOP, CLIENT_WIDTH  # noqa: E402
+from lumora_e2e import Program, XServer, client_geometry, run, screenshot, wait_for  # noqa: E402
+
 # _MOTIF_WM_HINTS function bits, which Wine derives from the window style.
 MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE, MWM_FUNC_CLOSE = 0x08, 0x10, 0x20
 LIT = 24  # a channel above this is a drawn comet, not noise
-# Wine starts a program in a few seconds, but the first start in a prefix can take longer.
-START_TIMEOUT = 60.0
-# A paused picture is black after 50 frames (0.8 s at 62.5 frames per second); Wine's
-# Direct3D on a software rasteriser on a busy machine may be several times slower.
-FADE_TIMEOUT = 15.0
+FRAME_RATE = 62.5  # the program's pace: one frame every 16 ms
+PACING_SECONDS = 20.0
+PACING_TOLERANCE = 0.5  # frames per second either way, for the native (64-bit) build
 
-ARGS = None  # --wine, --exe-dir, --linux-render
+# Only DLLs that every Windows has may be imported.
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "winmm.dll", "imm32.dll", "ole32.dll",
+               "oleaut32.dll", "version.dll", "advapi32.dll", "setupapi.dll", "shell32.dll",
+               "msvcrt.dll", "cfgmgr32.dll", "hid.dll"}
+
+# Lines that qemu and Wine add when 32-bit Wine runs under qemu-i386, never the program's:
+# qemu reports every fault with trap number -1, so Wine logs it and turns the SIGSEGVs it
+# handles itself into illegal instructions; Wine's background processes crash now and then.
+NOISE = re.compile(r"Got unexpected trap -1|^qemu: uncaught target signal \d+")
+
+ARGS = None  # --arch, --wine, --exe-dir, --linux-render, --emulated
+SERVER = None  # the X server every test of the run shares with Wine's desktop process
 
 
-def run(command, timeout=30, check=True):
-    return subprocess.run(command, timeout=timeout, check=check, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, text=True).stdout
+class Timeouts:
+    """Seconds to wait. Natively Wine starts a program in a few seconds and the program
+    keeps 62.5 frames/s; but the Direct3D back-end's first frame waits for Wine to compile
+    its shaders for llvmpipe, which takes up to half a minute on a busy 2-core machine.
+    Under qemu-i386 every instruction of 32-bit Wine is translated: a start takes tens of
+    seconds, lumora-render runs about 25 times slower, and the Direct3D back-end (Wine's
+    Direct3D on OpenGL on llvmpipe, all emulated) draws 1 to 3 frames a second, so its
+    50-frame fade to black takes 20 to 50 s."""
+
+    def __init__(self, emulated):
+        self.prefix = 900 if emulated else 300
+        self.start = 180 if emulated else 60
+        self.comets = {"cpu": 60 if emulated else 10, "direct3d": 300 if emulated else 60}
+        self.fade = {"cpu": 30 if emulated else 15, "direct3d": 150 if emulated else 15}
+        self.end = 30 if emulated else 10
+        self.render = 900 if emulated else 120
 
 
-def wait_for(condition, what, timeout, interval=0.05):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(interval)
-    raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+TIMEOUTS = None
+
+
+def program_output(text):
+    """`text` without qemu's and Wine's noise lines."""
+    return "\n".join(line for line in text.splitlines() if not NOISE.search(line))
+
+
+def wine_env(extra=None):
+    return dict(SERVER.env, **(extra or {}))
+
+
+def wine(*args, env=None, timeout=60):
+    """Runs a Windows program to its end: (status, output bytes, error text without noise).
+    Its output goes to files, not pipes: Wine's background processes, which a program may
+    start, inherit them and would hold a pipe open long after the program ended."""
+    with tempfile.TemporaryFile() as output, tempfile.TemporaryFile() as errors:
+        status = subprocess.run([ARGS.wine, *args], env=env or wine_env(), stdout=output, stderr=errors,
+                                timeout=timeout).returncode
+        output.seek(0)
+        errors.seek(0)
+        return status, output.read(), program_output(errors.read().decode(errors="replace"))
+
+
+def setUpModule():
+    global SERVER, TIMEOUTS
+    TIMEOUTS = Timeouts(ARGS.emulated)
+    SERVER = XServer(window_manager=True)
+    # A server that stays while the tests come and go, so each start finds it ready.
+    subprocess.run([os.environ["WINESERVER"], "-p"], env=SERVER.env, check=True, timeout=30)
+    started = time.monotonic()
+    status, _, errors = wine("wineboot", "-i", timeout=TIMEOUTS.prefix)
+    if status != 0:
+        raise AssertionError(f"wineboot failed with status {status}: {errors}")
+    print(f"Wine prefix ({ARGS.arch}) ready in {time.monotonic() - started:.1f} s", flush=True)
+
+
+def tearDownModule():
+    if SERVER is not None:
+        subprocess.run([os.environ["WINESERVER"], "-k"], env=SERVER.env, timeout=30, check=False)
+        SERVER.close()
 
 
 def brightest_in_client():
-    """The largest 8-bit channel value the X server shows in the client area."""
-    left, top, width, height = CLIENT
-    data = subprocess.run(["import", "-silent", "-window", "root", "-crop", f"{width}x{height}+{left}+{top}",
-                           "+repage", "-depth", "8", "rgb:-"],
-                          check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=20).stdout
-    if len(data) != 3 * width * height:
-        raise AssertionError(f"screenshot has {len(data)} bytes, not {3 * width * height}")
-    return max(data)
-
-
-class WineProgram:
-    """lumora.exe started under Wine; its window found by caption."""
-
-    def __init__(self, extra_env=None):
-        exe = os.path.join(ARGS.exe_dir, "lumora.exe")
-        self.process = subprocess.Popen([ARGS.wine, exe], env=dict(os.environ, **(extra_env or {})),
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        self.window = None
-
-    def find_window(self):
-        def search():
-            if self.process.poll() is not None:
-                raise AssertionError(f"lumora.exe ended early with status {self.process.returncode}: "
-                                     f"{self.process.stderr.read()}")
-            found = run(["xdotool", "search", "--onlyvisible", "--name", "^Lumora$"], check=False).split()
-            return found[0] if found else None
-        self.window = wait_for(search, "the Lumora window", START_TIMEOUT)
-        return self.window
-
-    def exit_status(self, timeout=10.0):
-        try:
-            return self.process.wait(timeout)
-        except subprocess.TimeoutExpired:
-            return None
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        self.process.stdout.close()
-        self.process.stderr.close()
-
-
-def client_geometry(window):
-    values = {}
-    for line in run(["xwininfo", "-id", window]).splitlines():
-        key, _, value = line.strip().partition(":")
-        values[key] = value.strip()
-    return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
-            int(values["Width"]), int(values["Height"]))
+    return screenshot(SERVER).brightest()
 
 
 def motif_functions(window):
     """The function bits of the window's _MOTIF_WM_HINTS."""
-    text = run(["xprop", "-id", window, "_MOTIF_WM_HINTS"])
+    text = run(["xprop", "-id", window, "_MOTIF_WM_HINTS"], env=SERVER.env)
     fields = text.partition("=")[2].split(",")
     if len(fields) < 2:
         raise AssertionError(f"no _MOTIF_WM_HINTS on the window: {text.strip()}")
     return int(fields[1], 0)
+
+
+BACK_ENDS = [  # (name, environment that asks for it)
+    ("direct3d", {}),  # SDL's default renderer on Windows
+    ("cpu", {"SDL_RENDER_DRIVER": "software"}),  # for machines without Direct3D
+]
 
 
 class ProgramTest(unittest.TestCase):
@@ -108,114 +128,286 @@ class ProgramTest(unittest.TestCase):
             program.stop()
 
     def start(self, extra_env=None):
-        self.programs.append(WineProgram(extra_env))
-        return self.programs[-1]
+        program = Program(SERVER, extra_env=extra_env, command=[ARGS.wine, os.path.join(ARGS.exe_dir, "lumora.exe")])
+        self.programs.append(program)
+        program.find_window(TIMEOUTS.start)
+        return program
 
     def key(self, name):
-        run(["xdotool", "key", name])
+        run(["xdotool", "key", name], env=SERVER.env)
 
-    def pause_until_black(self):
-        """Presses Space and waits for the trails to fade out; returns the seconds it took."""
-        self.key("space")
-        started = time.monotonic()
-        wait_for(lambda: brightest_in_client() == 0, "the paused picture to fade to black", FADE_TIMEOUT)
-        fade = time.monotonic() - started
-        print(f"\n  paused picture black after {fade:.2f} s (50 frames: at least {50 / fade:.0f} frames/s)",
-              end=" ", flush=True)
-        return fade
-
-    def test_window_comets_pause_resume_and_escape(self):
-        program = self.start()
-        window = program.find_window()
-        self.assertEqual(run(["xdotool", "getwindowname", window]).strip(), "Lumora")
-        self.assertEqual(client_geometry(window), CLIENT)
+    def check_window(self, window):
+        self.assertEqual(run(["xdotool", "getwindowname", window], env=SERVER.env).strip(), "Lumora")
+        self.assertEqual(client_geometry(SERVER, window), (CLIENT_LEFT, CLIENT_TOP, CLIENT_WIDTH, CLIENT_HEIGHT))
         functions = motif_functions(window)
         self.assertEqual(functions & (MWM_FUNC_MINIMIZE | MWM_FUNC_MAXIMIZE), 0,
                          f"the window offers minimise or maximise: functions {functions:#x}")
         self.assertTrue(functions & MWM_FUNC_CLOSE, f"the window cannot be closed: functions {functions:#x}")
 
-        wait_for(lambda: brightest_in_client() > LIT, "comets in the window", 10.0)
-        self.pause_until_black()
-        self.assertIsNone(program.process.poll(), "Space ended the program")
-        self.key("space")
-        wait_for(lambda: brightest_in_client() > LIT, "comets again after the second Space", FADE_TIMEOUT)
+    def wait_for_comets(self, what, timeout):
+        wait_for(lambda: brightest_in_client() > LIT, what, timeout, interval=0.1)
 
-        self.key("Escape")
-        self.assertEqual(program.exit_status(), 0)
+    def pause_until_black(self, back_end):
+        """Presses Space and waits for the trails to fade out; returns the seconds it took."""
+        self.key("space")
+        started = time.monotonic()
+        wait_for(lambda: brightest_in_client() == 0, "the paused picture to fade to black",
+                 TIMEOUTS.fade[back_end], interval=0.1)
+        fade = time.monotonic() - started
+        print(f"\n  {back_end}: paused picture black after {fade:.2f} s (50 frames: at least "
+              f"{50 / fade:.1f} frames/s)", end=" ", flush=True)
+        return fade
+
+    def test_each_back_end_draws_pauses_resumes_and_ends_on_escape(self):
+        for back_end, env in BACK_ENDS:
+            with self.subTest(back_end):
+                program = self.start(env)
+                try:
+                    self.check_window(program.window)
+                    self.wait_for_comets(f"comets drawn by the {back_end} back-end", TIMEOUTS.comets[back_end])
+                    self.pause_until_black(back_end)
+                    self.assertIsNone(program.process.poll(), "Space ended the program")
+                    self.key("space")
+                    self.wait_for_comets("comets again after the second Space", TIMEOUTS.fade[back_end])
+                    self.key("Escape")
+                    self.assertEqual(program.wait_end(TIMEOUTS.end), 0)
+                finally:
+                    program.stop()  # the next back-end's window must be the only one
 
     def test_close_request_ends_with_status_0(self):
-        program = self.start()
-        window = program.find_window()
-        wait_for(lambda: brightest_in_client() > LIT, "comets in the window", 10.0)
+        program = self.start(dict(BACK_ENDS)["cpu"])
+        self.wait_for_comets("comets in the window", TIMEOUTS.comets["cpu"])
         # The window manager's close, as its close box sends it.
-        close = subprocess.run(["wmctrl", "-v", "-i", "-c", window], stdout=subprocess.PIPE,
-                               stderr=subprocess.STDOUT, text=True, timeout=10)
+        close = subprocess.run(["wmctrl", "-v", "-i", "-c", program.window], env=SERVER.env,
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=10)
         self.assertEqual(close.returncode, 0, f"wmctrl failed: {close.stdout}")
-        self.assertEqual(program.exit_status(), 0)
-
-    def test_cpu_back_end_draws_and_fades(self):
-        """The back-end for machines without Direct3D hardware, through the window surface."""
-        program = self.start({"SDL_RENDER_DRIVER": "software"})
-        program.find_window()
-        wait_for(lambda: brightest_in_client() > LIT, "comets drawn by the CPU back-end", 10.0)
-        self.pause_until_black()
-        self.key("Escape")
-        self.assertEqual(program.exit_status(), 0)
+        self.assertEqual(program.wait_end(TIMEOUTS.end), 0)
 
 
 class RenderAgreementTest(unittest.TestCase):
-    """The same seed and pauses give the same points, counts and picture bytes as Linux."""
-    CASES = [
+    """The same seed and pauses give the same points, counts and picture bytes as Linux,
+    with each of the rasteriser's kernels."""
+    CASES = [  # (name, options)
         ("seed 1, 200 frames", ["--seed", "1", "--frames", "200"]),
         ("seed 4294967295 (state 4660), pauses", ["--seed", "4294967295", "--frames", "300",
                                                   "--toggle", "90,150,151,240"]),
-        ("seed 2024061501, 1000 frames", ["--seed", "2024061501", "--frames", "1000"]),
+        ("seed 2024061501, 700 frames, paused at the end", ["--seed", "2024061501", "--frames", "700",
+                                                            "--toggle", "640"]),
     ]
     OUTPUTS = [("--trace", "trace.csv"), ("--counts", "counts.csv"), ("--png", "last.png")]
+    # (name, lumora-render options, environment). Under qemu-i386 the emulated processor
+    # decides what the automatic choice finds: "max" has AVX2, Nehalem only up to SSE4.2.
+    KERNELS = {
+        "native": [("best", [], {}), ("avx2", ["--kernel", "avx2"], {}), ("sse2", ["--kernel", "sse2"], {}),
+                   ("scalar", ["--kernel", "scalar"], {})],
+        "emulated": [("avx2", ["--kernel", "avx2"], {"QEMU_CPU": "max"}),
+                     ("best without AVX2 (sse2)", [], {"QEMU_CPU": "Nehalem"}),
+                     ("scalar", ["--kernel", "scalar"], {"QEMU_CPU": "max"})],
+    }
 
-    def render(self, command, folder):
+    def render(self, command, folder, env=None):
+        """Runs a lumora-render with every output into `folder`; returns their bytes."""
         os.makedirs(folder)
         for option, name in self.OUTPUTS:
-            command += [option, os.path.join(folder, name)]
-        result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=120)
-        self.assertEqual(result.returncode, 0, f"{command[0]} failed: {result.stderr}")
+            command = command + [option, os.path.join(folder, name)]
+        if command[0] == ARGS.wine:
+            status, _, errors = wine(*command[1:], env=env, timeout=TIMEOUTS.render)
+        else:
+            result = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                                    timeout=TIMEOUTS.render)
+            status, errors = result.returncode, result.stderr
+        self.assertEqual(status, 0, f"{' '.join(command)} failed: {errors}")
         contents = {}
         for _, name in self.OUTPUTS:
             with open(os.path.join(folder, name), "rb") as output:
                 contents[name] = output.read()
         return contents
 
-    def test_same_outputs_as_linux(self):
-        rows = 0
+    def test_same_outputs_as_linux_with_every_kernel(self):
+        exe = os.path.join(ARGS.exe_dir, "lumora-render.exe")
         with tempfile.TemporaryDirectory() as folder:
-            for index, (name, options) in enumerate(self.CASES):
-                with self.subTest(name):
-                    windows = self.render([ARGS.wine, os.path.join(ARGS.exe_dir, "lumora-render.exe")] + options,
-                                          os.path.join(folder, f"windows-{index}"))
-                    linux = self.render([ARGS.linux_render] + options, os.path.join(folder, f"linux-{index}"))
-                    for _, output in self.OUTPUTS:
-                        self.assertEqual(windows[output], linux[output], f"{output} differs from Linux")
-                    rows += linux["trace.csv"].count(b"\n") - 1
-        print(f"\n  {len(self.CASES)} runs: traces ({rows} points), counts and PNGs identical to Linux",
-              end=" ", flush=True)
+            linux = [self.render([ARGS.linux_render] + options, os.path.join(folder, f"linux-{index}"))
+                     for index, (_, options) in enumerate(self.CASES)]
+            for kernel, kernel_options, env in self.KERNELS["emulated" if ARGS.emulated else "native"]:
+                for index, (case, options) in enumerate(self.CASES):
+                    with self.subTest(kernel=kernel, case=case):
+                        started = time.monotonic()
+                        windows = self.render([ARGS.wine, exe] + kernel_options + options,
+                                              os.path.join(folder, f"{kernel}-{index}"), wine_env(env))
+                        seconds = time.monotonic() - started
+                        differing = [name for _, name in self.OUTPUTS if windows[name] != linux[index][name]]
+                        print(f"\n  {ARGS.arch:6} {kernel:26} {case:48} {seconds:6.1f} s  "
+                              + ("identical" if not differing else "DIFFERS: " + ", ".join(differing)),
+                              end=" ", flush=True)
+                        self.assertEqual(differing, [], "differs from Linux")
+
 
     def test_standard_output_gets_the_bytes_a_file_gets(self):
         # Line ends included: standard output must not turn them into CR LF.
         options = ["--seed", "3", "--frames", "40", "--trace", "-"]
-        windows = subprocess.run([ARGS.wine, os.path.join(ARGS.exe_dir, "lumora-render.exe")] + options,
-                                 capture_output=True, timeout=120)
+        status, windows, errors = wine(os.path.join(ARGS.exe_dir, "lumora-render.exe"), *options,
+                                       timeout=TIMEOUTS.render)
         linux = subprocess.run([ARGS.linux_render] + options, capture_output=True, timeout=120, check=True)
-        self.assertEqual(windows.returncode, 0, windows.stderr)
-        self.assertNotIn(b"\r", windows.stdout)
-        self.assertEqual(windows.stdout, linux.stdout)
+        self.assertEqual(status, 0, errors)
+        self.assertNotIn(b"\r", windows)
+        self.assertEqual(windows, linux.stdout)
+
+    def test_the_processor_without_avx2_is_what_the_program_sees(self):
+        """The automatic choice above is SSE2 only if the emulated processor really hides AVX2."""
+        if not ARGS.emulated:
+            self.skipTest("the processor is chosen only under qemu-i386")
+        status, _, errors = wine(os.path.join(ARGS.exe_dir, "lumora-render.exe"), "--kernel", "avx2", "--frames", "1",
+                                 env=wine_env({"QEMU_CPU": "Nehalem"}), timeout=TIMEOUTS.start)
+        self.assertEqual(status, 2, errors)
+        self.assertIn("cannot run the avx2 kernel", errors)
+
+
+class WineTrace:
+    """Lines of a Wine trace channel in the program's error output, each with the moment
+    it arrived, read while the program runs."""
+
+    def __init__(self, stream, pattern):
+        self.lines = []  # (monotonic seconds, match)
+        self.pattern = re.compile(pattern)
+        self.thread = threading.Thread(target=self._read, args=(stream,), daemon=True)
+        self.thread.start()
+
+    def _read(self, stream):
+        for line in stream:
+            found = self.pattern.search(line)
+            if found:
+                self.lines.append((time.monotonic(), found))
+
+    def between(self, start, end):
+        return [(moment, found) for moment, found in self.lines if start <= moment < end]
+
+
+def direct3d_rate(trace, start, end):
+    """Frames per second from wined3d's fps channel, which reports the rate of the presents
+    since its previous report every 1.5 s or so: each report's rate times the time since
+    the previous one gives its frames."""
+    reports = trace.between(start, end)
+    if len(reports) < 2:
+        raise AssertionError(f"{len(reports)} frame rate reports in {end - start:.0f} s")
+    frames = sum(float(found.group(1)) * (moment - previous)
+                 for (previous, _), (moment, found) in zip(reports, reports[1:]))
+    return frames / (reports[-1][0] - reports[0][0])
+
+
+def cpu_rate(trace, start, end):
+    """Frames per second from the window-surface copies: a frame copies each changed
+    rectangle, top to bottom, within a fraction of a millisecond, so a copy that starts
+    higher up than the one before it, or comes more than half a frame period after it,
+    begins a new frame."""
+    frames, previous_moment, previous_top = 0, float("-inf"), -1
+    for moment, found in trace.between(start, end):
+        top = int(found.group(1))
+        if top < previous_top or moment - previous_moment > 0.5 / FRAME_RATE:
+            frames += 1
+        previous_moment, previous_top = moment, top
+    return frames / (end - start)
+
+
+# How each back-end's presents show in Wine's traces: WINEDEBUG, the line, the rate, and
+# whether the rate measures the program's pacing rather than the machine's drawing speed.
+# Without a graphics device Wine's Direct3D draws with llvmpipe, whose 306 blended
+# sprites a frame can cost a 2-core machine as much time as a frame has; the CPU back-end
+# draws a frame in half a millisecond, so its rate is the frame timer's.
+PRESENT_TRACES = {
+    "direct3d": ("-all,trace+fps", r"trace:fps:.* @ approx ([0-9.]+)fps", direct3d_rate, False),
+    "cpu": ("-all,trace+bitblt", r"trace:bitblt:NtGdiStretchBlt .* log=\d+,(\d+) ", cpu_rate, True),
+}
+
+
+class FramePacingTest(unittest.TestCase):
+    """The frame rate of each back-end over 20 s, from Wine's own traces of the presents.
+    A build Wine runs natively (the 64-bit one here) must keep the program's 62.5 frames/s
+    on the CPU back-end; Direct3D's rate, and every rate of a build under qemu-i386, are
+    reported."""
+    WARM_UP = 3.0  # seconds after the window shows, before counting
+
+    def test_frame_rate(self):
+        rates = {}
+        for back_end, env in BACK_ENDS:
+            with self.subTest(back_end):
+                rates[back_end] = self.measure(back_end, env)
+                print(f"\n  {ARGS.arch} {back_end}: {rates[back_end]:.3f} frames/s over {PACING_SECONDS:.0f} s",
+                      end=" ", flush=True)
+                if not ARGS.emulated and PRESENT_TRACES[back_end][3]:
+                    self.assertAlmostEqual(rates[back_end], FRAME_RATE, delta=PACING_TOLERANCE)
+
+    def measure(self, back_end, env):
+        debug, pattern, rate, _ = PRESENT_TRACES[back_end]
+        program = Program(SERVER, extra_env=dict(env, WINEDEBUG=debug),
+                          command=[ARGS.wine, os.path.join(ARGS.exe_dir, "lumora.exe")])
+        try:
+            trace = WineTrace(program.process.stderr, pattern)
+            program.find_window(TIMEOUTS.start)
+            time.sleep(self.WARM_UP)
+            start = time.monotonic()
+            time.sleep(PACING_SECONDS)
+            end = time.monotonic()
+            run(["xdotool", "key", "Escape"], env=SERVER.env)
+            self.assertEqual(program.wait_end(TIMEOUTS.end), 0)
+            return rate(trace, start, end)
+        finally:
+            program.stop()
+
+
+class PackageTest(unittest.TestCase):
+    """lumora-VERSION-winNN.zip: both programs, a README, and nothing a fresh Windows lacks."""
+
+    def setUp(self):
+        bits = "32" if ARGS.arch == "i686" else "64"
+        zips = glob.glob(os.path.join(ARGS.exe_dir, f"lumora-*-win{bits}.zip"))
+        self.assertEqual(len(zips), 1, f"expected one release zip in {ARGS.exe_dir}: {zips}")
+        self.zip_path = zips[0]
+        self.folder = os.path.basename(self.zip_path).removesuffix(".zip")
+        self.version = re.fullmatch(r"lumora-(.+)-win\d\d", self.folder).group(1)
+        self.triple = f"{ARGS.arch}-w64-mingw32"
+
+    def test_holds_the_built_programs_and_a_readme(self):
+        with zipfile.ZipFile(self.zip_path) as archive:
+            self.assertIsNone(archive.testzip())
+            self.assertEqual(sorted(archive.namelist()),
+                             [f"{self.folder}/{name}" for name in ("README.txt", "lumora-render.exe", "lumora.exe")])
+            for exe in ("lumora.exe", "lumora-render.exe"):
+                with open(os.path.join(ARGS.exe_dir, exe), "rb") as built:
+                    self.assertEqual(archive.read(f"{self.folder}/{exe}"), built.read(), f"{exe} is not the built one")
+            readme = archive.read(f"{self.folder}/README.txt").decode("utf-8")
+        self.assertNotIn("\n", readme.replace("\r\n", ""), "README.txt has bare line feeds")
+        for what in (f"Lumora {self.version}", "Space", "Escape", "lumora-render.exe --seed", "Licence"):
+            self.assertIn(what, readme)
+
+    def test_programs_import_only_system_dlls(self):
+        with tempfile.TemporaryDirectory() as folder:
+            with zipfile.ZipFile(self.zip_path) as archive:
+                archive.extractall(folder)
+            for exe in ("lumora.exe", "lumora-render.exe"):
+                with self.subTest(exe):
+                    headers = run([f"{self.triple}-objdump", "-p", os.path.join(folder, self.folder, exe)])
+                    dlls = {name.lower() for name in re.findall(r"DLL Name: (\S+)", headers)}
+                    self.assertTrue(dlls, "no import table found")
+                    self.assertEqual(dlls - SYSTEM_DLLS, set(), "imports DLLs that Windows does not have")
+
+    def test_unpacked_render_tool_runs_on_its_own(self):
+        with tempfile.TemporaryDirectory() as folder:
+            with zipfile.ZipFile(self.zip_path) as archive:
+                archive.extractall(folder)
+            status, output, errors = wine(os.path.join(folder, self.folder, "lumora-render.exe"), "--version",
+                                          timeout=TIMEOUTS.start)
+        self.assertEqual(status, 0, errors)
+        self.assertEqual(output.decode().strip(), f"lumora-render {self.version}")
 
 
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
+    parser.add_argument("--arch", required=True, choices=["x86_64", "i686"])
     parser.add_argument("--wine", required=True, help="the Wine loader to run .exe files with")
-    parser.add_argument("--exe-dir", required=True, help="folder of lumora.exe and lumora-render.exe")
+    parser.add_argument("--exe-dir", required=True, help="folder of lumora.exe, lumora-render.exe and the zip")
     parser.add_argument("--linux-render", required=True, help="the Linux build's lumora-render")
+    parser.add_argument("--emulated", action="store_true", help="Wine runs under qemu-i386 (QEMU_CPU applies)")
     parser.add_argument("unittest_args", nargs="*")
     ARGS = parser.parse_args()
     unittest.main(argv=[sys.argv[0], "-v"] + ARGS.unittest_args)

@@ -149,8 +149,7 @@ class CpuBackend final : public RenderBackend {
     // its coordinates (a whole-pixel offset moves the pixels, not the numbers).
     const raster::Frame frame{pixels_.data() + static_cast<std::ptrdiff_t>(viewport_.top) * width_ + viewport_.left,
                               viewport_.width, viewport_.height, width_};
-    raster::PixelRect rect = raster::DrawSprite(frame, *texture, quad, blend, (image.flags & kImageFilter) != 0,
-                                                kernel_, scratch_);
+    raster::PixelRect rect = raster::DrawSprite(frame, *texture, quad, blend, image.bilinear, kernel_, scratch_);
     if (rect.Empty()) return;
     rect = raster::PixelRect{rect.left + viewport_.left, rect.top + viewport_.top, rect.right + viewport_.left,
                              rect.bottom + viewport_.top};

@@ -6,8 +6,8 @@
 // bilinear or nearest sampling clamped to the edge (SDL's GL renderers use
 // GL_CLAMP_TO_EDGE), clears, read-back of the hidden buffer before presenting, no vsync,
 // textures made again after SDL reports a lost device.
-// Does not support: mip levels (the mipmap flag is ignored), colour-key masks (the
-// sprites carry their own alpha), render targets, rotation, frames other than 0.
+// Does not support: mip levels, colour-key masks (the sprites carry their own alpha),
+// render targets, rotation.
 #include "gfx/backends/gpu.h"
 
 #include <SDL.h>
@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace gfx {
@@ -49,14 +50,14 @@ std::string CurrentGlRendererName() {
   return name != nullptr ? std::string(reinterpret_cast<const char*>(name)) : std::string();
 }
 
-// The index of SDL's render driver called `driver`, or -1 when there is none.
-int RenderDriverIndex(const std::string& driver) {
+// The index of SDL's render driver called `driver`; nothing when there is none.
+std::optional<int> RenderDriverIndex(const std::string& driver) {
   const int count = SDL_GetNumRenderDrivers();
   for (int i = 0; i < count; ++i) {
     SDL_RendererInfo info;
     if (SDL_GetRenderDriverInfo(i, &info) == 0 && driver == info.name) return i;
   }
-  return -1;
+  return std::nullopt;
 }
 
 // The image's pixels widened to the texture size. The padding repeats the last
@@ -147,7 +148,7 @@ bool GpuBackend::MakeTexture(Image& image) {
                              : SDL_UpdateTexture(texture, nullptr, PaddedPixels(image).data(),
                                                  image.textureWidth * 4);
   // The scale-quality hint counts only when a texture is created, so say it outright.
-  const SDL_ScaleMode scale = (image.flags & kImageFilter) != 0 ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
+  const SDL_ScaleMode scale = image.bilinear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
   if (uploaded != 0 || SDL_SetTextureScaleMode(texture, scale) != 0) {
     SDL_DestroyTexture(texture);
     return false;
@@ -268,10 +269,15 @@ std::unique_ptr<RenderBackend> CreateGpuBackend(SDL_Window* window, const std::s
     why = "no window to draw in";
     return nullptr;
   }
-  int index = -1;
-  if (!driver.empty() && (index = RenderDriverIndex(driver)) < 0) {
-    why = "SDL has no render driver named '" + driver + "'";
-    return nullptr;
+  constexpr int kSdlsChoice = -1;  // SDL's index for "the first driver that works"
+  int index = kSdlsChoice;
+  if (!driver.empty()) {
+    const std::optional<int> named = RenderDriverIndex(driver);
+    if (!named) {
+      why = "SDL has no render driver named '" + driver + "'";
+      return nullptr;
+    }
+    index = *named;
   }
   // Batching lets SDL merge consecutive geometry calls; presenting must never wait.
   SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");

@@ -83,7 +83,7 @@ inline void Sample(const gfx::Image& image, double u, double v, bool bilinear, d
 inline void DrawAdditive(RgbFrame& frame, const gfx::Image& image, const gfx::SpriteQuad& q) {
   const int textureWidth = PowerOfTwoAtLeast(image.width), textureHeight = PowerOfTwoAtLeast(image.height);
   const double u1 = static_cast<double>(image.width) / textureWidth, v1 = static_cast<double>(image.height) / textureHeight;
-  const bool bilinear = (image.flags & gfx::kImageFilter) != 0;
+  const bool bilinear = image.bilinear;
   const double tint[3] = {double(q.red), double(q.green), double(q.blue)};
   const Range rows = Candidates(q.y0, q.y1, frame.height), columns = Candidates(q.x0, q.x1, frame.width);
   for (int y = rows.begin; y < rows.end; ++y) {

@@ -43,7 +43,7 @@ Image OpaqueImage() {
 const Image& GlowSprite() {
   static const Image sprite = [] {
     RegisterGlowSprite();
-    gfx::ImageRef image = gfx::LoadImageResource("blend.png", -1);
+    gfx::ImageRef image = gfx::LoadImageResource("blend.png");
     EXPECT_TRUE(image);
     gfx::CentreHandle(*image);
     return *image;
@@ -337,7 +337,7 @@ TEST(CpuKernels, FrameStaysWithinALevelOrTwoOfTheExactReferenceAndUnbiased) {
 
 TEST_P(CpuBackendTest, WithoutTheFilterFlagEachPixelTakesTheNearestTexel) {
   Image sprite = GlowSprite();
-  sprite.flags = gfx::kImageMask;
+  sprite.bilinear = false;
   Draw(sprite, 32.5f, 32.5f, 4.0f);  // pixel i samples texture coordinate i / 4
   const auto rgb = Pixels();
   for (int y = 0; y < 64; ++y) {

@@ -43,11 +43,11 @@ TEST(GpuRendererNameTest, SoftwareRasterisersAreNamedAsSuch) {
 // A white 16 x 16 image whose alpha tells the edges apart: column 0 is 250, column 15
 // is 20, row 0 is 200, row 15 is 40 (columns win at the corners), the rest 120, and
 // texel (8, 8) is 60.
-Image EdgeImage(std::int32_t flags) {
+Image EdgeImage(bool bilinear = true) {
   Image image;
   image.width = image.height = 16;
   image.pitch = 16 * 4;
-  image.flags = flags;
+  image.bilinear = bilinear;
   image.pixels.assign(16 * 64, 255);
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 16; ++x) {
@@ -137,20 +137,20 @@ TEST_F(GpuBackendTest, ClearAndReadBackKeepChannelOrder) {
 TEST_F(GpuBackendTest, SamplesTexelCentresAndClampsAtTheEdges) {
   struct Case {
     const char* what;
-    std::int32_t flags;
+    bool bilinear;
     int x, y;
     int expected;
   };
   const Case cases[] = {
-      {"texel (8, 8) at its centre", kDefaultImageFlags, 134, 134, 60},
-      {"texel (3, 5) at its centre", kDefaultImageFlags, 114, 122, 120},
-      {"right edge, row 8: column 15, not column 0", kDefaultImageFlags, 163, 134, 20},
-      {"bottom edge, column 5: row 15, not row 0", kDefaultImageFlags, 122, 163, 40},
-      {"a quarter of the way from texel 7 to texel 8 of row 8, bilinear", kDefaultImageFlags, 131, 134, 105},
-      {"the same spot without the filter flag: nearest, texel 7", kImageMask, 131, 134, 120},
+      {"texel (8, 8) at its centre", true, 134, 134, 60},
+      {"texel (3, 5) at its centre", true, 114, 122, 120},
+      {"right edge, row 8: column 15, not column 0", true, 163, 134, 20},
+      {"bottom edge, column 5: row 15, not row 0", true, 122, 163, 40},
+      {"a quarter of the way from texel 7 to texel 8 of row 8, bilinear", true, 131, 134, 105},
+      {"the same spot without bilinear sampling: nearest, texel 7", false, 131, 134, 120},
   };
   for (const Case& c : cases) {
-    Image image = EdgeImage(c.flags);
+    Image image = EdgeImage(c.bilinear);
     backend_->Clear(0, 0, 0);
     SetScale(4.0f, 4.0f);
     DrawImage(image, 100.5f, 100.5f);
@@ -178,7 +178,7 @@ TEST_F(GpuBackendTest, CoversPixelsWhoseCentresLieInsideAfterSnapping) {
       {"three quarters of a step before them snaps before", 100.5f - 3.0f / 1024, 100.5f - 3.0f / 1024, 100, 115,
        100, 115},
   };
-  Image image = EdgeImage(kDefaultImageFlags);
+  Image image = EdgeImage();
   for (std::size_t i = 0; i < image.pixels.size(); i += 4) image.pixels[i + 3] = 255;
   for (const Case& c : cases) {
     backend_->Clear(0, 0, 0);
@@ -233,7 +233,7 @@ TEST_F(GpuBackendTest, ImagesSmallerThanTheirTextureClampToTheirOwnEdges) {
 }
 
 TEST_F(GpuBackendTest, OneFrameOfSpritesIsOneGeometryCall) {
-  Image image = EdgeImage(kDefaultImageFlags);
+  Image image = EdgeImage();
   constexpr int kSpritesPerFrame = 306;
   for (int frame = 1; frame <= 3; ++frame) {
     ClearScreen();
@@ -245,7 +245,7 @@ TEST_F(GpuBackendTest, OneFrameOfSpritesIsOneGeometryCall) {
 
 // Changing the blend splits the batch but keeps the drawing order.
 TEST_F(GpuBackendTest, BlendChangesKeepTheDrawingOrder) {
-  Image image = EdgeImage(kDefaultImageFlags);
+  Image image = EdgeImage();
   const std::uint64_t callsBefore = GpuGeometryCallCount(*backend_);
   backend_->Clear(0, 0, 0);
   SetScale(4.0f, 4.0f);
@@ -266,7 +266,7 @@ TEST_F(GpuBackendTest, BlendChangesKeepTheDrawingOrder) {
 // A texture belongs to the renderer that made it: after the renderer is replaced the
 // image gets a new one at its next draw.
 TEST_F(GpuBackendTest, ANewRendererMakesTheTextureAgain) {
-  Image image = EdgeImage(kDefaultImageFlags);
+  Image image = EdgeImage();
   DrawImage(image, 200.0f, 200.0f);
   const std::uint32_t firstGeneration = image.textureGeneration;
   EXPECT_EQ(firstGeneration, backend_->ContextGeneration());

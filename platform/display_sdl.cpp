@@ -150,7 +150,7 @@ void PresentCpuFrameInWindow(SDL_Window* window, const CpuFrame& frame, SDL_Surf
   ShowFrameRects(window, surface, frame, rects);
 }
 
-bool OpenDisplay(int width, int height, int /*depth*/, int /*refreshRate*/, int /*flags*/, std::string& why) {
+bool OpenDisplay(int width, int height, std::string& why) {
   BackendPlan plan = gfx::PlanBackend(SDL_GetHint(SDL_HINT_RENDER_DRIVER), gfx::HasGraphicsDevice());
   SDL_Window* window = OpenWindow(width, height, plan.windowNeedsGl, why);
   if (window == nullptr && plan.windowNeedsGl) {

@@ -2,7 +2,6 @@
 // thread counts them and waits for them.
 #include "platform/timer.h"
 
-#include <cmath>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -20,8 +19,6 @@ struct Timer {
 
 namespace {
 
-constexpr double kMillisecondsPerSecond = 1000.0;
-
 // Timers live until the process ends; ids are never reused, so a tick still queued
 // for a stopped timer can never be counted for another one.
 std::vector<std::unique_ptr<Timer>>& Timers() {
@@ -36,12 +33,6 @@ std::int32_t TickCount::TakeNew() {
   const std::uint32_t fresh = count_ - atLastWait_;  // modulo 2^32, like the count
   atLastWait_ = count_;
   return static_cast<std::int32_t>(fresh);
-}
-
-std::int32_t TimerPeriodMs(float rate) {
-  if (!(rate > 0.0f)) return 0;  // also rejects NaN
-  const double period = std::trunc(kMillisecondsPerSecond / static_cast<double>(rate));
-  return period >= 1.0 ? static_cast<std::int32_t>(period) : 0;
 }
 
 TickThread::TickThread(std::uint32_t timerId, std::chrono::milliseconds period, TickSink& sink)
@@ -78,10 +69,9 @@ void TickThread::Run(std::chrono::steady_clock::time_point start) {
   }
 }
 
-Timer* CreateTimer(float rate, std::string& why) {
-  const std::int32_t periodMs = TimerPeriodMs(rate);
-  if (periodMs == 0) {
-    why = "the rate gives no period of at least 1 ms";
+Timer* CreateTimer(std::chrono::milliseconds period, std::string& why) {
+  if (period < std::chrono::milliseconds(1)) {
+    why = "a timer's period must be at least 1 ms";
     return nullptr;
   }
   EventSource* source = LoopEventSource();
@@ -89,7 +79,7 @@ Timer* CreateTimer(float rate, std::string& why) {
     why = "the platform has not started";
     return nullptr;
   }
-  auto timer = std::make_unique<Timer>(++lastTimerId, std::chrono::milliseconds(periodMs), *source);
+  auto timer = std::make_unique<Timer>(++lastTimerId, period, *source);
   LoopInput().AddTimer(timer->id);
   if (!timer->thread.Start(why)) {
     LoopInput().RemoveTimer(timer->id);

@@ -26,11 +26,6 @@ class TickCount {
   std::uint32_t atLastWait_ = 0;
 };
 
-// The period in whole milliseconds for `rate` ticks per second: 1000 / rate truncated
-// toward zero, so 60.0f gives 16 (62.5 ticks per second). 0 when the rate gives no
-// period of at least 1 ms (zero, negative, above 1000, or not a number).
-std::int32_t TimerPeriodMs(float rate);
-
 // Where a timer thread sends its ticks. Called on the timer's own thread.
 class TickSink {
  public:
@@ -67,10 +62,10 @@ class TickThread {
 // A running timer, owned by the platform until the process ends.
 class Timer;
 
-// Creates a timer ticking `rate` times a second (period truncated to whole
-// milliseconds) from now. nullptr, with the reason in `why`, when the rate gives no
-// period, the platform has not started, or the timer thread cannot start.
-Timer* CreateTimer(float rate, std::string& why);
+// Creates a timer ticking every `period` from now. nullptr, with the reason in `why`,
+// when the period is under 1 ms, the platform has not started, or the timer thread
+// cannot start.
+Timer* CreateTimer(std::chrono::milliseconds period, std::string& why);
 
 // Blocks, processing every window event meanwhile, until at least one tick of `timer`
 // has been counted since the previous wait returned; returns how many. However many

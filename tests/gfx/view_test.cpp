@@ -58,7 +58,7 @@ class ViewQuadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterGlowSprite();
-    image_ = gfx::LoadImageResource("blend.png", -1);
+    image_ = gfx::LoadImageResource("blend.png");
     ASSERT_TRUE(image_);
     gfx::CentreHandle(*image_);
     gfx::SetRenderBackend(&backend_);
@@ -113,7 +113,7 @@ TEST_F(ViewQuadTest, ANewBackEndBringsBackScaleOne) {
 // of the viewport's own size, shifted by the viewport's corner; nothing outside changes.
 TEST(CpuViewport, OffsetsByWholePixelsAndClipsAtItsEdges) {
   RegisterGlowSprite();
-  gfx::ImageRef sprite = gfx::LoadImageResource("blend.png", -1);
+  gfx::ImageRef sprite = gfx::LoadImageResource("blend.png");
   ASSERT_TRUE(sprite);
   gfx::CentreHandle(*sprite);
   const PixelViewport viewport{233, 17, 533, 383};

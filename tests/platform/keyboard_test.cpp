@@ -82,11 +82,11 @@ TEST(KeyHits, DownFlagFollowsPressReleaseAndFocus) {
 
 TEST(CloseRequest, IsReturnedOnceAndCleared) {
   platform::InputState state;
-  EXPECT_EQ(state.keyboard.TakeCloseRequest(), 0);
+  EXPECT_FALSE(state.keyboard.TakeCloseRequest());
   state.Handle(CloseRequest());
   state.Handle(CloseRequest());  // the close box twice, or close box and SIGINT
-  EXPECT_EQ(state.keyboard.TakeCloseRequest(), 1);
-  EXPECT_EQ(state.keyboard.TakeCloseRequest(), 0);
+  EXPECT_TRUE(state.keyboard.TakeCloseRequest());
+  EXPECT_FALSE(state.keyboard.TakeCloseRequest());
 }
 
 TEST(CloseRequest, SurvivesAFocusChangeAndDoesNotTouchKeys) {
@@ -94,7 +94,7 @@ TEST(CloseRequest, SurvivesAFocusChangeAndDoesNotTouchKeys) {
   state.Handle(KeyDown(32));
   state.Handle(CloseRequest());
   state.Handle(FocusChange());
-  EXPECT_EQ(state.keyboard.TakeCloseRequest(), 1);
+  EXPECT_TRUE(state.keyboard.TakeCloseRequest());
   state.Handle(KeyDown(27));
   state.Handle(CloseRequest());
   EXPECT_EQ(state.keyboard.TakeHits(27), 1);
@@ -122,13 +122,13 @@ TEST_F(LoopQueries, KeyHitSeesEventsStillQueued) {
 TEST_F(LoopQueries, EscapeQueryLeavesTheCloseRequestForItsOwnQuery) {
   events.pending = {KeyDown(platform::kKeyEscape), CloseRequest()};
   EXPECT_EQ(platform::KeyHit(platform::kKeyEscape), 1);
-  EXPECT_EQ(platform::CloseRequested(), 1);
-  EXPECT_EQ(platform::CloseRequested(), 0);
+  EXPECT_TRUE(platform::CloseRequested());
+  EXPECT_FALSE(platform::CloseRequested());
 }
 
 TEST_F(LoopQueries, CloseRequestedSeesEventsStillQueued) {
   events.pending = {CloseRequest()};
-  EXPECT_EQ(platform::CloseRequested(), 1);
+  EXPECT_TRUE(platform::CloseRequested());
   EXPECT_EQ(events.blockingWaits, 0);
 }
 

@@ -20,16 +20,26 @@ using lumora_test::Tick;
 using platform::InputState;
 using platform::WaitForNewTicks;
 
-TEST(TimerPeriod, IsThousandOverRateTruncatedToWholeMilliseconds) {
+TEST(CreateTimer, RefusesPeriodsUnderAMillisecondAndAPlatformNotStarted) {
   struct Case {
-    float rate;
-    std::int32_t periodMs;
+    const char* what;
+    std::chrono::milliseconds period;
+    bool started;
+    const char* reason;
   };
   const Case cases[] = {
-      {60.0f, 16},  {62.5f, 16}, {30.0f, 33},   {1.0f, 1000},     {1000.0f, 1},       {999.0f, 1},
-      {0.5f, 2000}, {0.0f, 0},   {-60.0f, 0},   {1001.0f, 0},     {NAN, 0},           {INFINITY, 0},
+      {"zero period", std::chrono::milliseconds(0), true, "at least 1 ms"},
+      {"negative period", std::chrono::milliseconds(-16), true, "at least 1 ms"},
+      {"no event source yet", std::chrono::milliseconds(16), false, "not started"},
   };
-  for (const Case& c : cases) EXPECT_EQ(platform::TimerPeriodMs(c.rate), c.periodMs) << "rate " << c.rate;
+  ScriptedEvents events;
+  for (const Case& c : cases) {
+    platform::SetLoopEventSource(c.started ? &events : nullptr);
+    std::string why;
+    EXPECT_EQ(platform::CreateTimer(c.period, why), nullptr) << c.what;
+    EXPECT_NE(why.find(c.reason), std::string::npos) << c.what << ": " << why;
+  }
+  platform::SetLoopEventSource(nullptr);
 }
 
 class TimerWait : public ::testing::Test {
@@ -53,7 +63,7 @@ TEST_F(TimerWait, BlocksUntilATickIsCountedHandlingOtherEventsMeanwhile) {
   EXPECT_EQ(Wait(), 1);
   EXPECT_EQ(events.blockingWaits, 3);
   EXPECT_EQ(state.keyboard.TakeHits(32), 1);
-  EXPECT_EQ(state.keyboard.TakeCloseRequest(), 1);
+  EXPECT_TRUE(state.keyboard.TakeCloseRequest());
 }
 
 TEST_F(TimerWait, TicksOfASlowFrameReleaseOneWaitOnly) {
@@ -78,7 +88,7 @@ TEST_F(TimerWait, HandlesEverythingPendingBeforeReturning) {
   EXPECT_EQ(Wait(), 2);
   EXPECT_TRUE(events.pending.empty());
   EXPECT_EQ(state.keyboard.TakeHits(32), 1);
-  EXPECT_EQ(state.keyboard.TakeCloseRequest(), 1);
+  EXPECT_TRUE(state.keyboard.TakeCloseRequest());
 }
 
 TEST_F(TimerWait, TicksOfAnotherTimerDoNotRelease) {

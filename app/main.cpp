@@ -47,7 +47,8 @@ int main() {
   for (;;) {
     RunFrameBody(animation);           // clear, update phase (while moving), draw phase
     gfx::PresentFrame();               // present, never waiting for the display
-    platform::WaitTimer(*frameTimer);  // the next tick; window events are handled meanwhile
+    // The next tick; window events are handled meanwhile.
+    if (!platform::WaitTimer(*frameTimer, why)) Fail("cannot wait for the frame timer", why);
     if (platform::KeyHit(platform::kKeySpace) != 0) animation.moving = !animation.moving;
     if (platform::KeyHit(platform::kKeyEscape) != 0) break;
     if (platform::CloseRequested()) break;  // asked only when Escape gave nothing

@@ -119,6 +119,11 @@ std::unique_ptr<RenderBackend> CreateWindowBackend(SDL_Window* window, int width
   return CreateCpuWindowBackend(window, width, height, why);
 }
 
+// SDL's renderer lost its device: the GPU back-end makes its textures again.
+void ForgetLostTextures() {
+  if (display.backend != nullptr) gfx::GpuDeviceReset(*display.backend);
+}
+
 // Lets go of the back-end before its window goes.
 void ReleaseBackend() {
   gfx::SetRenderBackend(nullptr);
@@ -159,7 +164,7 @@ bool OpenDisplay(int width, int height, std::string& why) {
   }
   if (window == nullptr) return false;
   display.window = window;
-  SetWindowListener({ShowSurfaceAgain, ReleaseBackend});
+  SetWindowListener({ShowSurfaceAgain, ForgetLostTextures, ReleaseBackend});
 
   display.backend = CreateWindowBackend(window, width, height, plan, why);
   if (display.backend == nullptr) {

@@ -89,10 +89,10 @@ Timer* CreateTimer(std::chrono::milliseconds period, std::string& why) {
   return Timers().back().get();
 }
 
-std::int32_t WaitTimer(Timer& timer) {
+std::optional<std::int32_t> WaitTimer(Timer& timer, std::string& why) {
   EventSource* source = LoopEventSource();
-  if (source == nullptr) return 0;
-  return WaitForNewTicks(*source, LoopInput(), timer.id);
+  if (source == nullptr || !timer.thread.Running()) return 0;  // no tick will come
+  return WaitForNewTicks(*source, LoopInput(), timer.id, why);
 }
 
 void StopTimers() {

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -46,6 +47,8 @@ class TickThread {
   bool Start(std::string& why);
   // Stops the thread and waits for it to end; no tick is posted after it returns.
   void Stop();
+  // Whether the thread was started and has not been stopped.
+  bool Running() const { return thread_.joinable(); }
 
  private:
   void Run(std::chrono::steady_clock::time_point start);
@@ -69,10 +72,13 @@ Timer* CreateTimer(std::chrono::milliseconds period, std::string& why);
 
 // Blocks, processing every window event meanwhile, until at least one tick of `timer`
 // has been counted since the previous wait returned; returns how many. However many
-// ticks arrived during a slow frame, they release this one wait only.
-std::int32_t WaitTimer(Timer& timer);
+// ticks arrived during a slow frame, they release this one wait only. A stopped timer,
+// or a platform that has stopped, gives 0 at once. Nothing, with the reason in `why`,
+// when the window system's wait failed.
+std::optional<std::int32_t> WaitTimer(Timer& timer, std::string& why);
 
-// Stops every timer's thread; part of ending the process.
+// Stops every timer's thread; part of ending the process. Safe before or after the
+// platform stops, and more than once.
 void StopTimers();
 
 }  // namespace platform

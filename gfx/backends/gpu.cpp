@@ -6,9 +6,13 @@
 // bilinear or nearest sampling clamped to the edge (SDL's GL renderers use
 // GL_CLAMP_TO_EDGE), clears, read-back of the hidden buffer before presenting, no vsync,
 // textures made again after SDL reports a lost device.
+// Threads: everything here runs on the loop thread, the one that made the renderer. The
+// back-end watches no SDL events (a watch would run on whichever thread pushes one, the
+// timer threads included); the loop's event source hands it a lost device instead.
 // Does not support: mip levels, colour-key masks (the sprites carry their own alpha),
 // render targets, rotation.
 #include "gfx/backends/gpu.h"
+#include "gfx/backends/gpu_internal.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -80,12 +84,9 @@ std::vector<std::uint8_t> PaddedPixels(const Image& image) {
 class GpuBackend final : public RenderBackend {
  public:
   GpuBackend(SDL_Renderer* renderer, std::string rendererName, bool hardware)
-      : renderer_(renderer), rendererName_(std::move(rendererName)), hardware_(hardware) {
-    SDL_AddEventWatch(&GpuBackend::WatchDeviceReset, this);
-  }
+      : renderer_(renderer), rendererName_(std::move(rendererName)), hardware_(hardware) {}
 
   ~GpuBackend() override {
-    SDL_DelEventWatch(&GpuBackend::WatchDeviceReset, this);
     for (SDL_Texture* texture : textures_) SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer_);
   }
@@ -94,7 +95,7 @@ class GpuBackend final : public RenderBackend {
   GpuBackend& operator=(const GpuBackend&) = delete;
 
   const char* Name() const override { return "gpu"; }
-  std::uint32_t ContextGeneration() const override { return generation_.load(); }
+  std::uint32_t ContextGeneration() const override { return generation_; }
 
   bool MakeTexture(Image& image) override;
   void SetViewport(const PixelViewport& viewport) override;
@@ -106,14 +107,10 @@ class GpuBackend final : public RenderBackend {
   const std::string& RendererName() const { return rendererName_; }
   bool IsHardware() const { return hardware_; }
   std::uint64_t GeometryCalls() const { return geometryCalls_; }
+  // SDL's renderer has lost its device and every texture with it.
+  void DeviceReset() { generation_ = NewGeneration(); }
 
  private:
-  // SDL's renderer has lost its device and every texture with it.
-  static int SDLCALL WatchDeviceReset(void* self, SDL_Event* event) {
-    if (event->type == SDL_RENDER_DEVICE_RESET) static_cast<GpuBackend*>(self)->generation_ = NewGeneration();
-    return 0;
-  }
-
   void Flush();
   void ReleaseStaleTextures();
   bool OwnsTexture(const SDL_Texture* texture) const;
@@ -121,7 +118,7 @@ class GpuBackend final : public RenderBackend {
   SDL_Renderer* renderer_;
   std::string rendererName_;
   bool hardware_;
-  std::atomic<std::uint32_t> generation_{NewGeneration()};
+  std::uint32_t generation_ = NewGeneration();
 
   // Textures made by this back-end, with the generation each was made for.
   std::vector<SDL_Texture*> textures_;
@@ -254,6 +251,13 @@ const GpuBackend* AsGpu(const RenderBackend& backend) { return dynamic_cast<cons
 
 }  // namespace
 
+std::string RendererRefusal(const SDL_RendererInfo* info, const char* sdlError) {
+  if (info == nullptr) return std::string("SDL cannot describe the renderer: ") + sdlError;
+  if ((info->flags & SDL_RENDERER_ACCELERATED) == 0)
+    return std::string("render driver '") + info->name + "' is not accelerated";
+  return {};
+}
+
 bool IsSoftwareGlRenderer(const std::string& glRenderer) {
   std::string lower(glRenderer);
   std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -288,9 +292,10 @@ std::unique_ptr<RenderBackend> CreateGpuBackend(SDL_Window* window, const std::s
     return nullptr;
   }
   SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_ACCELERATED) == 0) {
+  const bool described = SDL_GetRendererInfo(renderer, &info) == 0;
+  why = RendererRefusal(described ? &info : nullptr, SDL_GetError());
+  if (!why.empty()) {
     SDL_DestroyRenderer(renderer);
-    why = std::string("render driver '") + info.name + "' is not accelerated";
     return nullptr;
   }
   // The renderer's GL context is current right after its creation.
@@ -308,6 +313,10 @@ std::string GpuRendererName(const RenderBackend& backend) {
 bool GpuBackendIsHardware(const RenderBackend& backend) {
   const GpuBackend* gpu = AsGpu(backend);
   return gpu != nullptr && gpu->IsHardware();
+}
+
+void GpuDeviceReset(RenderBackend& backend) {
+  if (auto* gpu = dynamic_cast<GpuBackend*>(&backend)) gpu->DeviceReset();
 }
 
 std::uint64_t GpuGeometryCallCount(const RenderBackend& backend) {

@@ -33,6 +33,10 @@ bool GpuBackendIsHardware(const RenderBackend& backend);
 // swrast, "Software Rasterizer" or SwiftShader (any letter case).
 bool IsSoftwareGlRenderer(const std::string& glRenderer);
 
+// SDL reported that `backend`'s renderer lost its device and every texture with it:
+// textures are made again at their next draw. Nothing for other back-ends. Loop thread.
+void GpuDeviceReset(RenderBackend& backend);
+
 // How many geometry calls the GPU back-end has handed to SDL since it was made (0 for
 // other back-ends); each call carries every consecutive sprite of one texture and blend.
 std::uint64_t GpuGeometryCallCount(const RenderBackend& backend);

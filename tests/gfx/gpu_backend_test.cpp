@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "assets/glow_image.h"
 #include "gfx/backends/gpu.h"
+#include "gfx/backends/gpu_internal.h"
 #include "gfx/graphics.h"
 
 namespace gfx {
@@ -38,6 +40,28 @@ TEST(GpuRendererNameTest, SoftwareRasterisersAreNamedAsSuch) {
       {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsSoftwareGlRenderer(c.glRenderer), c.software) << c.glRenderer;
+}
+
+// RendererRefusal needs no display either. An undescribed renderer must not be read:
+// its info holds whatever the stack held.
+TEST(GpuRendererRefusalTest, SaysWhyARendererCannotServeWithoutReadingAnUndescribedOne) {
+  SDL_RendererInfo software{};
+  software.name = "software";
+  software.flags = SDL_RENDERER_SOFTWARE;
+  SDL_RendererInfo opengl{};
+  opengl.name = "opengl";
+  opengl.flags = SDL_RENDERER_ACCELERATED;
+  struct Case {
+    const char* what;
+    const SDL_RendererInfo* info;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"SDL could not describe it", nullptr, "SDL cannot describe the renderer: Invalid renderer"},
+      {"not accelerated", &software, "render driver 'software' is not accelerated"},
+      {"accelerated", &opengl, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RendererRefusal(c.info, "Invalid renderer"), c.expected) << c.what;
 }
 
 // A white 16 x 16 image whose alpha tells the edges apart: column 0 is 250, column 15
@@ -284,6 +308,38 @@ TEST_F(GpuBackendTest, ANewRendererMakesTheTextureAgain) {
   DrawImage(image, 100.5f, 100.5f);
   EXPECT_EQ(image.textureGeneration, backend_->ContextGeneration());
   EXPECT_EQ(Red(Read(), 134, 134), 60);
+}
+
+// A lost device, handed over on the loop thread, makes every texture again at its next
+// draw, and the old ones are released.
+TEST_F(GpuBackendTest, ALostDeviceMakesTexturesAgainAtTheirNextDraw) {
+  Image image = EdgeImage();
+  DrawImage(image, 200.0f, 200.0f);
+  const std::uint32_t before = backend_->ContextGeneration();
+  ASSERT_EQ(image.textureGeneration, before);
+
+  GpuDeviceReset(*backend_);
+  EXPECT_NE(backend_->ContextGeneration(), before);
+  backend_->Clear(0, 0, 0);
+  SetScale(4.0f, 4.0f);
+  DrawImage(image, 100.5f, 100.5f);
+  EXPECT_EQ(image.textureGeneration, backend_->ContextGeneration());
+  EXPECT_EQ(Red(Read(), 134, 134), 60);
+}
+
+// The timer threads push an event every tick. The back-end runs nothing on a pushing
+// thread: even SDL's own lost-device event, pushed from another thread, leaves it alone
+// until the loop's event source hands it over.
+TEST_F(GpuBackendTest, EventsPushedFromAnotherThreadRunNothingOfTheBackEnd) {
+  const std::uint32_t before = backend_->ContextGeneration();
+  std::thread pusher([] {
+    SDL_Event reset{};
+    reset.type = SDL_RENDER_DEVICE_RESET;
+    for (int i = 0; i < 10; ++i) SDL_PushEvent(&reset);
+  });
+  pusher.join();
+  EXPECT_EQ(backend_->ContextGeneration(), before);
+  SDL_FlushEvent(SDL_RENDER_DEVICE_RESET);
 }
 
 }  // namespace

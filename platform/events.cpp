@@ -1,6 +1,8 @@
 // Routing of the loop thread's events into its state, and the timer wait.
 #include "platform/events.h"
 
+#include "platform/timer.h"
+
 namespace platform {
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/keyboard.h"
-#include "platform/timer.h"
+#include "platform/timer_internal.h"
 
 namespace platform {
 

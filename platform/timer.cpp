@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/events.h"
+#include "platform/timer_internal.h"
 
 namespace platform {
 

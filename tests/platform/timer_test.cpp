@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/events.h"
+#include "platform/timer_internal.h"
 #include "scripted_events.h"
 
 namespace {

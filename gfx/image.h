@@ -30,6 +30,13 @@ struct Image {
 
 using ImageRef = std::shared_ptr<Image>;
 
+// A texture's side for an image side: the smallest power of two not below `side` (>= 1).
+constexpr std::int32_t TextureSide(std::int32_t side) {
+  std::int32_t power = 1;
+  while (power < side) power *= 2;
+  return power;
+}
+
 // Decodes the PNG registered as embedded data under `resource` into a new image,
 // sampled bilinearly. Needs no display and makes no texture; the handle is (0, 0). Any failure (no such entry, short data, not a PNG, damaged data, a layout
 // other than 8-bit RGBA after expansion) gives an empty reference and leaks nothing.

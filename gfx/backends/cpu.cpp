@@ -3,7 +3,6 @@
 #include "gfx/backends/cpu.h"
 
 #include <algorithm>
-#include <atomic>
 #include <new>
 #include <vector>
 
@@ -14,27 +13,8 @@ namespace {
 
 constexpr int kTileSize = 32;  // pixels; granularity of clearing and of dirty rectangles
 
-// Generations are unique across every CPU back-end of the process (an image keeps the
-// texture pointer of the back-end that made it), and start high so that they do not
-// meet the small numbers other back-ends count from.
-std::atomic<std::uint32_t> nextGeneration{0x80000001u};
-
 std::uint32_t PackXrgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
   return std::uint32_t{red} << 16 | std::uint32_t{green} << 8 | blue;
-}
-
-raster::Kernel ToRasterKernel(CpuKernel kernel) {
-  switch (kernel) {
-    case CpuKernel::Scalar:
-      return raster::Kernel::Scalar;
-    case CpuKernel::Sse2:
-      return raster::Kernel::Sse2;
-    case CpuKernel::Avx2:
-      return raster::Kernel::Avx2;
-    case CpuKernel::Best:
-      break;
-  }
-  return raster::BestKernel();
 }
 
 // Which tiles hold drawn pixels, and which changed since the last present.
@@ -96,7 +76,7 @@ class CpuBackend final : public RenderBackend {
  public:
   CpuBackend(int width, int height, raster::Kernel kernel, CpuPresenter presenter)
       : width_(width), height_(height), kernel_(kernel), presenter_(std::move(presenter)),
-        generation_(nextGeneration.fetch_add(1)),
+        generation_(NewContextGeneration()),
         pixels_(static_cast<std::size_t>(width) * height + raster::kRowSlack, 0),
         viewport_{0, 0, width, height}, drawn_(width, height), changed_(width, height) {
     changed_.MarkAll();  // the first present shows the whole (black) frame
@@ -169,18 +149,7 @@ class CpuBackend final : public RenderBackend {
   bool ReadPixels(std::vector<std::uint8_t>& rgb, int& width, int& height) override {
     width = width_;
     height = height_;
-    const std::size_t count = static_cast<std::size_t>(width_) * height_;
-    rgb.resize(count * 3);
-    // Through plain pointers: the compiler then keeps them in registers and need not
-    // reload the vectors' data on every byte (lumora-render reads back every video frame).
-    const std::uint32_t* in = pixels_.data();
-    std::uint8_t* out = rgb.data();
-    for (std::size_t i = 0; i < count; ++i, out += 3) {
-      const std::uint32_t pixel = in[i];
-      out[0] = static_cast<std::uint8_t>(pixel >> 16);
-      out[1] = static_cast<std::uint8_t>(pixel >> 8);
-      out[2] = static_cast<std::uint8_t>(pixel);
-    }
+    XrgbToRgb(pixels_.data(), static_cast<std::size_t>(width_) * height_, rgb);
     return true;
   }
 
@@ -218,32 +187,27 @@ class CpuBackend final : public RenderBackend {
 
 }  // namespace
 
-bool CpuKernelAvailable(CpuKernel kernel) {
-  return kernel == CpuKernel::Best || raster::KernelAvailable(ToRasterKernel(kernel));
-}
-
-const char* CpuKernelName(CpuKernel kernel) {
-  switch (kernel) {
-    case CpuKernel::Best:
-      return "best";
-    case CpuKernel::Scalar:
-      return "scalar";
-    case CpuKernel::Sse2:
-      return "sse2";
-    case CpuKernel::Avx2:
-      return "avx2";
+void XrgbToRgb(const std::uint32_t* pixels, std::size_t count, std::vector<std::uint8_t>& rgb) {
+  rgb.resize(count * 3);
+  // Through a plain pointer: the compiler then keeps it in a register and need not reload
+  // the vector's data on every byte (lumora-render reads back every video frame).
+  std::uint8_t* out = rgb.data();
+  for (std::size_t i = 0; i < count; ++i, out += 3) {
+    const std::uint32_t pixel = pixels[i];
+    out[0] = static_cast<std::uint8_t>(pixel >> 16);
+    out[1] = static_cast<std::uint8_t>(pixel >> 8);
+    out[2] = static_cast<std::uint8_t>(pixel);
   }
-  return "?";
 }
 
 std::unique_ptr<RenderBackend> CreateCpuBackend(int width, int height, CpuPresenter presenter) {
-  return CreateCpuBackendWithKernel(width, height, CpuKernel::Best, std::move(presenter));
+  return CreateCpuBackendWithKernel(width, height, raster::BestKernel(), std::move(presenter));
 }
 
-std::unique_ptr<RenderBackend> CreateCpuBackendWithKernel(int width, int height, CpuKernel kernel,
+std::unique_ptr<RenderBackend> CreateCpuBackendWithKernel(int width, int height, raster::Kernel kernel,
                                                           CpuPresenter presenter) {
-  if (width <= 0 || height <= 0 || !CpuKernelAvailable(kernel)) return nullptr;
-  return std::make_unique<CpuBackend>(width, height, ToRasterKernel(kernel), std::move(presenter));
+  if (width <= 0 || height <= 0 || !raster::KernelAvailable(kernel)) return nullptr;
+  return std::make_unique<CpuBackend>(width, height, kernel, std::move(presenter));
 }
 
 }  // namespace gfx

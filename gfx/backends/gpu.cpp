@@ -12,37 +12,23 @@
 // Does not support: mip levels, colour-key masks (the sprites carry their own alpha),
 // render targets, rotation.
 #include "gfx/backends/gpu.h"
-#include "gfx/backends/gpu_internal.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cctype>
 #include <cstring>
 #include <optional>
 #include <vector>
 
+#include "gfx/backends/choice.h"
+#include "gfx/backends/gpu_internal.h"
+
 namespace gfx {
 namespace {
 
-// Every drawing context this process makes gets a generation never used before, so
-// a texture made for a renderer that is gone is never taken for a current one.
-std::atomic<std::uint32_t> lastGeneration{0x40000000u};
-std::uint32_t NewGeneration() { return ++lastGeneration; }
-
 constexpr int kVerticesPerSprite = 4;
 constexpr int kIndicesPerSprite = 6;
-
-// Smallest power of two not below `size` (size >= 1).
-std::int32_t PowerOfTwoAtLeast(std::int32_t size) {
-  std::int32_t power = 1;
-  while (power < size) power *= 2;
-  return power;
-}
-
-bool IsOpenGlDriver(const char* name) { return std::strncmp(name, "opengl", 6) == 0; }
 
 // GL_RENDERER of the GL context current on this thread; empty when there is none.
 std::string CurrentGlRendererName() {
@@ -108,7 +94,7 @@ class GpuBackend final : public RenderBackend {
   bool IsHardware() const { return hardware_; }
   std::uint64_t GeometryCalls() const { return geometryCalls_; }
   // SDL's renderer has lost its device and every texture with it.
-  void DeviceReset() { generation_ = NewGeneration(); }
+  void DeviceReset() { generation_ = NewContextGeneration(); }
 
  private:
   void Flush();
@@ -118,7 +104,7 @@ class GpuBackend final : public RenderBackend {
   SDL_Renderer* renderer_;
   std::string rendererName_;
   bool hardware_;
-  std::uint32_t generation_ = NewGeneration();
+  std::uint32_t generation_ = NewContextGeneration();
 
   // Textures made by this back-end, with the generation each was made for.
   std::vector<SDL_Texture*> textures_;
@@ -135,8 +121,8 @@ class GpuBackend final : public RenderBackend {
 bool GpuBackend::MakeTexture(Image& image) {
   if (image.width <= 0 || image.height <= 0 || image.pixels.empty()) return false;
   ReleaseStaleTextures();
-  image.textureWidth = PowerOfTwoAtLeast(image.width);
-  image.textureHeight = PowerOfTwoAtLeast(image.height);
+  image.textureWidth = TextureSide(image.width);
+  image.textureHeight = TextureSide(image.height);
   SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
                                            image.textureWidth, image.textureHeight);
   if (texture == nullptr) return false;
@@ -256,15 +242,6 @@ std::string RendererRefusal(const SDL_RendererInfo* info, const char* sdlError) 
   if ((info->flags & SDL_RENDERER_ACCELERATED) == 0)
     return std::string("render driver '") + info->name + "' is not accelerated";
   return {};
-}
-
-bool IsSoftwareGlRenderer(const std::string& glRenderer) {
-  std::string lower(glRenderer);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  for (const char* software : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "swiftshader"})
-    if (lower.find(software) != std::string::npos) return true;
-  return false;
 }
 
 std::unique_ptr<RenderBackend> CreateGpuBackend(SDL_Window* window, const std::string& driver,

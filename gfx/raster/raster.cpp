@@ -29,12 +29,6 @@ int ClampToInt(double value, int low, int high) {
   return static_cast<int>(value);
 }
 
-int NextPowerOfTwo(int side) {
-  int size = 1;
-  while (size < side) size *= 2;
-  return size;
-}
-
 const std::uint8_t* PaddedTexel(const Texture& texture, int paddedX, int paddedY) {
   return &texture.rgba[(static_cast<std::size_t>(paddedY) * texture.paddedWidth + paddedX) * kBytesPerTexel];
 }
@@ -240,6 +234,18 @@ Kernel BestKernel() {
   return Kernel::Scalar;
 }
 
+const char* KernelName(Kernel kernel) {
+  switch (kernel) {
+    case Kernel::Scalar:
+      return "scalar";
+    case Kernel::Sse2:
+      return "sse2";
+    case Kernel::Avx2:
+      return "avx2";
+  }
+  return "?";
+}
+
 bool BuildTexture(const Image& image, Texture& texture) {
   if (image.width <= 0 || image.height <= 0 || image.width > kMaxTextureSide || image.height > kMaxTextureSide) {
     return false;
@@ -249,8 +255,8 @@ bool BuildTexture(const Image& image, Texture& texture) {
       image.pixels.size() < static_cast<std::size_t>(image.pitch) * (image.height - 1) + rowBytes) {
     return false;
   }
-  texture.width = NextPowerOfTwo(image.width);
-  texture.height = NextPowerOfTwo(image.height);
+  texture.width = TextureSide(image.width);
+  texture.height = TextureSide(image.height);
   texture.paddedWidth = texture.width + 2;
   texture.paddedHeight = texture.height + 2;
 

@@ -15,7 +15,7 @@
 namespace {
 
 using gfx::BlendMode;
-using gfx::CpuKernel;
+using Kernel = gfx::raster::Kernel;
 using gfx::Image;
 using gfx::RenderBackend;
 using gfx::SpriteQuad;
@@ -51,21 +51,21 @@ const Image& GlowSprite() {
   return sprite;
 }
 
-std::vector<CpuKernel> AvailableKernels() {
-  std::vector<CpuKernel> kernels;
-  for (CpuKernel k : {CpuKernel::Scalar, CpuKernel::Sse2, CpuKernel::Avx2}) {
-    if (gfx::CpuKernelAvailable(k)) kernels.push_back(k);
+std::vector<Kernel> AvailableKernels() {
+  std::vector<Kernel> kernels;
+  for (Kernel k : {Kernel::Scalar, Kernel::Sse2, Kernel::Avx2}) {
+    if (gfx::raster::KernelAvailable(k)) kernels.push_back(k);
   }
   return kernels;
 }
 
 // A back-end attached to the drawing layer, additive, for the length of a test.
-class CpuBackendTest : public ::testing::TestWithParam<CpuKernel> {
+class CpuBackendTest : public ::testing::TestWithParam<Kernel> {
  protected:
   void SetUp() override { Attach(GetParam()); }
   void TearDown() override { gfx::SetRenderBackend(nullptr); }
 
-  void Attach(CpuKernel kernel, int width = kWidth, int height = kHeight) {
+  void Attach(Kernel kernel, int width = kWidth, int height = kHeight) {
     backend_ = gfx::CreateCpuBackendWithKernel(width, height, kernel);
     ASSERT_TRUE(backend_);
     gfx::SetRenderBackend(backend_.get());
@@ -297,7 +297,7 @@ Scene RandomScene(unsigned seed, int count) {
   return scene;
 }
 
-std::vector<std::uint8_t> RenderScene(CpuKernel kernel, const Scene& scene, const Image& sprite) {
+std::vector<std::uint8_t> RenderScene(Kernel kernel, const Scene& scene, const Image& sprite) {
   auto backend = gfx::CreateCpuBackendWithKernel(kWidth, kHeight, kernel);
   Image image = sprite;
   EXPECT_TRUE(backend->MakeTexture(image));
@@ -308,25 +308,25 @@ std::vector<std::uint8_t> RenderScene(CpuKernel kernel, const Scene& scene, cons
   return rgb;
 }
 
-TEST(CpuKernels, EveryKernelDrawsTheSameFrameAsThePortableOne) {
+TEST(Kernels, EveryKernelDrawsTheSameFrameAsThePortableOne) {
   const Scene scene = RandomScene(20240611u, 400);
-  const auto portable = RenderScene(CpuKernel::Scalar, scene, GlowSprite());
-  for (CpuKernel kernel : AvailableKernels()) {
-    SCOPED_TRACE(gfx::CpuKernelName(kernel));
+  const auto portable = RenderScene(Kernel::Scalar, scene, GlowSprite());
+  for (Kernel kernel : AvailableKernels()) {
+    SCOPED_TRACE(gfx::raster::KernelName(kernel));
     EXPECT_EQ(RenderScene(kernel, scene, GlowSprite()), portable);
   }
 }
 
-TEST(CpuKernels, FrameStaysWithinALevelOrTwoOfTheExactReferenceAndUnbiased) {
+TEST(Kernels, FrameStaysWithinALevelOrTwoOfTheExactReferenceAndUnbiased) {
   const Scene scene = RandomScene(7u, 300);
   const Image& sprite = GlowSprite();
   reference::RgbFrame exact(kWidth, kHeight);
   for (const SpriteQuad& q : scene.quads) reference::DrawAdditive(exact, sprite, q);
   const auto mask = reference::CoveredMask(kWidth, kHeight, scene.quads);
-  for (CpuKernel kernel : AvailableKernels()) {
-    SCOPED_TRACE(gfx::CpuKernelName(kernel));
+  for (Kernel kernel : AvailableKernels()) {
+    SCOPED_TRACE(gfx::raster::KernelName(kernel));
     const reference::Difference d = reference::Compare(RenderScene(kernel, scene, sprite), exact, mask);
-    testing::Test::RecordProperty(std::string("largest_") + gfx::CpuKernelName(kernel), d.largest);
+    testing::Test::RecordProperty(std::string("largest_") + gfx::raster::KernelName(kernel), d.largest);
     EXPECT_LE(d.largest, 2);
     EXPECT_LT(d.meanAbsolute, 0.05);
     EXPECT_LT(std::abs(d.meanSigned), 0.02);
@@ -457,7 +457,7 @@ TEST(CpuPresent, DirtyRectanglesCoverEveryChangeAndClearingLeavesNoTrace) {
       const std::uint32_t expected = std::uint32_t(rgb[3 * p]) << 16 | std::uint32_t(rgb[3 * p + 1]) << 8 | rgb[3 * p + 2];
       ASSERT_EQ(screen[p], expected) << "pixel " << p % kWidth << ", " << p / kWidth;
     }
-    EXPECT_EQ(rgb, RenderScene(CpuKernel::Best, scene, GlowSprite()));
+    EXPECT_EQ(rgb, RenderScene(gfx::raster::BestKernel(), scene, GlowSprite()));
     if (frame == 0) {
       EXPECT_EQ(dirtyArea, long(kWidth) * kHeight);  // the first present shows everything
     }
@@ -499,6 +499,6 @@ TEST(CpuPresent, ReadPixelsGivesRedGreenBlueTopRowFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, CpuBackendTest, ::testing::ValuesIn(AvailableKernels()),
-                         [](const auto& param) { return std::string(gfx::CpuKernelName(param.param)); });
+                         [](const auto& param) { return std::string(gfx::raster::KernelName(param.param)); });
 
 }  // namespace

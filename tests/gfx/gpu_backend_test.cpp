@@ -20,29 +20,7 @@ namespace {
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 
-// IsSoftwareGlRenderer needs no display.
-TEST(GpuRendererNameTest, SoftwareRasterisersAreNamedAsSuch) {
-  struct Case {
-    const char* glRenderer;
-    bool software;
-  };
-  const Case cases[] = {
-      {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
-      {"softpipe", true},
-      {"Mesa X11 swrast", true},
-      {"Software Rasterizer", true},
-      {"Google SwiftShader", true},
-      {"SwiftShader Device (Subzero)", true},
-      {"LLVMPIPE", true},
-      {"AMD Radeon RX 580 Series (polaris10, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)", false},
-      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
-      {"NVIDIA GeForce GTX 1080/PCIe/SSE2", false},
-      {"", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(IsSoftwareGlRenderer(c.glRenderer), c.software) << c.glRenderer;
-}
-
-// RendererRefusal needs no display either. An undescribed renderer must not be read:
+// RendererRefusal needs no display. An undescribed renderer must not be read:
 // its info holds whatever the stack held.
 TEST(GpuRendererRefusalTest, SaysWhyARendererCannotServeWithoutReadingAnUndescribedOne) {
   SDL_RendererInfo software{};

@@ -144,10 +144,9 @@ void PresentCpuFrameInWindow(SDL_Window* window, const CpuFrame& frame, SDL_Surf
     rects.push_back(SDL_Rect{0, 0, width, height});
     presentedSurface = surface;
   } else {
-    for (int i = 0; i < frame.dirtyCount; ++i) {
-      const int* r = frame.dirtyRects + 4 * i;
+    for (const gfx::Rect& rect : frame.dirty) {
       const SDL_Rect whole{0, 0, width, height};
-      const SDL_Rect dirty{r[0], r[1], r[2], r[3]};
+      const SDL_Rect dirty{rect.x, rect.y, rect.width, rect.height};
       SDL_Rect clipped;
       if (SDL_IntersectRect(&dirty, &whole, &clipped) == SDL_TRUE) rects.push_back(clipped);
     }

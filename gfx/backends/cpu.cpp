@@ -35,12 +35,11 @@ class TileMap {
     for (std::size_t i = 0; i < marks_.size(); ++i) marks_[i] = marks_[i] || other.marks_[i];
   }
 
-  // Calls fn(x, y, w, h) for rectangles covering every marked tile: runs along each
+  // Calls fn(rect) for pixel rectangles covering every marked tile: runs along each
   // tile row, merged downwards while the run below spans the same columns.
   template <typename Fn>
   void ForEachRect(Fn fn) const {
-    std::vector<int>& rects = runs_;  // x, y, w, h in tiles
-    rects.clear();
+    runs_.clear();  // in tiles
     for (int ty = 0; ty < rows_; ++ty) {
       for (int tx = 0; tx < columns_;) {
         if (!marks_[Index(tx, ty)]) {
@@ -49,27 +48,32 @@ class TileMap {
         }
         const int start = tx;
         while (tx < columns_ && marks_[Index(tx, ty)]) ++tx;
-        bool merged = false;
-        for (std::size_t r = 0; r < rects.size() && !merged; r += 4) {
-          if (rects[r] == start && rects[r + 2] == tx - start && rects[r + 1] + rects[r + 3] == ty) {
-            ++rects[r + 3];
-            merged = true;
-          }
-        }
-        if (!merged) rects.insert(rects.end(), {start, ty, tx - start, 1});
+        AddRun(Rect{start, ty, tx - start, 1});
       }
     }
-    for (std::size_t r = 0; r < rects.size(); r += 4) {
-      const int x = rects[r] * kTileSize, y = rects[r + 1] * kTileSize;
-      fn(x, y, std::min(rects[r + 2] * kTileSize, width_ - x), std::min(rects[r + 3] * kTileSize, height_ - y));
+    for (const Rect& run : runs_) {
+      const int x = run.x * kTileSize, y = run.y * kTileSize;
+      fn(Rect{x, y, std::min(run.width * kTileSize, width_ - x), std::min(run.height * kTileSize, height_ - y)});
     }
   }
 
  private:
   std::size_t Index(int tx, int ty) const { return static_cast<std::size_t>(ty) * columns_ + tx; }
+
+  // A one-tile-high run joins the rectangle that ends just above it with the same columns.
+  void AddRun(const Rect& run) const {
+    for (Rect& rect : runs_) {
+      if (rect.x == run.x && rect.width == run.width && rect.y + rect.height == run.y) {
+        ++rect.height;
+        return;
+      }
+    }
+    runs_.push_back(run);
+  }
+
   int width_, height_, columns_, rows_;
   std::vector<bool> marks_;
-  mutable std::vector<int> runs_;  // ForEachRect's working list, kept to spare allocations
+  mutable std::vector<Rect> runs_;  // ForEachRect's working list, kept to spare allocations
 };
 
 class CpuBackend final : public RenderBackend {
@@ -109,7 +113,7 @@ class CpuBackend final : public RenderBackend {
       changed_.MarkAll();
     } else {
       // Only drawn tiles can differ from the clear colour.
-      drawn_.ForEachRect([&](int x, int y, int w, int h) { FillRect(x, y, w, h, colour); });
+      drawn_.ForEachRect([&](const Rect& rect) { FillRect(rect, colour); });
       changed_.MarkUnion(drawn_);
     }
     drawn_.Reset();
@@ -140,8 +144,8 @@ class CpuBackend final : public RenderBackend {
   void Present() override {
     if (presenter_) {
       rects_.clear();
-      changed_.ForEachRect([&](int x, int y, int w, int h) { rects_.insert(rects_.end(), {x, y, w, h}); });
-      presenter_(CpuFrame{pixels_.data(), width_, height_, width_, rects_.data(), static_cast<int>(rects_.size() / 4)});
+      changed_.ForEachRect([&](const Rect& rect) { rects_.push_back(rect); });
+      presenter_(CpuFrame{pixels_.data(), width_, height_, width_, rects_});
     }
     changed_.Reset();
   }
@@ -164,10 +168,10 @@ class CpuBackend final : public RenderBackend {
     return nullptr;
   }
 
-  void FillRect(int x, int y, int w, int h, std::uint32_t colour) {
-    for (int row = y; row < y + h; ++row) {
-      auto start = pixels_.begin() + static_cast<std::ptrdiff_t>(row) * width_ + x;
-      std::fill(start, start + w, colour);
+  void FillRect(const Rect& rect, std::uint32_t colour) {
+    for (int row = rect.y; row < rect.y + rect.height; ++row) {
+      auto start = pixels_.begin() + static_cast<std::ptrdiff_t>(row) * width_ + rect.x;
+      std::fill(start, start + rect.width, colour);
     }
   }
 
@@ -180,7 +184,7 @@ class CpuBackend final : public RenderBackend {
   PixelViewport viewport_;             // where sprites go; inside the frame
   TileMap drawn_;                      // tiles drawn since the last clear
   TileMap changed_;                    // tiles changed since the last present
-  std::vector<int> rects_;              // the dirty rectangles handed to the presenter
+  std::vector<Rect> rects_;            // the dirty rectangles handed to the presenter
   std::vector<std::unique_ptr<raster::Texture>> textures_;
   raster::Scratch scratch_;
 };

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "gfx/backend.h"
@@ -15,13 +16,17 @@
 
 namespace gfx {
 
+// A rectangle of pixels: its top-left pixel and its size.
+struct Rect {
+  int x, y, width, height;
+};
+
 // A finished frame handed to a presenter: XRGB8888 pixels (0x00RRGGBB), `pitch` pixels
 // a row, and the rectangles that changed since the previous hand-over.
 struct CpuFrame {
   const std::uint32_t* pixels;
   int width, height, pitch;
-  const int* dirtyRects;  // x, y, w, h for each rectangle
-  int dirtyCount;
+  std::span<const Rect> dirty;
 };
 using CpuPresenter = std::function<void(const CpuFrame&)>;
 

@@ -427,15 +427,14 @@ TEST(CpuPresent, DirtyRectanglesCoverEveryChangeAndClearingLeavesNoTrace) {
   long dirtyArea = 0;
   auto backend = gfx::CreateCpuBackend(kWidth, kHeight, [&](const gfx::CpuFrame& frame) {
     dirtyArea = 0;
-    for (int r = 0; r < frame.dirtyCount; ++r) {
-      const int* rect = frame.dirtyRects + 4 * r;
-      ASSERT_GE(rect[0], 0);
-      ASSERT_GE(rect[1], 0);
-      ASSERT_LE(rect[0] + rect[2], frame.width);
-      ASSERT_LE(rect[1] + rect[3], frame.height);
-      dirtyArea += long(rect[2]) * rect[3];
-      for (int y = rect[1]; y < rect[1] + rect[3]; ++y) {
-        for (int x = rect[0]; x < rect[0] + rect[2]; ++x) {
+    for (const gfx::Rect& rect : frame.dirty) {
+      ASSERT_GE(rect.x, 0);
+      ASSERT_GE(rect.y, 0);
+      ASSERT_LE(rect.x + rect.width, frame.width);
+      ASSERT_LE(rect.y + rect.height, frame.height);
+      dirtyArea += long(rect.width) * rect.height;
+      for (int y = rect.y; y < rect.y + rect.height; ++y) {
+        for (int x = rect.x; x < rect.x + rect.width; ++x) {
           screen[std::size_t(y) * kWidth + x] = frame.pixels[std::size_t(y) * frame.pitch + x];
         }
       }

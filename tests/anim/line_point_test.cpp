@@ -33,6 +33,18 @@ constexpr std::array<int, 51> kAlphaBytes = {
 
 using LinePointTest = AnimTest;
 
+// A newly made point's sprite: the whole 16 x 16 texture, opaque, enlarged 4 times to
+// a 64-pixel square centred on the point.
+void ExpectNewPointSquare(const gfx::SpriteQuad& quad, float x, float y) {
+  EXPECT_EQ(quad.x0, x - 32.0f);
+  EXPECT_EQ(quad.x1, x + 32.0f);
+  EXPECT_EQ(quad.y0, y - 32.0f);
+  EXPECT_EQ(quad.y1, y + 32.0f);
+  EXPECT_EQ(quad.u1, 1.0f);
+  EXPECT_EQ(quad.v1, 1.0f);
+  EXPECT_EQ(quad.alpha, 255);
+}
+
 TEST_F(LinePointTest, PointIsDrawnFiftyOneTimesFadingAndShrinkingThenLeaves) {
   MakePoint(300.0f, 200.0f);
   for (int frame = 1; frame <= 51; ++frame) {
@@ -151,13 +163,7 @@ TEST_F(LinePointTest, NewPointIsAnOpaque64PixelSquareCentredOnIt) {
 
   ASSERT_EQ(backend.sprites.size(), 1u);
   const auto& quad = backend.sprites[0].quad;
-  EXPECT_EQ(quad.x0, 123.25f - 32.0f);
-  EXPECT_EQ(quad.x1, 123.25f + 32.0f);
-  EXPECT_EQ(quad.y0, 456.5f - 32.0f);
-  EXPECT_EQ(quad.y1, 456.5f + 32.0f);
-  EXPECT_EQ(quad.u1, 1.0f);
-  EXPECT_EQ(quad.v1, 1.0f);
-  EXPECT_EQ(quad.alpha, 255);
+  ExpectNewPointSquare(quad, 123.25f, 456.5f);
   EXPECT_EQ(quad.red, 128);
   EXPECT_EQ(quad.green, 32);
   EXPECT_EQ(quad.blue, 128);
@@ -178,14 +184,8 @@ TEST_F(LinePointTest, FirstPointLoadsTheEmbeddedSpriteWhichAllPointsShare) {
 
   TLinePoint::DrawAll();
   ASSERT_EQ(backend.sprites.size(), 2u);
-  const auto& quad = backend.sprites[0].quad;
-  EXPECT_EQ(quad.x0, 368.0f);
-  EXPECT_EQ(quad.y0, 268.0f);
-  EXPECT_EQ(quad.x1, 432.0f);
-  EXPECT_EQ(quad.y1, 332.0f);
-  EXPECT_EQ(quad.u1, 1.0f);
-  EXPECT_EQ(quad.v1, 1.0f);
-  EXPECT_EQ(quad.alpha, 255);
+  ExpectNewPointSquare(backend.sprites[0].quad, 400.0f, 300.0f);  // from (368, 268) to (432, 332)
+  ExpectNewPointSquare(backend.sprites[1].quad, 410.0f, 300.0f);
 }
 
 TEST_F(LinePointTest, DrawAllOnNoPointsResetsAlphaAndScaleButNotTheColour) {

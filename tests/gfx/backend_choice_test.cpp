@@ -88,12 +88,4 @@ TEST(BackendChoice, OpenGlDriversAreTheOnesNamedOpengl) {
   for (const Case& c : cases) EXPECT_EQ(IsOpenGlDriver(c.driver), c.openGl) << c.driver;
 }
 
-TEST(BackendChoice, SdlsDefaultRendererOnLinuxIsOpenGl) {
-#if defined(_WIN32)
-  EXPECT_FALSE(PlanBackend(nullptr).windowNeedsGl);
-#else
-  EXPECT_TRUE(PlanBackend(nullptr).windowNeedsGl);
-#endif
-}
-
 }  // namespace

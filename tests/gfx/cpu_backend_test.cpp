@@ -51,6 +51,16 @@ const Image& GlowSprite() {
   return sprite;
 }
 
+// The back-end's read-back, which must succeed at width x height.
+std::vector<std::uint8_t> ReadBack(gfx::RenderBackend& backend, int width = kWidth, int height = kHeight) {
+  std::vector<std::uint8_t> rgb;
+  int w = 0, h = 0;
+  EXPECT_TRUE(backend.ReadPixels(rgb, w, h));
+  EXPECT_EQ(w, width);
+  EXPECT_EQ(h, height);
+  return rgb;
+}
+
 std::vector<Kernel> AvailableKernels() {
   std::vector<Kernel> kernels;
   for (Kernel k : {Kernel::Scalar, Kernel::Sse2, Kernel::Avx2}) {
@@ -68,17 +78,13 @@ class CpuBackendTest : public ::testing::TestWithParam<Kernel> {
   void Attach(Kernel kernel, int width = kWidth, int height = kHeight) {
     backend_ = gfx::CreateCpuBackendWithKernel(width, height, kernel);
     ASSERT_TRUE(backend_);
+    width_ = width;
+    height_ = height;
     gfx::SetRenderBackend(backend_.get());
     gfx::SetBlend(BlendMode::Additive);
   }
 
-  std::vector<std::uint8_t> Pixels() {
-    std::vector<std::uint8_t> rgb;
-    int w = 0, h = 0;
-    EXPECT_TRUE(backend_->ReadPixels(rgb, w, h));
-    width_ = w;
-    return rgb;
-  }
+  std::vector<std::uint8_t> Pixels() { return ReadBack(*backend_, width_, height_); }
   // Channel c (0 red, 1 green, 2 blue) of pixel (x, y) of a read-back.
   int At(const std::vector<std::uint8_t>& rgb, int x, int y, int c = 0) const {
     return rgb[(static_cast<std::size_t>(y) * width_ + x) * 3 + c];
@@ -94,6 +100,7 @@ class CpuBackendTest : public ::testing::TestWithParam<Kernel> {
 
   std::unique_ptr<RenderBackend> backend_;
   int width_ = kWidth;
+  int height_ = kHeight;
 };
 
 // --- Coverage: which pixels a 64 x 64 square covers, edges included -----------------
@@ -226,9 +233,9 @@ TEST_P(CpuBackendTest, SpritesOverEveryEdgeAreClippedWithoutShiftingTheirTexture
     gfx::SetRenderBackend(large.get());
     gfx::SetBlend(BlendMode::Additive);
     Draw(sprite, p.x + 100.0f, p.y + 100.0f, 3.75f, 200, 100, 50);
-    std::vector<std::uint8_t> whole;
-    int w = 0, h = 0;
-    ASSERT_TRUE(large->ReadPixels(whole, w, h));
+    constexpr int kLargeWidth = kWidth + 200;
+    const std::vector<std::uint8_t> whole = ReadBack(*large, kLargeWidth, kHeight + 200);
+    ASSERT_EQ(whole.size(), std::size_t(kLargeWidth) * (kHeight + 200) * 3);
     gfx::SetRenderBackend(backend_.get());
     gfx::SetBlend(BlendMode::Additive);
 
@@ -236,7 +243,7 @@ TEST_P(CpuBackendTest, SpritesOverEveryEdgeAreClippedWithoutShiftingTheirTexture
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {
         for (int c = 0; c < 3; ++c) {
-          ASSERT_EQ(At(clipped, x, y, c), whole[((std::size_t(y) + 100) * w + x + 100) * 3 + c]) << x << ", " << y;
+          ASSERT_EQ(At(clipped, x, y, c), whole[((std::size_t(y) + 100) * kLargeWidth + x + 100) * 3 + c]) << x << ", " << y;
           lit += At(clipped, x, y, c) > 0;
         }
       }
@@ -302,10 +309,7 @@ std::vector<std::uint8_t> RenderScene(Kernel kernel, const Scene& scene, const I
   Image image = sprite;
   EXPECT_TRUE(backend->MakeTexture(image));
   for (const SpriteQuad& q : scene.quads) backend->DrawSprite(image, q, BlendMode::Additive);
-  std::vector<std::uint8_t> rgb;
-  int w = 0, h = 0;
-  backend->ReadPixels(rgb, w, h);
-  return rgb;
+  return ReadBack(*backend);
 }
 
 TEST(Kernels, EveryKernelDrawsTheSameFrameAsThePortableOne) {
@@ -411,11 +415,10 @@ TEST(CpuTextures, AnImageOutlivesTheBackEndThatMadeItsTexture) {
   gfx::SetRenderBackend(second.get());
   gfx::DrawImage(opaque, 100.0f, 100.0f);  // makes a new texture
   gfx::SetRenderBackend(nullptr);
-  std::vector<std::uint8_t> rgb;
-  int w = 0, h = 0;
-  ASSERT_TRUE(second->ReadPixels(rgb, w, h));
+  const std::vector<std::uint8_t> rgb = ReadBack(*second);
+  ASSERT_EQ(rgb.size(), std::size_t(kWidth) * kHeight * 3);
   EXPECT_EQ(rgb[0], 0);
-  EXPECT_EQ(rgb[(100 * std::size_t(w) + 100) * 3], 255);
+  EXPECT_EQ(rgb[(100 * std::size_t(kWidth) + 100) * 3], 255);
 }
 
 // --- Clearing and presenting only what changed ---------------------------------------------
@@ -449,9 +452,8 @@ TEST(CpuPresent, DirtyRectanglesCoverEveryChangeAndClearingLeavesNoTrace) {
     for (const SpriteQuad& q : scene.quads) backend->DrawSprite(sprite, q, BlendMode::Additive);
     backend->Present();
 
-    std::vector<std::uint8_t> rgb;
-    int w = 0, h = 0;
-    ASSERT_TRUE(backend->ReadPixels(rgb, w, h));
+    const std::vector<std::uint8_t> rgb = ReadBack(*backend);
+    ASSERT_EQ(rgb.size(), screen.size() * 3);
     for (std::size_t p = 0; p < screen.size(); ++p) {
       const std::uint32_t expected = std::uint32_t(rgb[3 * p]) << 16 | std::uint32_t(rgb[3 * p + 1]) << 8 | rgb[3 * p + 2];
       ASSERT_EQ(screen[p], expected) << "pixel " << p % kWidth << ", " << p / kWidth;
@@ -486,11 +488,7 @@ TEST(CpuPresent, DirtyRectanglesCoverEveryChangeAndClearingLeavesNoTrace) {
 TEST(CpuPresent, ReadPixelsGivesRedGreenBlueTopRowFirst) {
   auto backend = gfx::CreateCpuBackend(4, 3);
   backend->Clear(10, 20, 30);
-  std::vector<std::uint8_t> rgb;
-  int w = 0, h = 0;
-  ASSERT_TRUE(backend->ReadPixels(rgb, w, h));
-  EXPECT_EQ(w, 4);
-  EXPECT_EQ(h, 3);
+  const std::vector<std::uint8_t> rgb = ReadBack(*backend, 4, 3);
   ASSERT_EQ(rgb.size(), 36u);
   EXPECT_EQ(rgb[0], 10);
   EXPECT_EQ(rgb[1], 20);

@@ -13,6 +13,7 @@
 #include "gfx/backends/gpu.h"
 #include "gfx/backends/gpu_internal.h"
 #include "gfx/graphics.h"
+#include "tests/gfx/hidden_window.h"
 
 namespace gfx {
 namespace {
@@ -65,14 +66,12 @@ Image EdgeImage(bool bilinear = true) {
   return image;
 }
 
-class GpuBackendTest : public ::testing::Test {
+class GpuBackendTest : public lumora_test::HiddenWindowTest {
  protected:
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no DISPLAY: the GPU back-end needs an X server";
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    window_ = SDL_CreateWindow("gpu back-end test", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN);
-    ASSERT_NE(window_, nullptr) << SDL_GetError();
-    backend_ = MakeBackend();
+    HiddenWindowTest::SetUp();
+    if (!HasWindow()) return;
+    backend_ = MakeGpuBackend();
     ASSERT_NE(backend_, nullptr);
     SetRenderBackend(backend_.get());
     SetBlend(BlendMode::Additive);
@@ -80,16 +79,8 @@ class GpuBackendTest : public ::testing::Test {
 
   void TearDown() override {
     SetRenderBackend(nullptr);
-    backend_.reset();
-    if (window_ != nullptr) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  }
-
-  std::unique_ptr<RenderBackend> MakeBackend() {
-    std::string why;
-    auto backend = CreateGpuBackend(window_, "opengl", why);
-    EXPECT_NE(backend, nullptr) << why;
-    return backend;
+    backend_.reset();  // before its window goes
+    HiddenWindowTest::TearDown();
   }
 
   // The hidden buffer as RGB rows.
@@ -104,7 +95,6 @@ class GpuBackendTest : public ::testing::Test {
 
   static int Red(const std::vector<std::uint8_t>& rgb, int x, int y) { return rgb[(y * kWidth + x) * 3]; }
 
-  SDL_Window* window_ = nullptr;
   std::unique_ptr<RenderBackend> backend_;
 };
 
@@ -275,7 +265,7 @@ TEST_F(GpuBackendTest, ANewRendererMakesTheTextureAgain) {
 
   SetRenderBackend(nullptr);
   backend_.reset();
-  backend_ = MakeBackend();
+  backend_ = MakeGpuBackend();
   ASSERT_NE(backend_, nullptr);
   SetRenderBackend(backend_.get());
   SetBlend(BlendMode::Additive);

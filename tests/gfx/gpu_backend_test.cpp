@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -255,44 +256,40 @@ TEST_F(GpuBackendTest, BlendChangesKeepTheDrawingOrder) {
   EXPECT_EQ(texel88[2], 255);
 }
 
-// A texture belongs to the renderer that made it: after the renderer is replaced the
-// image gets a new one at its next draw.
-TEST_F(GpuBackendTest, ANewRendererMakesTheTextureAgain) {
-  Image image = EdgeImage();
-  DrawImage(image, 200.0f, 200.0f);
-  const std::uint32_t firstGeneration = image.textureGeneration;
-  EXPECT_EQ(firstGeneration, backend_->ContextGeneration());
+// A texture belongs to the drawing context it was made for: after the renderer is
+// replaced, or loses its device (handed over on the loop thread), the image gets a new
+// texture at its next draw.
+TEST_F(GpuBackendTest, ANewContextMakesTheTextureAgainAtTheNextDraw) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"a new renderer",
+       [this] {
+         SetRenderBackend(nullptr);
+         backend_.reset();
+         backend_ = MakeGpuBackend();
+         SetRenderBackend(backend_.get());
+         SetBlend(BlendMode::Additive);
+       }},
+      {"a lost device", [this] { GpuDeviceReset(*backend_); }},
+  };
+  for (const Case& c : cases) {
+    Image image = EdgeImage();
+    DrawImage(image, 200.0f, 200.0f);
+    const std::uint32_t before = image.textureGeneration;
+    EXPECT_EQ(before, backend_->ContextGeneration()) << c.what;
 
-  SetRenderBackend(nullptr);
-  backend_.reset();
-  backend_ = MakeGpuBackend();
-  ASSERT_NE(backend_, nullptr);
-  SetRenderBackend(backend_.get());
-  SetBlend(BlendMode::Additive);
-  EXPECT_NE(backend_->ContextGeneration(), firstGeneration);
-
-  backend_->Clear(0, 0, 0);
-  SetScale(4.0f, 4.0f);
-  DrawImage(image, 100.5f, 100.5f);
-  EXPECT_EQ(image.textureGeneration, backend_->ContextGeneration());
-  EXPECT_EQ(Red(Read(), 134, 134), 60);
-}
-
-// A lost device, handed over on the loop thread, makes every texture again at its next
-// draw, and the old ones are released.
-TEST_F(GpuBackendTest, ALostDeviceMakesTexturesAgainAtTheirNextDraw) {
-  Image image = EdgeImage();
-  DrawImage(image, 200.0f, 200.0f);
-  const std::uint32_t before = backend_->ContextGeneration();
-  ASSERT_EQ(image.textureGeneration, before);
-
-  GpuDeviceReset(*backend_);
-  EXPECT_NE(backend_->ContextGeneration(), before);
-  backend_->Clear(0, 0, 0);
-  SetScale(4.0f, 4.0f);
-  DrawImage(image, 100.5f, 100.5f);
-  EXPECT_EQ(image.textureGeneration, backend_->ContextGeneration());
-  EXPECT_EQ(Red(Read(), 134, 134), 60);
+    c.change();
+    ASSERT_NE(backend_, nullptr) << c.what;
+    EXPECT_NE(backend_->ContextGeneration(), before) << c.what;
+    backend_->Clear(0, 0, 0);
+    SetScale(4.0f, 4.0f);
+    DrawImage(image, 100.5f, 100.5f);
+    EXPECT_EQ(image.textureGeneration, backend_->ContextGeneration()) << c.what;
+    EXPECT_EQ(Red(Read(), 134, 134), 60) << c.what;
+  }
 }
 
 // The timer threads push an event every tick. The back-end runs nothing on a pushing

@@ -1,4 +1,4 @@
-// Curve walkers: comets travelling an endless chain of quadratic Bezier segments.
+// Curve walkers: the glowing things that travel an endless chain of quadratic Bezier segments.
 #pragma once
 
 #include <cstdint>

@@ -44,7 +44,7 @@ void TLinePoint::Draw() {
   gfx::SetScale(size, size);
   gfx::SetColor(red, green, blue);
   // Without a sprite the point draws nothing but still fades on schedule.
-  if (glowImage) gfx::DrawImage(*glowImage, x, y, 0);
+  if (glowImage) gfx::DrawImage(*glowImage, x, y);
   size = size - kSizeStep;
   alpha = alpha - kAlphaStep;
   // Exactly 0 keeps the point one more draw; only a negative (or NaN) alpha ends it.

@@ -1,5 +1,6 @@
 // Lumora's entry point: the start-up sequence, then the frame loop until Escape or a
 // close request. The program reads no command line.
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -14,12 +15,10 @@
 
 namespace {
 
-constexpr int kDisplayWidth = 800;   // client area, pixels
+constexpr int kDisplayWidth = 800;  // client area, pixels
 constexpr int kDisplayHeight = 600;
-constexpr int kDisplayDepth = 0;     // windowed
-constexpr int kRefreshRate = 60;     // Hz; no effect on an unsynchronised window
-constexpr int kDisplayFlags = 0;
-constexpr float kFrameRate = 60.0f;  // ticks per second asked of frameTimer (16 ms period)
+// frameTimer's period: 1000 ms / 60 truncated to whole milliseconds, 62.5 frames a second.
+constexpr std::chrono::milliseconds kFramePeriod{16};
 // The desktop entry's id: the installed org.lumora.Lumora.desktop names the window by it.
 constexpr const char* kAppId = "org.lumora.Lumora";
 
@@ -38,22 +37,21 @@ int main() {
   platform::SetAppId(kAppId);
   if (!platform::StartPlatform(why)) Fail("cannot open the display", why);
   platform::SetAppTitle("Lumora");
-  if (!platform::OpenDisplay(kDisplayWidth, kDisplayHeight, kDisplayDepth, kRefreshRate, kDisplayFlags, why)) {
-    Fail("cannot create the window", why);
-  }
+  if (!platform::OpenDisplay(kDisplayWidth, kDisplayHeight, why)) Fail("cannot create the window", why);
   Animation animation;
   StartAnimation(animation, platform::MillisecondClock());
-  platform::Timer* frameTimer = platform::CreateTimer(kFrameRate, why);
+  platform::Timer* frameTimer = platform::CreateTimer(kFramePeriod, why);
   if (frameTimer == nullptr) Fail("cannot start the frame timer", why);
 
   // The frame loop; the first frame starts at once.
   for (;;) {
     RunFrameBody(animation);           // clear, update phase (while moving), draw phase
     gfx::PresentFrame();               // present, never waiting for the display
-    platform::WaitTimer(*frameTimer);  // the next tick; window events are handled meanwhile
+    // The next tick; window events are handled meanwhile.
+    if (!platform::WaitTimer(*frameTimer, why)) Fail("cannot wait for the frame timer", why);
     if (platform::KeyHit(platform::kKeySpace) != 0) animation.moving = !animation.moving;
     if (platform::KeyHit(platform::kKeyEscape) != 0) break;
-    if (platform::CloseRequested() != 0) break;  // asked only when Escape gave nothing
+    if (platform::CloseRequested()) break;  // asked only when Escape gave nothing
   }
   platform::EndProcess(0);
 }

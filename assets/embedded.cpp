@@ -34,8 +34,7 @@ std::size_t EmbeddedStream::Read(void* out, std::size_t count) {
   return n;
 }
 
-std::optional<EmbeddedStream> OpenEmbedded(const std::string& name, OpenMode mode) {
-  if (mode != OpenMode::Read) return std::nullopt;
+std::optional<EmbeddedStream> OpenEmbedded(const std::string& name) {
   const auto it = Table().find(name);
   if (it == Table().end()) return std::nullopt;
   return EmbeddedStream(it->second.data, it->second.length);

@@ -29,11 +29,9 @@ class EmbeddedStream {
   std::int32_t position_ = 0;
 };
 
-enum class OpenMode { Read, Write };
-
-// Opens the block registered under exactly `name` (case-sensitive). Nothing when no
-// entry has that name, or when `mode` asks for writing: the blocks are read-only.
-std::optional<EmbeddedStream> OpenEmbedded(const std::string& name, OpenMode mode = OpenMode::Read);
+// Opens the block registered under exactly `name` (case-sensitive) for reading.
+// Nothing when no entry has that name.
+std::optional<EmbeddedStream> OpenEmbedded(const std::string& name);
 
 // Test hook: empties the table. The program never removes entries.
 void ClearEmbeddedForTests();

@@ -13,14 +13,13 @@ gfx::ImageRef glowImage;
 
 namespace {
 constexpr const char* kSpriteName = "blend.png";
-constexpr std::int32_t kDefaultFlags = -1;
 }  // namespace
 
 bool RegisterGlowSprite() { return assets::RegisterEmbedded(kSpriteName, blend_png, blend_png_size); }
 
 gfx::ImageRef EnsureGlowImage() {
   if (glowImage) return glowImage;
-  glowImage = gfx::LoadImageResource(kSpriteName, kDefaultFlags);
+  glowImage = gfx::LoadImageResource(kSpriteName);
   if (glowImage) gfx::CentreHandle(*glowImage);
   return glowImage;
 }

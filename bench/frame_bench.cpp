@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "anim/line_point.h"
 #include "bench/steady_frame.h"
@@ -19,14 +20,14 @@
 namespace bench {
 namespace {
 
-using gfx::CpuKernel;
+using gfx::raster::Kernel;
 
 // A CPU back-end with the sprite's texture made, ready to replay the frame.
 struct CpuRenderer {
   std::unique_ptr<gfx::RenderBackend> backend;
   gfx::Image sprite;
 
-  explicit CpuRenderer(CpuKernel kernel)
+  explicit CpuRenderer(Kernel kernel)
       : backend(gfx::CreateCpuBackendWithKernel(kFrameWidth, kFrameHeight, kernel)),
         sprite(GetSteadyFrame().sprite) {
     if (backend) backend->MakeTexture(sprite);
@@ -68,7 +69,7 @@ void ReportAccuracy(benchmark::State& state, const std::vector<std::uint8_t>& rg
   state.counters["samples"] = static_cast<double>(d.samples);
 }
 
-void CpuFrame(benchmark::State& state, CpuKernel kernel) {
+void CpuFrame(benchmark::State& state, Kernel kernel) {
   CpuRenderer renderer(kernel);
   if (!renderer.backend) return state.SkipWithError("kernel not available on this CPU");
   for (auto _ : state) {
@@ -78,7 +79,7 @@ void CpuFrame(benchmark::State& state, CpuKernel kernel) {
   state.counters["sprites"] = static_cast<double>(GetSteadyFrame().quads.size());
 }
 
-void CpuAccuracy(benchmark::State& state, CpuKernel kernel) {
+void CpuAccuracy(benchmark::State& state, Kernel kernel) {
   CpuRenderer renderer(kernel);
   if (!renderer.backend) return state.SkipWithError("kernel not available on this CPU");
   for (auto _ : state) renderer.Draw();
@@ -133,8 +134,12 @@ void UpdatePhase(benchmark::State& state) {
 }
 
 void RegisterAll() {
-  for (CpuKernel kernel : {CpuKernel::Scalar, CpuKernel::Sse2, CpuKernel::Avx2, CpuKernel::Best}) {
-    const std::string name = gfx::CpuKernelName(kernel);
+  // "best": the kernel the program draws with on this CPU.
+  const std::pair<std::string, Kernel> kernels[] = {{"scalar", Kernel::Scalar},
+                                                    {"sse2", Kernel::Sse2},
+                                                    {"avx2", Kernel::Avx2},
+                                                    {"best", gfx::raster::BestKernel()}};
+  for (const auto& [name, kernel] : kernels) {
     benchmark::RegisterBenchmark(("cpu_frame/" + name).c_str(), CpuFrame, kernel)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("cpu_accuracy/" + name).c_str(), CpuAccuracy, kernel)->Iterations(1);
   }

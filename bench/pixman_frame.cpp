@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gfx/backends/cpu.h"
 #include "gfx/raster/raster.h"
 
 namespace bench {
@@ -126,13 +127,8 @@ void PixmanFrame::Draw() {
 }
 
 std::vector<std::uint8_t> PixmanFrame::Rgb() const {
-  std::vector<std::uint8_t> rgb(impl_->frameBits.size() * 3);
-  for (std::size_t i = 0; i < impl_->frameBits.size(); ++i) {
-    const std::uint32_t p = impl_->frameBits[i];
-    rgb[3 * i] = std::uint8_t(p >> 16);
-    rgb[3 * i + 1] = std::uint8_t(p >> 8);
-    rgb[3 * i + 2] = std::uint8_t(p);
-  }
+  std::vector<std::uint8_t> rgb;
+  gfx::XrgbToRgb(impl_->frameBits.data(), impl_->frameBits.size(), rgb);
   return rgb;
 }
 

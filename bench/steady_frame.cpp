@@ -6,6 +6,7 @@
 
 #include "anim/frame.h"
 #include "assets/glow_image.h"
+#include "gfx/backends/recording.h"
 #include "gfx/graphics.h"
 
 namespace bench {
@@ -14,44 +15,29 @@ namespace {
 constexpr std::uint32_t kSeed = 20240611u;
 constexpr int kWarmFrames = 60;  // any frame after the 51st has 306 sprites
 
-// Keeps the quads of the current frame; a clear starts a new frame.
-class RecordingBackend final : public gfx::RenderBackend {
- public:
-  std::vector<gfx::SpriteQuad> quads;
-  const char* Name() const override { return "recording"; }
-  std::uint32_t ContextGeneration() const override { return 1; }
-  bool MakeTexture(gfx::Image& image) override {
-    image.texture = this;
-    image.textureGeneration = 1;
-    image.textureWidth = image.textureHeight = 16;
-    return image.width == 16 && image.height == 16;
-  }
-  void Clear(std::uint8_t, std::uint8_t, std::uint8_t) override { quads.clear(); }
-  void DrawSprite(const gfx::Image&, const gfx::SpriteQuad& quad, gfx::BlendMode blend) override {
-    if (blend != gfx::BlendMode::Additive) std::abort();
-    quads.push_back(quad);
-  }
-  void Present() override {}
-  bool ReadPixels(std::vector<std::uint8_t>&, int&, int&) override { return false; }
-};
-
 SteadyFrame Record() {
-  static RecordingBackend recorder;  // the animation's image keeps a pointer to it
+  static gfx::RecordingBackend recorder;  // the animation's image keeps a pointer to it
   static Animation animation;
   gfx::SetRenderBackend(&recorder);
   StartAnimation(animation, kSeed);  // the fixed seed fixes the scene
-  for (int frame = 0; frame < kWarmFrames; ++frame) RunFrameBody(animation);
+  for (int frame = 1; frame < kWarmFrames; ++frame) RunFrameBody(animation);
+  recorder.sprites.clear();  // only the last frame's sprites are kept
+  RunFrameBody(animation);
   gfx::SetRenderBackend(nullptr);
 
   SteadyFrame steady;
-  if (!glowImage || recorder.quads.size() != 306) {
-    std::fprintf(stderr, "bench: the animation did not reach its steady state (%zu sprites)\n", recorder.quads.size());
+  for (const gfx::RecordedSprite& sprite : recorder.sprites) {
+    if (sprite.blend == gfx::BlendMode::Additive) steady.quads.push_back(sprite.quad);
+  }
+  if (!glowImage || glowImage->width != 16 || glowImage->height != 16 || steady.quads.size() != 306 ||
+      steady.quads.size() != recorder.sprites.size()) {
+    std::fprintf(stderr, "bench: the animation did not reach its steady state (%zu additive sprites of %zu)\n",
+                 steady.quads.size(), recorder.sprites.size());
     std::exit(1);
   }
   steady.sprite = *glowImage;
   steady.sprite.texture = nullptr;
   steady.sprite.textureGeneration = 0;
-  steady.quads = recorder.quads;
   steady.animation = &animation;
   return steady;
 }

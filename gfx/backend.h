@@ -27,6 +27,10 @@ struct PixelViewport {
   bool operator==(const PixelViewport&) const = default;
 };
 
+// A drawing-context generation never handed out before in this process, to any back-end:
+// a texture made for one context is never taken for another's. Never 0.
+std::uint32_t NewContextGeneration();
+
 class RenderBackend {
  public:
   virtual ~RenderBackend() = default;

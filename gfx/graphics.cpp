@@ -48,8 +48,6 @@ void SetView(const View& newView) {
 
 const View& CurrentView() { return view; }
 
-RenderBackend* ActiveRenderBackend() { return activeBackend; }
-
 const DrawState& CurrentDrawState() { return drawState; }
 
 void SetColor(int red, int green, int blue) {
@@ -77,8 +75,8 @@ void ClearScreen() {
   if (activeBackend != nullptr) activeBackend->Clear(0, 0, 0);
 }
 
-void DrawImage(Image& image, float x, float y, int frame) {
-  if (activeBackend == nullptr || frame != 0 || image.width <= 0 || image.height <= 0) return;
+void DrawImage(Image& image, float x, float y) {
+  if (activeBackend == nullptr || image.width <= 0 || image.height <= 0) return;
   if (!EnsureTexture(*activeBackend, image)) return;
 
   // Corners relative to the handle, scaled about it, then the whole scene scaled by the

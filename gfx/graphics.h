@@ -38,7 +38,6 @@ const View& CurrentView();
 // its opening values. Called once, when the display (or the headless frame) opens.
 // nullptr detaches it: drawing calls then do nothing.
 void SetRenderBackend(RenderBackend* backend);
-RenderBackend* ActiveRenderBackend();
 
 const DrawState& CurrentDrawState();
 
@@ -56,10 +55,10 @@ std::uint8_t AlphaByte(float alpha);
 // Clears the drawing area to black.
 void ClearScreen();
 
-// Draws frame `frame` (only 0 exists) of `image` with its handle on (x, y), scaled by
-// the drawing scale about the handle, then by the view, tinted by the drawing colour and alpha. Makes
-// the texture on first use; draws nothing while it cannot be made.
-void DrawImage(Image& image, float x, float y, int frame = 0);
+// Draws `image` with its handle on (x, y), scaled by the drawing scale about the
+// handle, then by the view, tinted by the drawing colour and alpha. Makes the texture
+// on first use; draws nothing while it cannot be made.
+void DrawImage(Image& image, float x, float y);
 
 // Presents the hidden buffer without waiting for the vertical blank.
 void PresentFrame();

@@ -9,17 +9,10 @@
 
 namespace gfx {
 
-// Image flag bits. The default, used for an argument of -1, is mask | filter.
-inline constexpr std::int32_t kImageMask = 1;     // colour-keyed transparency (images without alpha)
-inline constexpr std::int32_t kImageFilter = 2;   // bilinear sampling; nearest texel without it
-inline constexpr std::int32_t kImageMipmap = 4;   // mip levels down to 1 x 1
-inline constexpr std::int32_t kDefaultImageFlags = kImageMask | kImageFilter;
-
 struct Image {
   std::int32_t width = 0;
   std::int32_t height = 0;
-  std::int32_t flags = kDefaultImageFlags;
-  std::uint8_t maskRed = 0, maskGreen = 0, maskBlue = 0;
+  bool bilinear = true;  // bilinear sampling; the nearest texel when false
   float handleX = 0.0f;  // the image point placed on the drawing position, in pixels
   float handleY = 0.0f;
   // Frame 0: `height` rows of `width` RGBA pixels (not premultiplied), rows of
@@ -37,11 +30,17 @@ struct Image {
 
 using ImageRef = std::shared_ptr<Image>;
 
-// Decodes the PNG registered as embedded data under `resource` into a new image with
-// `flags` (-1 for the default). Needs no display and makes no texture; the handle is
-// (0, 0). Any failure (no such entry, short data, not a PNG, damaged data, a layout
+// A texture's side for an image side: the smallest power of two not below `side` (>= 1).
+constexpr std::int32_t TextureSide(std::int32_t side) {
+  std::int32_t power = 1;
+  while (power < side) power *= 2;
+  return power;
+}
+
+// Decodes the PNG registered as embedded data under `resource` into a new image,
+// sampled bilinearly. Needs no display and makes no texture; the handle is (0, 0). Any failure (no such entry, short data, not a PNG, damaged data, a layout
 // other than 8-bit RGBA after expansion) gives an empty reference and leaks nothing.
-ImageRef LoadImageResource(const std::string& resource, std::int32_t flags);
+ImageRef LoadImageResource(const std::string& resource);
 
 // Puts the handle at the middle of the image: (width * 0.5f, height * 0.5f).
 void CentreHandle(Image& image);

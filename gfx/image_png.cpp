@@ -80,7 +80,7 @@ void ConfigureStrict(png_structp png) {
 
 // Copies libpng's decoded rows into the image's own buffer, bytes unchanged: no
 // premultiplication, no reordering of channels.
-ImageRef CopyRgbaRows(png_structp png, png_infop info, const PngHeader& header, std::int32_t flags) {
+ImageRef CopyRgbaRows(png_structp png, png_infop info, const PngHeader& header) {
   const auto width = static_cast<std::int32_t>(header.width);
   const auto height = static_cast<std::int32_t>(header.height);
   const std::size_t rowBytes = static_cast<std::size_t>(width) * kRgbaBytesPerPixel;
@@ -92,7 +92,6 @@ ImageRef CopyRgbaRows(png_structp png, png_infop info, const PngHeader& header, 
   auto image = std::make_shared<Image>();
   image->width = width;
   image->height = height;
-  image->flags = flags;
   image->pitch = pitch;
   image->pixels.resize(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(height));
   for (std::int32_t y = 0; y < height; ++y) {
@@ -104,8 +103,8 @@ ImageRef CopyRgbaRows(png_structp png, png_infop info, const PngHeader& header, 
 
 }  // namespace
 
-ImageRef LoadImageResource(const std::string& resource, std::int32_t flags) {
-  std::optional<assets::EmbeddedStream> stream = assets::OpenEmbedded(resource, assets::OpenMode::Read);
+ImageRef LoadImageResource(const std::string& resource) {
+  std::optional<assets::EmbeddedStream> stream = assets::OpenEmbedded(resource);
   if (!stream) return nullptr;
 
   png_byte signature[kSignatureBytes];
@@ -122,7 +121,7 @@ ImageRef LoadImageResource(const std::string& resource, std::int32_t flags) {
   if (!DecodePng(reader.Png(), reader.Info(), &header)) return nullptr;
   if (header.bitDepth != 8 || header.colorType != PNG_COLOR_TYPE_RGBA) return nullptr;
   try {
-    return CopyRgbaRows(reader.Png(), reader.Info(), header, flags == -1 ? kDefaultImageFlags : flags);
+    return CopyRgbaRows(reader.Png(), reader.Info(), header);
   } catch (const std::bad_alloc&) {
     return nullptr;  // a large image that does not fit in memory is a failed load too
   }

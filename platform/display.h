@@ -9,10 +9,9 @@ namespace platform {
 // captioned with the application title, movable and closable but not resizable,
 // minimisable or maximisable, with the arrow cursor, and installs its drawing back-end
 // (GPU on graphics hardware, else CPU; SDL_RENDER_DRIVER overrides). Both buffers are
-// black and shown before it returns. `depth` 0 is windowed, the only mode there is;
-// `refreshRate` and `flags` change nothing for a windowed display presented without
-// synchronisation. False, with the reason in `why`, when the window cannot be made.
-bool OpenDisplay(int width, int height, int depth, int refreshRate, int flags, std::string& why);
+// black and shown before it returns. False, with the reason in `why`, when the window
+// cannot be made.
+bool OpenDisplay(int width, int height, std::string& why);
 
 // Closes the display: the back-end is released and the window disappears.
 void CloseDisplay();

@@ -119,6 +119,11 @@ std::unique_ptr<RenderBackend> CreateWindowBackend(SDL_Window* window, int width
   return CreateCpuWindowBackend(window, width, height, why);
 }
 
+// SDL's renderer lost its device: the GPU back-end makes its textures again.
+void ForgetLostTextures() {
+  if (display.backend != nullptr) gfx::GpuDeviceReset(*display.backend);
+}
+
 // Lets go of the back-end before its window goes.
 void ReleaseBackend() {
   gfx::SetRenderBackend(nullptr);
@@ -139,10 +144,9 @@ void PresentCpuFrameInWindow(SDL_Window* window, const CpuFrame& frame, SDL_Surf
     rects.push_back(SDL_Rect{0, 0, width, height});
     presentedSurface = surface;
   } else {
-    for (int i = 0; i < frame.dirtyCount; ++i) {
-      const int* r = frame.dirtyRects + 4 * i;
+    for (const gfx::Rect& rect : frame.dirty) {
       const SDL_Rect whole{0, 0, width, height};
-      const SDL_Rect dirty{r[0], r[1], r[2], r[3]};
+      const SDL_Rect dirty{rect.x, rect.y, rect.width, rect.height};
       SDL_Rect clipped;
       if (SDL_IntersectRect(&dirty, &whole, &clipped) == SDL_TRUE) rects.push_back(clipped);
     }
@@ -150,7 +154,7 @@ void PresentCpuFrameInWindow(SDL_Window* window, const CpuFrame& frame, SDL_Surf
   ShowFrameRects(window, surface, frame, rects);
 }
 
-bool OpenDisplay(int width, int height, int /*depth*/, int /*refreshRate*/, int /*flags*/, std::string& why) {
+bool OpenDisplay(int width, int height, std::string& why) {
   BackendPlan plan = gfx::PlanBackend(SDL_GetHint(SDL_HINT_RENDER_DRIVER), gfx::HasGraphicsDevice());
   SDL_Window* window = OpenWindow(width, height, plan.windowNeedsGl, why);
   if (window == nullptr && plan.windowNeedsGl) {
@@ -159,7 +163,7 @@ bool OpenDisplay(int width, int height, int /*depth*/, int /*refreshRate*/, int 
   }
   if (window == nullptr) return false;
   display.window = window;
-  SetWindowListener({ShowSurfaceAgain, ReleaseBackend});
+  SetWindowListener({ShowSurfaceAgain, ForgetLostTextures, ReleaseBackend});
 
   display.backend = CreateWindowBackend(window, width, height, plan, why);
   if (display.backend == nullptr) {

@@ -1,6 +1,8 @@
 // Routing of the loop thread's events into its state, and the timer wait.
 #include "platform/events.h"
 
+#include "platform/timer.h"
+
 namespace platform {
 namespace {
 
@@ -38,18 +40,22 @@ void ProcessPending(EventSource& source, InputState& state) {
   while (source.Poll(event)) state.Handle(event);
 }
 
-std::int32_t WaitForNewTicks(EventSource& source, InputState& state, std::uint32_t timerId) {
+std::optional<std::int32_t> WaitForNewTicks(EventSource& source, InputState& state, std::uint32_t timerId,
+                                            std::string& why) {
   TickCount* ticks = state.Ticks(timerId);
   if (ticks == nullptr) return 0;
   ProcessPending(source, state);
   while (!ticks->HasNew()) {
-    source.WaitForEvent();
+    if (!source.WaitForEvent(why)) return std::nullopt;
     ProcessPending(source, state);
   }
   return ticks->TakeNew();
 }
 
-void SetLoopEventSource(EventSource* source) { loopSource = source; }
+void SetLoopEventSource(EventSource* source) {
+  if (source != loopSource) StopTimers();
+  loopSource = source;
+}
 
 EventSource* LoopEventSource() { return loopSource; }
 

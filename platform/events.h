@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <string>
 
 #include "platform/keyboard.h"
-#include "platform/timer.h"
+#include "platform/timer_internal.h"
 
 namespace platform {
 
@@ -34,7 +36,8 @@ class EventSource : public TickSink {
   // Never blocks. Events of no interest to the loop are handled or dropped inside.
   virtual bool Poll(InputEvent& event) = 0;
   // Blocks until at least one event (of any kind) is pending, without busy waiting.
-  virtual void WaitForEvent() = 0;
+  // False, with the reason in `why`, when the window system's wait itself failed.
+  virtual bool WaitForEvent(std::string& why) = 0;
 };
 
 // Everything the loop thread learns from its events. Changed only on the loop thread.
@@ -58,11 +61,14 @@ void ProcessPending(EventSource& source, InputState& state);
 
 // The wait of a timer: handles what is pending, then, while no new tick of `timerId`
 // has been counted, blocks for the next event and handles everything pending again.
-// Returns the ticks counted since the previous wait (0 for an unknown timer).
-std::int32_t WaitForNewTicks(EventSource& source, InputState& state, std::uint32_t timerId);
+// Returns the ticks counted since the previous wait (0 for an unknown timer), or
+// nothing, with the reason in `why`, when the blocking wait failed.
+std::optional<std::int32_t> WaitForNewTicks(EventSource& source, InputState& state, std::uint32_t timerId,
+                                            std::string& why);
 
 // The loop thread's own source (set when the platform starts, cleared when it stops)
-// and state.
+// and state. Replacing or clearing the source first stops every timer: no tick thread
+// may post into a source that is about to go.
 void SetLoopEventSource(EventSource* source);
 EventSource* LoopEventSource();
 InputState& LoopInput();

@@ -55,10 +55,15 @@ class SdlEventSource final : public WindowEventSource {
     return false;
   }
 
-  void WaitForEvent() override {
-    if (held_) return;
+  bool WaitForEvent(std::string& why) override {
+    if (held_) return true;
     // SDL blocks in the window system's own wait and is woken when a timer thread pushes.
-    if (SDL_WaitEvent(&heldEvent_) == 1) held_ = true;
+    if (SDL_WaitEvent(&heldEvent_) != 1) {
+      why = std::string("waiting for window events failed: ") + SDL_GetError();
+      return false;
+    }
+    held_ = true;
+    return true;
   }
 
   void PostTick(std::uint32_t timerId) override {
@@ -68,7 +73,7 @@ class SdlEventSource final : public WindowEventSource {
     SDL_PushEvent(&tick);  // a full queue drops the tick: the next one releases the wait
   }
 
-  void SetExposeHandler(std::function<void()> handler) override { onExposed_ = std::move(handler); }
+  void SetWindowHandlers(WindowHandlers handlers) override { handlers_ = std::move(handlers); }
 
  private:
   bool TakeEvent(SDL_Event& sdlEvent) {
@@ -98,6 +103,9 @@ class SdlEventSource final : public WindowEventSource {
         return true;
       case SDL_WINDOWEVENT:
         return TranslateWindowEvent(sdlEvent.window, event);
+      case SDL_RENDER_DEVICE_RESET:
+        if (handlers_.deviceReset) handlers_.deviceReset();
+        return false;
       default:
         return false;
     }
@@ -113,7 +121,7 @@ class SdlEventSource final : public WindowEventSource {
         event = InputEvent{InputKind::CloseRequest, 0, 0};
         return true;
       case SDL_WINDOWEVENT_EXPOSED:
-        if (onExposed_) onExposed_();
+        if (handlers_.exposed) handlers_.exposed();
         return false;
       default:
         return false;
@@ -125,7 +133,7 @@ class SdlEventSource final : public WindowEventSource {
   const Uint32 tickType_;
   SDL_Event heldEvent_{};
   bool held_ = false;
-  std::function<void()> onExposed_;
+  WindowHandlers handlers_;
 };
 
 }  // namespace

@@ -11,13 +11,21 @@
 
 namespace platform {
 
-class WindowEventSource : public EventSource {
- public:
-  // Called on the loop thread when part of the window must be drawn again.
-  virtual void SetExposeHandler(std::function<void()> handler) = 0;
+// What the window's events ask of the display. Both run on the loop thread, while it
+// processes its events; either may be empty.
+struct WindowHandlers {
+  std::function<void()> exposed;      // part of the window must be shown again
+  std::function<void()> deviceReset;  // the renderer lost its device and its textures
 };
 
-// The source on SDL's queue; SDL's video must have started. nullptr, with the reason
+class WindowEventSource : public EventSource {
+ public:
+  virtual void SetWindowHandlers(WindowHandlers handlers) = 0;
+};
+
+// The source on SDL's queue; SDL's events must have started. Threads: PostTick runs on
+// the timer threads and only pushes onto SDL's queue, which is made for that; all the
+// rest, the handlers included, runs on the loop thread. nullptr, with the reason
 // in `why`, when SDL has no event type left for the timer ticks.
 std::unique_ptr<WindowEventSource> CreateSdlEventSource(std::string& why);
 

@@ -2,6 +2,7 @@
 #include "platform/keyboard.h"
 
 #include <limits>
+#include <utility>
 
 #include "platform/events.h"
 
@@ -31,18 +32,14 @@ std::int32_t KeyboardState::TakeHits(std::int32_t key) {
   return hits;
 }
 
-std::int32_t KeyboardState::TakeCloseRequest() {
-  const bool requested = closeRequested_;
-  closeRequested_ = false;
-  return requested ? 1 : 0;
-}
+bool KeyboardState::TakeCloseRequest() { return std::exchange(closeRequested_, false); }
 
 std::int32_t KeyHit(std::int32_t key) {
   ProcessLoopEvents();
   return LoopInput().keyboard.TakeHits(key);
 }
 
-std::int32_t CloseRequested() {
+bool CloseRequested() {
   ProcessLoopEvents();
   return LoopInput().keyboard.TakeCloseRequest();
 }

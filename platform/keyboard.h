@@ -30,8 +30,8 @@ class KeyboardState {
 
   // The close box, Alt+F4, the window manager's close or Ctrl+C in the terminal.
   void RequestClose() { closeRequested_ = true; }
-  // 1 if a close was requested since the previous call, else 0; clears the flag.
-  std::int32_t TakeCloseRequest();
+  // Whether a close was requested since the previous call; clears the flag.
+  bool TakeCloseRequest();
 
  private:
   static bool Valid(std::int32_t key) { return key >= kFirstKeyCode && key <= kLastKeyCode; }
@@ -45,8 +45,8 @@ class KeyboardState {
 // since the previous query for it and resets that count.
 std::int32_t KeyHit(std::int32_t key);
 
-// Processes every pending window event, then returns 1 if the window was asked to close
-// since the previous query, else 0. The window stays open.
-std::int32_t CloseRequested();
+// Processes every pending window event, then tells whether the window was asked to
+// close since the previous query. The window stays open.
+bool CloseRequested();
 
 }  // namespace platform

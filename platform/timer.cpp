@@ -2,12 +2,12 @@
 // thread counts them and waits for them.
 #include "platform/timer.h"
 
-#include <cmath>
 #include <memory>
 #include <system_error>
 #include <vector>
 
 #include "platform/events.h"
+#include "platform/timer_internal.h"
 
 namespace platform {
 
@@ -19,8 +19,6 @@ struct Timer {
 };
 
 namespace {
-
-constexpr double kMillisecondsPerSecond = 1000.0;
 
 // Timers live until the process ends; ids are never reused, so a tick still queued
 // for a stopped timer can never be counted for another one.
@@ -36,12 +34,6 @@ std::int32_t TickCount::TakeNew() {
   const std::uint32_t fresh = count_ - atLastWait_;  // modulo 2^32, like the count
   atLastWait_ = count_;
   return static_cast<std::int32_t>(fresh);
-}
-
-std::int32_t TimerPeriodMs(float rate) {
-  if (!(rate > 0.0f)) return 0;  // also rejects NaN
-  const double period = std::trunc(kMillisecondsPerSecond / static_cast<double>(rate));
-  return period >= 1.0 ? static_cast<std::int32_t>(period) : 0;
 }
 
 TickThread::TickThread(std::uint32_t timerId, std::chrono::milliseconds period, TickSink& sink)
@@ -78,10 +70,9 @@ void TickThread::Run(std::chrono::steady_clock::time_point start) {
   }
 }
 
-Timer* CreateTimer(float rate, std::string& why) {
-  const std::int32_t periodMs = TimerPeriodMs(rate);
-  if (periodMs == 0) {
-    why = "the rate gives no period of at least 1 ms";
+Timer* CreateTimer(std::chrono::milliseconds period, std::string& why) {
+  if (period < std::chrono::milliseconds(1)) {
+    why = "a timer's period must be at least 1 ms";
     return nullptr;
   }
   EventSource* source = LoopEventSource();
@@ -89,7 +80,7 @@ Timer* CreateTimer(float rate, std::string& why) {
     why = "the platform has not started";
     return nullptr;
   }
-  auto timer = std::make_unique<Timer>(++lastTimerId, std::chrono::milliseconds(periodMs), *source);
+  auto timer = std::make_unique<Timer>(++lastTimerId, period, *source);
   LoopInput().AddTimer(timer->id);
   if (!timer->thread.Start(why)) {
     LoopInput().RemoveTimer(timer->id);
@@ -99,10 +90,10 @@ Timer* CreateTimer(float rate, std::string& why) {
   return Timers().back().get();
 }
 
-std::int32_t WaitTimer(Timer& timer) {
+std::optional<std::int32_t> WaitTimer(Timer& timer, std::string& why) {
   EventSource* source = LoopEventSource();
-  if (source == nullptr) return 0;
-  return WaitForNewTicks(*source, LoopInput(), timer.id);
+  if (source == nullptr || !timer.thread.Running()) return 0;  // no tick will come
+  return WaitForNewTicks(*source, LoopInput(), timer.id, why);
 }
 
 void StopTimers() {

@@ -162,7 +162,9 @@ void ShowWindow() {
 
 void SetWindowListener(WindowListener listener) {
   programWindow.listener = std::move(listener);
-  if (loopEvents != nullptr) loopEvents->SetExposeHandler(programWindow.listener.exposed);
+  if (loopEvents != nullptr) {
+    loopEvents->SetWindowHandlers({programWindow.listener.exposed, programWindow.listener.deviceReset});
+  }
 }
 
 void CloseWindow() {

@@ -11,8 +11,9 @@ namespace platform {
 
 // What the window tells the display, on the loop thread.
 struct WindowListener {
-  std::function<void()> exposed;  // part of the window must be shown again
-  std::function<void()> closing;  // the window is about to go: let go of what draws in it
+  std::function<void()> exposed;      // part of the window must be shown again
+  std::function<void()> deviceReset;  // the renderer lost its device and its textures
+  std::function<void()> closing;      // the window is about to go: let go of what draws in it
 };
 
 // Makes the program's window, hidden: client area width x height at screen (32, 32),

@@ -1,5 +1,6 @@
 // lumora-saver's entry point: the animation in a screensaver's window, a foreign window
 // or one of its own, at the window's own pixel size, until it is told to stop.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,7 +24,8 @@ namespace {
 
 constexpr int kSceneWidth = 800;     // the animation's own drawing area, pixels
 constexpr int kSceneHeight = 600;
-constexpr float kFrameRate = 60.0f;  // ticks per second asked of the frame timer (16 ms period)
+// The frame timer's period: 1000 ms / 60 truncated to whole milliseconds, as the program's.
+constexpr std::chrono::milliseconds kFramePeriod{16};
 constexpr int kExitNoDisplay = 1;
 constexpr int kExitUsage = 2;
 
@@ -101,7 +103,7 @@ int main(int argc, char** argv) {
     if (platform::SaverWindowGone()) EndAfterWindowGone();
     Fail("cannot draw into the window", why);
   }
-  platform::Timer* frameTimer = platform::CreateTimer(kFrameRate, why);
+  platform::Timer* frameTimer = platform::CreateTimer(kFramePeriod, why);
   if (frameTimer == nullptr) Fail("cannot start the frame timer", why);
   Animation animation;
   StartAnimation(animation, platform::MillisecondClock());
@@ -116,12 +118,12 @@ int main(int argc, char** argv) {
     }
     RunFrameBody(animation);
     gfx::PresentFrame();
-    platform::WaitTimer(*frameTimer);
+    if (!platform::WaitTimer(*frameTimer, why)) Fail("cannot wait for the frame timer", why);
     if (options.fps) ReportFrameRate(meter);
     if (platform::SaverWindowGone()) EndAfterWindowGone();
     if (platform::KeyHit(platform::kKeySpace) != 0) animation.moving = !animation.moving;
     if (platform::KeyHit(platform::kKeyEscape) != 0) break;
-    if (platform::CloseRequested() != 0) break;  // SIGTERM, SIGINT, the close box
+    if (platform::CloseRequested()) break;  // SIGTERM, SIGINT, the close box
   }
   platform::CloseSaverDisplay();
   platform::EndProcess(0);

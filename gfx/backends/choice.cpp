@@ -9,15 +9,12 @@
 namespace gfx {
 namespace {
 
-std::string Lowered(const char* text) {
+std::string Lowered(std::string_view text) {
   std::string lower(text);
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return lower;
 }
-
-// SDL's OpenGL render drivers are "opengl", "opengles2" and "opengles".
-bool IsGlDriver(const std::string& driver) { return driver.rfind("opengl", 0) == 0; }
 
 // Windows' default renderer is Direct3D, which wants a window not made for OpenGL.
 #if defined(_WIN32)
@@ -43,9 +40,18 @@ BackendPlan PlanBackend(const char* renderDriver, bool hasGraphicsDevice) {
     return plan;
   }
   plan.requireHardware = false;
-  plan.windowNeedsGl = IsGlDriver(driver);
+  plan.windowNeedsGl = IsOpenGlDriver(driver);
   plan.driver = driver;
   return plan;
+}
+
+bool IsOpenGlDriver(std::string_view driver) { return driver.substr(0, 6) == "opengl"; }
+
+bool IsSoftwareGlRenderer(std::string_view glRenderer) {
+  const std::string lower = Lowered(glRenderer);
+  for (const char* software : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "swiftshader"})
+    if (lower.find(software) != std::string::npos) return true;
+  return false;
 }
 
 bool HasGraphicsDevice() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace gfx {
 
@@ -23,6 +24,14 @@ BackendPlan PlanBackend(const char* renderDriver, bool hasGraphicsDevice = true)
 // node under /dev/dri or an NVIDIA device; Windows: always). Without one, any OpenGL is
 // a software rasteriser, and probing it would load tens of megabytes for nothing.
 bool HasGraphicsDevice();
+
+// Whether SDL's render driver `driver` draws through OpenGL: "opengl", "opengles2" and
+// "opengles" do.
+bool IsOpenGlDriver(std::string_view driver);
+
+// True when a GL_RENDERER string names a software rasteriser: llvmpipe, softpipe,
+// swrast, "Software Rasterizer" or SwiftShader (any letter case).
+bool IsSoftwareGlRenderer(std::string_view glRenderer);
 
 // Whether a GPU back-end that could be made is kept: always when a driver was named,
 // otherwise only when real graphics hardware draws for it.

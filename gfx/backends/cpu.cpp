@@ -3,7 +3,6 @@
 #include "gfx/backends/cpu.h"
 
 #include <algorithm>
-#include <atomic>
 #include <new>
 #include <vector>
 
@@ -14,27 +13,8 @@ namespace {
 
 constexpr int kTileSize = 32;  // pixels; granularity of clearing and of dirty rectangles
 
-// Generations are unique across every CPU back-end of the process (an image keeps the
-// texture pointer of the back-end that made it), and start high so that they do not
-// meet the small numbers other back-ends count from.
-std::atomic<std::uint32_t> nextGeneration{0x80000001u};
-
 std::uint32_t PackXrgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
   return std::uint32_t{red} << 16 | std::uint32_t{green} << 8 | blue;
-}
-
-raster::Kernel ToRasterKernel(CpuKernel kernel) {
-  switch (kernel) {
-    case CpuKernel::Scalar:
-      return raster::Kernel::Scalar;
-    case CpuKernel::Sse2:
-      return raster::Kernel::Sse2;
-    case CpuKernel::Avx2:
-      return raster::Kernel::Avx2;
-    case CpuKernel::Best:
-      break;
-  }
-  return raster::BestKernel();
 }
 
 // Which tiles hold drawn pixels, and which changed since the last present.
@@ -55,12 +35,11 @@ class TileMap {
     for (std::size_t i = 0; i < marks_.size(); ++i) marks_[i] = marks_[i] || other.marks_[i];
   }
 
-  // Calls fn(x, y, w, h) for rectangles covering every marked tile: runs along each
+  // Calls fn(rect) for pixel rectangles covering every marked tile: runs along each
   // tile row, merged downwards while the run below spans the same columns.
   template <typename Fn>
   void ForEachRect(Fn fn) const {
-    std::vector<int>& rects = runs_;  // x, y, w, h in tiles
-    rects.clear();
+    runs_.clear();  // in tiles
     for (int ty = 0; ty < rows_; ++ty) {
       for (int tx = 0; tx < columns_;) {
         if (!marks_[Index(tx, ty)]) {
@@ -69,34 +48,39 @@ class TileMap {
         }
         const int start = tx;
         while (tx < columns_ && marks_[Index(tx, ty)]) ++tx;
-        bool merged = false;
-        for (std::size_t r = 0; r < rects.size() && !merged; r += 4) {
-          if (rects[r] == start && rects[r + 2] == tx - start && rects[r + 1] + rects[r + 3] == ty) {
-            ++rects[r + 3];
-            merged = true;
-          }
-        }
-        if (!merged) rects.insert(rects.end(), {start, ty, tx - start, 1});
+        AddRun(Rect{start, ty, tx - start, 1});
       }
     }
-    for (std::size_t r = 0; r < rects.size(); r += 4) {
-      const int x = rects[r] * kTileSize, y = rects[r + 1] * kTileSize;
-      fn(x, y, std::min(rects[r + 2] * kTileSize, width_ - x), std::min(rects[r + 3] * kTileSize, height_ - y));
+    for (const Rect& run : runs_) {
+      const int x = run.x * kTileSize, y = run.y * kTileSize;
+      fn(Rect{x, y, std::min(run.width * kTileSize, width_ - x), std::min(run.height * kTileSize, height_ - y)});
     }
   }
 
  private:
   std::size_t Index(int tx, int ty) const { return static_cast<std::size_t>(ty) * columns_ + tx; }
+
+  // A one-tile-high run joins the rectangle that ends just above it with the same columns.
+  void AddRun(const Rect& run) const {
+    for (Rect& rect : runs_) {
+      if (rect.x == run.x && rect.width == run.width && rect.y + rect.height == run.y) {
+        ++rect.height;
+        return;
+      }
+    }
+    runs_.push_back(run);
+  }
+
   int width_, height_, columns_, rows_;
   std::vector<bool> marks_;
-  mutable std::vector<int> runs_;  // ForEachRect's working list, kept to spare allocations
+  mutable std::vector<Rect> runs_;  // ForEachRect's working list, kept to spare allocations
 };
 
 class CpuBackend final : public RenderBackend {
  public:
   CpuBackend(int width, int height, raster::Kernel kernel, CpuPresenter presenter)
       : width_(width), height_(height), kernel_(kernel), presenter_(std::move(presenter)),
-        generation_(nextGeneration.fetch_add(1)),
+        generation_(NewContextGeneration()),
         pixels_(static_cast<std::size_t>(width) * height + raster::kRowSlack, 0),
         viewport_{0, 0, width, height}, drawn_(width, height), changed_(width, height) {
     changed_.MarkAll();  // the first present shows the whole (black) frame
@@ -129,7 +113,7 @@ class CpuBackend final : public RenderBackend {
       changed_.MarkAll();
     } else {
       // Only drawn tiles can differ from the clear colour.
-      drawn_.ForEachRect([&](int x, int y, int w, int h) { FillRect(x, y, w, h, colour); });
+      drawn_.ForEachRect([&](const Rect& rect) { FillRect(rect, colour); });
       changed_.MarkUnion(drawn_);
     }
     drawn_.Reset();
@@ -149,8 +133,7 @@ class CpuBackend final : public RenderBackend {
     // its coordinates (a whole-pixel offset moves the pixels, not the numbers).
     const raster::Frame frame{pixels_.data() + static_cast<std::ptrdiff_t>(viewport_.top) * width_ + viewport_.left,
                               viewport_.width, viewport_.height, width_};
-    raster::PixelRect rect = raster::DrawSprite(frame, *texture, quad, blend, (image.flags & kImageFilter) != 0,
-                                                kernel_, scratch_);
+    raster::PixelRect rect = raster::DrawSprite(frame, *texture, quad, blend, image.bilinear, kernel_, scratch_);
     if (rect.Empty()) return;
     rect = raster::PixelRect{rect.left + viewport_.left, rect.top + viewport_.top, rect.right + viewport_.left,
                              rect.bottom + viewport_.top};
@@ -161,8 +144,8 @@ class CpuBackend final : public RenderBackend {
   void Present() override {
     if (presenter_) {
       rects_.clear();
-      changed_.ForEachRect([&](int x, int y, int w, int h) { rects_.insert(rects_.end(), {x, y, w, h}); });
-      presenter_(CpuFrame{pixels_.data(), width_, height_, width_, rects_.data(), static_cast<int>(rects_.size() / 4)});
+      changed_.ForEachRect([&](const Rect& rect) { rects_.push_back(rect); });
+      presenter_(CpuFrame{pixels_.data(), width_, height_, width_, rects_});
     }
     changed_.Reset();
   }
@@ -170,18 +153,7 @@ class CpuBackend final : public RenderBackend {
   bool ReadPixels(std::vector<std::uint8_t>& rgb, int& width, int& height) override {
     width = width_;
     height = height_;
-    const std::size_t count = static_cast<std::size_t>(width_) * height_;
-    rgb.resize(count * 3);
-    // Through plain pointers: the compiler then keeps them in registers and need not
-    // reload the vectors' data on every byte (lumora-render reads back every video frame).
-    const std::uint32_t* in = pixels_.data();
-    std::uint8_t* out = rgb.data();
-    for (std::size_t i = 0; i < count; ++i, out += 3) {
-      const std::uint32_t pixel = in[i];
-      out[0] = static_cast<std::uint8_t>(pixel >> 16);
-      out[1] = static_cast<std::uint8_t>(pixel >> 8);
-      out[2] = static_cast<std::uint8_t>(pixel);
-    }
+    XrgbToRgb(pixels_.data(), static_cast<std::size_t>(width_) * height_, rgb);
     return true;
   }
 
@@ -196,10 +168,10 @@ class CpuBackend final : public RenderBackend {
     return nullptr;
   }
 
-  void FillRect(int x, int y, int w, int h, std::uint32_t colour) {
-    for (int row = y; row < y + h; ++row) {
-      auto start = pixels_.begin() + static_cast<std::ptrdiff_t>(row) * width_ + x;
-      std::fill(start, start + w, colour);
+  void FillRect(const Rect& rect, std::uint32_t colour) {
+    for (int row = rect.y; row < rect.y + rect.height; ++row) {
+      auto start = pixels_.begin() + static_cast<std::ptrdiff_t>(row) * width_ + rect.x;
+      std::fill(start, start + rect.width, colour);
     }
   }
 
@@ -212,39 +184,34 @@ class CpuBackend final : public RenderBackend {
   PixelViewport viewport_;             // where sprites go; inside the frame
   TileMap drawn_;                      // tiles drawn since the last clear
   TileMap changed_;                    // tiles changed since the last present
-  std::vector<int> rects_;              // the dirty rectangles handed to the presenter
+  std::vector<Rect> rects_;            // the dirty rectangles handed to the presenter
   std::vector<std::unique_ptr<raster::Texture>> textures_;
   raster::Scratch scratch_;
 };
 
 }  // namespace
 
-bool CpuKernelAvailable(CpuKernel kernel) {
-  return kernel == CpuKernel::Best || raster::KernelAvailable(ToRasterKernel(kernel));
-}
-
-const char* CpuKernelName(CpuKernel kernel) {
-  switch (kernel) {
-    case CpuKernel::Best:
-      return "best";
-    case CpuKernel::Scalar:
-      return "scalar";
-    case CpuKernel::Sse2:
-      return "sse2";
-    case CpuKernel::Avx2:
-      return "avx2";
+void XrgbToRgb(const std::uint32_t* pixels, std::size_t count, std::vector<std::uint8_t>& rgb) {
+  rgb.resize(count * 3);
+  // Through a plain pointer: the compiler then keeps it in a register and need not reload
+  // the vector's data on every byte (lumora-render reads back every video frame).
+  std::uint8_t* out = rgb.data();
+  for (std::size_t i = 0; i < count; ++i, out += 3) {
+    const std::uint32_t pixel = pixels[i];
+    out[0] = static_cast<std::uint8_t>(pixel >> 16);
+    out[1] = static_cast<std::uint8_t>(pixel >> 8);
+    out[2] = static_cast<std::uint8_t>(pixel);
   }
-  return "?";
 }
 
 std::unique_ptr<RenderBackend> CreateCpuBackend(int width, int height, CpuPresenter presenter) {
-  return CreateCpuBackendWithKernel(width, height, CpuKernel::Best, std::move(presenter));
+  return CreateCpuBackendWithKernel(width, height, raster::BestKernel(), std::move(presenter));
 }
 
-std::unique_ptr<RenderBackend> CreateCpuBackendWithKernel(int width, int height, CpuKernel kernel,
+std::unique_ptr<RenderBackend> CreateCpuBackendWithKernel(int width, int height, raster::Kernel kernel,
                                                           CpuPresenter presenter) {
-  if (width <= 0 || height <= 0 || !CpuKernelAvailable(kernel)) return nullptr;
-  return std::make_unique<CpuBackend>(width, height, ToRasterKernel(kernel), std::move(presenter));
+  if (width <= 0 || height <= 0 || !raster::KernelAvailable(kernel)) return nullptr;
+  return std::make_unique<CpuBackend>(width, height, kernel, std::move(presenter));
 }
 
 }  // namespace gfx

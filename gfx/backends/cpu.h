@@ -8,33 +8,37 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "gfx/backend.h"
+#include "gfx/raster/kernel.h"
 
 namespace gfx {
+
+// A rectangle of pixels: its top-left pixel and its size.
+struct Rect {
+  int x, y, width, height;
+};
 
 // A finished frame handed to a presenter: XRGB8888 pixels (0x00RRGGBB), `pitch` pixels
 // a row, and the rectangles that changed since the previous hand-over.
 struct CpuFrame {
   const std::uint32_t* pixels;
   int width, height, pitch;
-  const int* dirtyRects;  // x, y, w, h for each rectangle
-  int dirtyCount;
+  std::span<const Rect> dirty;
 };
 using CpuPresenter = std::function<void(const CpuFrame&)>;
+
+// `count` XRGB8888 pixels as tightly packed 8-bit RGB in `rgb`, in the same order.
+void XrgbToRgb(const std::uint32_t* pixels, std::size_t count, std::vector<std::uint8_t>& rgb);
 
 // A CPU back-end for a frame of width x height; `presenter` (may be empty) is called
 // by Present. Draws with the fastest kernel this CPU runs.
 std::unique_ptr<RenderBackend> CreateCpuBackend(int width, int height, CpuPresenter presenter = {});
 
-// The rasteriser's kernels: portable C++, SSE2, AVX2. All give the same frame; tests and
-// benchmarks pick one to check or time it.
-enum class CpuKernel { Best, Scalar, Sse2, Avx2 };
-bool CpuKernelAvailable(CpuKernel kernel);
-const char* CpuKernelName(CpuKernel kernel);  // "best", "scalar", "sse2", "avx2"
-
 // As CreateCpuBackend, with a chosen kernel; nullptr if this CPU cannot run it.
-std::unique_ptr<RenderBackend> CreateCpuBackendWithKernel(int width, int height, CpuKernel kernel,
+std::unique_ptr<RenderBackend> CreateCpuBackendWithKernel(int width, int height, raster::Kernel kernel,
                                                           CpuPresenter presenter = {});
 
 }  // namespace gfx

@@ -6,38 +6,29 @@
 // bilinear or nearest sampling clamped to the edge (SDL's GL renderers use
 // GL_CLAMP_TO_EDGE), clears, read-back of the hidden buffer before presenting, no vsync,
 // textures made again after SDL reports a lost device.
-// Does not support: mip levels (the mipmap flag is ignored), colour-key masks (the
-// sprites carry their own alpha), render targets, rotation, frames other than 0.
+// Threads: everything here runs on the loop thread, the one that made the renderer. The
+// back-end watches no SDL events (a watch would run on whichever thread pushes one, the
+// timer threads included); the loop's event source hands it a lost device instead.
+// Does not support: mip levels, colour-key masks (the sprites carry their own alpha),
+// render targets, rotation.
 #include "gfx/backends/gpu.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cctype>
 #include <cstring>
+#include <optional>
 #include <vector>
+
+#include "gfx/backends/choice.h"
+#include "gfx/backends/gpu_internal.h"
 
 namespace gfx {
 namespace {
 
-// Every drawing context this process makes gets a generation never used before, so
-// a texture made for a renderer that is gone is never taken for a current one.
-std::atomic<std::uint32_t> lastGeneration{0x40000000u};
-std::uint32_t NewGeneration() { return ++lastGeneration; }
-
 constexpr int kVerticesPerSprite = 4;
 constexpr int kIndicesPerSprite = 6;
-
-// Smallest power of two not below `size` (size >= 1).
-std::int32_t PowerOfTwoAtLeast(std::int32_t size) {
-  std::int32_t power = 1;
-  while (power < size) power *= 2;
-  return power;
-}
-
-bool IsOpenGlDriver(const char* name) { return std::strncmp(name, "opengl", 6) == 0; }
 
 // GL_RENDERER of the GL context current on this thread; empty when there is none.
 std::string CurrentGlRendererName() {
@@ -49,14 +40,14 @@ std::string CurrentGlRendererName() {
   return name != nullptr ? std::string(reinterpret_cast<const char*>(name)) : std::string();
 }
 
-// The index of SDL's render driver called `driver`, or -1 when there is none.
-int RenderDriverIndex(const std::string& driver) {
+// The index of SDL's render driver called `driver`; nothing when there is none.
+std::optional<int> RenderDriverIndex(const std::string& driver) {
   const int count = SDL_GetNumRenderDrivers();
   for (int i = 0; i < count; ++i) {
     SDL_RendererInfo info;
     if (SDL_GetRenderDriverInfo(i, &info) == 0 && driver == info.name) return i;
   }
-  return -1;
+  return std::nullopt;
 }
 
 // The image's pixels widened to the texture size. The padding repeats the last
@@ -79,12 +70,9 @@ std::vector<std::uint8_t> PaddedPixels(const Image& image) {
 class GpuBackend final : public RenderBackend {
  public:
   GpuBackend(SDL_Renderer* renderer, std::string rendererName, bool hardware)
-      : renderer_(renderer), rendererName_(std::move(rendererName)), hardware_(hardware) {
-    SDL_AddEventWatch(&GpuBackend::WatchDeviceReset, this);
-  }
+      : renderer_(renderer), rendererName_(std::move(rendererName)), hardware_(hardware) {}
 
   ~GpuBackend() override {
-    SDL_DelEventWatch(&GpuBackend::WatchDeviceReset, this);
     for (SDL_Texture* texture : textures_) SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer_);
   }
@@ -93,7 +81,7 @@ class GpuBackend final : public RenderBackend {
   GpuBackend& operator=(const GpuBackend&) = delete;
 
   const char* Name() const override { return "gpu"; }
-  std::uint32_t ContextGeneration() const override { return generation_.load(); }
+  std::uint32_t ContextGeneration() const override { return generation_; }
 
   bool MakeTexture(Image& image) override;
   void SetViewport(const PixelViewport& viewport) override;
@@ -105,14 +93,10 @@ class GpuBackend final : public RenderBackend {
   const std::string& RendererName() const { return rendererName_; }
   bool IsHardware() const { return hardware_; }
   std::uint64_t GeometryCalls() const { return geometryCalls_; }
+  // SDL's renderer has lost its device and every texture with it.
+  void DeviceReset() { generation_ = NewContextGeneration(); }
 
  private:
-  // SDL's renderer has lost its device and every texture with it.
-  static int SDLCALL WatchDeviceReset(void* self, SDL_Event* event) {
-    if (event->type == SDL_RENDER_DEVICE_RESET) static_cast<GpuBackend*>(self)->generation_ = NewGeneration();
-    return 0;
-  }
-
   void Flush();
   void ReleaseStaleTextures();
   bool OwnsTexture(const SDL_Texture* texture) const;
@@ -120,7 +104,7 @@ class GpuBackend final : public RenderBackend {
   SDL_Renderer* renderer_;
   std::string rendererName_;
   bool hardware_;
-  std::atomic<std::uint32_t> generation_{NewGeneration()};
+  std::uint32_t generation_ = NewContextGeneration();
 
   // Textures made by this back-end, with the generation each was made for.
   std::vector<SDL_Texture*> textures_;
@@ -137,8 +121,8 @@ class GpuBackend final : public RenderBackend {
 bool GpuBackend::MakeTexture(Image& image) {
   if (image.width <= 0 || image.height <= 0 || image.pixels.empty()) return false;
   ReleaseStaleTextures();
-  image.textureWidth = PowerOfTwoAtLeast(image.width);
-  image.textureHeight = PowerOfTwoAtLeast(image.height);
+  image.textureWidth = TextureSide(image.width);
+  image.textureHeight = TextureSide(image.height);
   SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
                                            image.textureWidth, image.textureHeight);
   if (texture == nullptr) return false;
@@ -147,7 +131,7 @@ bool GpuBackend::MakeTexture(Image& image) {
                              : SDL_UpdateTexture(texture, nullptr, PaddedPixels(image).data(),
                                                  image.textureWidth * 4);
   // The scale-quality hint counts only when a texture is created, so say it outright.
-  const SDL_ScaleMode scale = (image.flags & kImageFilter) != 0 ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
+  const SDL_ScaleMode scale = image.bilinear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
   if (uploaded != 0 || SDL_SetTextureScaleMode(texture, scale) != 0) {
     SDL_DestroyTexture(texture);
     return false;
@@ -253,13 +237,11 @@ const GpuBackend* AsGpu(const RenderBackend& backend) { return dynamic_cast<cons
 
 }  // namespace
 
-bool IsSoftwareGlRenderer(const std::string& glRenderer) {
-  std::string lower(glRenderer);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  for (const char* software : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "swiftshader"})
-    if (lower.find(software) != std::string::npos) return true;
-  return false;
+std::string RendererRefusal(const SDL_RendererInfo* info, const char* sdlError) {
+  if (info == nullptr) return std::string("SDL cannot describe the renderer: ") + sdlError;
+  if ((info->flags & SDL_RENDERER_ACCELERATED) == 0)
+    return std::string("render driver '") + info->name + "' is not accelerated";
+  return {};
 }
 
 std::unique_ptr<RenderBackend> CreateGpuBackend(SDL_Window* window, const std::string& driver,
@@ -268,10 +250,15 @@ std::unique_ptr<RenderBackend> CreateGpuBackend(SDL_Window* window, const std::s
     why = "no window to draw in";
     return nullptr;
   }
-  int index = -1;
-  if (!driver.empty() && (index = RenderDriverIndex(driver)) < 0) {
-    why = "SDL has no render driver named '" + driver + "'";
-    return nullptr;
+  constexpr int kSdlsChoice = -1;  // SDL's index for "the first driver that works"
+  int index = kSdlsChoice;
+  if (!driver.empty()) {
+    const std::optional<int> named = RenderDriverIndex(driver);
+    if (!named) {
+      why = "SDL has no render driver named '" + driver + "'";
+      return nullptr;
+    }
+    index = *named;
   }
   // Batching lets SDL merge consecutive geometry calls; presenting must never wait.
   SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
@@ -282,9 +269,10 @@ std::unique_ptr<RenderBackend> CreateGpuBackend(SDL_Window* window, const std::s
     return nullptr;
   }
   SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_ACCELERATED) == 0) {
+  const bool described = SDL_GetRendererInfo(renderer, &info) == 0;
+  why = RendererRefusal(described ? &info : nullptr, SDL_GetError());
+  if (!why.empty()) {
     SDL_DestroyRenderer(renderer);
-    why = std::string("render driver '") + info.name + "' is not accelerated";
     return nullptr;
   }
   // The renderer's GL context is current right after its creation.
@@ -302,6 +290,10 @@ std::string GpuRendererName(const RenderBackend& backend) {
 bool GpuBackendIsHardware(const RenderBackend& backend) {
   const GpuBackend* gpu = AsGpu(backend);
   return gpu != nullptr && gpu->IsHardware();
+}
+
+void GpuDeviceReset(RenderBackend& backend) {
+  if (auto* gpu = dynamic_cast<GpuBackend*>(&backend)) gpu->DeviceReset();
 }
 
 std::uint64_t GpuGeometryCallCount(const RenderBackend& backend) {

@@ -26,12 +26,12 @@ std::string GpuRendererName(const RenderBackend& backend);
 
 // True only when `backend` is a GPU back-end drawing on real graphics hardware: SDL
 // calls its renderer accelerated, and for OpenGL the GL renderer is not a software
-// rasteriser (see IsSoftwareGlRenderer).
+// rasteriser (see IsSoftwareGlRenderer in choice.h).
 bool GpuBackendIsHardware(const RenderBackend& backend);
 
-// True when a GL_RENDERER string names a software rasteriser: llvmpipe, softpipe,
-// swrast, "Software Rasterizer" or SwiftShader (any letter case).
-bool IsSoftwareGlRenderer(const std::string& glRenderer);
+// SDL reported that `backend`'s renderer lost its device and every texture with it:
+// textures are made again at their next draw. Nothing for other back-ends. Loop thread.
+void GpuDeviceReset(RenderBackend& backend);
 
 // How many geometry calls the GPU back-end has handed to SDL since it was made (0 for
 // other back-ends); each call carries every consecutive sprite of one texture and blend.

@@ -7,18 +7,13 @@ namespace {
 // A texture needs an address only; the null back-end never reads it.
 int textureToken;
 
-std::int32_t PowerOfTwoAtLeast(std::int32_t n) {
-  std::int32_t p = 1;
-  while (p < n) p *= 2;
-  return p;
-}
 }  // namespace
 
 bool NullBackend::MakeTexture(Image& image) {
   image.texture = &textureToken;
   image.textureGeneration = ContextGeneration();
-  image.textureWidth = PowerOfTwoAtLeast(image.width);
-  image.textureHeight = PowerOfTwoAtLeast(image.height);
+  image.textureWidth = TextureSide(image.width);
+  image.textureHeight = TextureSide(image.height);
   ++texturesMade;
   return true;
 }

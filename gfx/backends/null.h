@@ -16,7 +16,7 @@ class NullBackend final : public RenderBackend {
   ~NullBackend() override = default;
 
   const char* Name() const override { return "null"; }
-  std::uint32_t ContextGeneration() const override { return 1; }
+  std::uint32_t ContextGeneration() const override { return generation_; }
   bool MakeTexture(Image& image) override;
   void Clear(std::uint8_t, std::uint8_t, std::uint8_t) override { ++clears; }
   void DrawSprite(const Image&, const SpriteQuad& quad, BlendMode) override;
@@ -28,6 +28,9 @@ class NullBackend final : public RenderBackend {
   std::uint64_t presents = 0;
   std::uint64_t texturesMade = 0;
   SpriteQuad lastQuad{};
+
+ private:
+  const std::uint32_t generation_ = NewContextGeneration();
 };
 
 }  // namespace gfx

@@ -29,14 +29,60 @@ int ClampToInt(double value, int low, int high) {
   return static_cast<int>(value);
 }
 
-int NextPowerOfTwo(int side) {
-  int size = 1;
-  while (size < side) size *= 2;
-  return size;
-}
-
 const std::uint8_t* PaddedTexel(const Texture& texture, int paddedX, int paddedY) {
   return &texture.rgba[(static_cast<std::size_t>(paddedY) * texture.paddedWidth + paddedX) * kBytesPerTexel];
+}
+
+// Whether the image has pixels for every row it claims, within the largest texture side.
+bool HasTexturePixels(const Image& image) {
+  if (image.width <= 0 || image.height <= 0 || image.width > kMaxTextureSide || image.height > kMaxTextureSide) {
+    return false;
+  }
+  const std::size_t rowBytes = static_cast<std::size_t>(image.width) * kBytesPerTexel;
+  return image.pitch >= static_cast<std::int32_t>(rowBytes) &&
+         image.pixels.size() >= static_cast<std::size_t>(image.pitch) * (image.height - 1) + rowBytes;
+}
+
+// The image's texels into the padded texture: transparent black where the texture is
+// larger than the image, and a border repeating the texture's edge texels.
+void CopyPaddedTexels(const Image& image, Texture& texture) {
+  auto texel = [&](int x, int y) -> const std::uint8_t* {
+    static constexpr std::uint8_t kTransparent[kBytesPerTexel] = {0, 0, 0, 0};
+    if (x >= image.width || y >= image.height) return kTransparent;
+    return &image.pixels[static_cast<std::size_t>(y) * image.pitch + static_cast<std::size_t>(x) * kBytesPerTexel];
+  };
+  texture.rgba.assign(static_cast<std::size_t>(texture.paddedWidth) * texture.paddedHeight * kBytesPerTexel, 0);
+  for (int py = 0; py < texture.paddedHeight; ++py) {
+    const int y = std::clamp(py - 1, 0, texture.height - 1);
+    for (int px = 0; px < texture.paddedWidth; ++px) {
+      const int x = std::clamp(px - 1, 0, texture.width - 1);
+      std::copy_n(texel(x, y), kBytesPerTexel, &texture.rgba[(std::size_t(py) * texture.paddedWidth + px) * 4]);
+    }
+  }
+}
+
+// Whether every texel has the first texel's colour (only alpha varies): the fast path's
+// condition.
+void FindSingleColour(Texture& texture) {
+  const std::uint8_t* first = texture.rgba.data();
+  texture.singleColour = true;
+  for (std::size_t i = 0; i < texture.rgba.size(); i += kBytesPerTexel) {
+    if (!std::equal(first, first + 3, &texture.rgba[i])) texture.singleColour = false;
+  }
+  texture.red = first[0], texture.green = first[1], texture.blue = first[2];
+}
+
+// The alpha of each texel beside its right neighbour's, as the fast kernels read them.
+void PairAlphas(Texture& texture) {
+  texture.pairPitch = texture.paddedWidth;
+  texture.alphaPairs.assign(static_cast<std::size_t>(texture.pairPitch) * texture.paddedHeight, 0);
+  for (int py = 0; py < texture.paddedHeight; ++py) {
+    for (int p = 0; p <= texture.width; ++p) {
+      const std::uint32_t left = PaddedTexel(texture, p, py)[3];
+      const std::uint32_t right = PaddedTexel(texture, p + 1, py)[3];
+      texture.alphaPairs[std::size_t(py) * texture.pairPitch + p] = left | right << 16;
+    }
+  }
 }
 
 // Texture-space coordinate of a pixel centre along one axis: 0 at the quad's first
@@ -158,17 +204,11 @@ void ForEachTap(const AxisMap& map, int first, int count, int size, int weightBi
 
 int RoundUpToBlock(int count) { return (count + kBlock - 1) / kBlock * kBlock; }
 
-// Fills the job's column and row tables and sizes the h-table. False when the sprite
-// adds nothing at all.
-bool PrepareFastJob(const Frame& frame, const Texture& texture, const SpriteQuad& quad, const PixelRect& rect,
-                    Scratch& scratch, FastJob& job) {
-  job.mulRed = ChannelMultiplier(texture.red, quad.red, quad.alpha);
-  job.mulGreen = ChannelMultiplier(texture.green, quad.green, quad.alpha);
-  job.mulBlue = ChannelMultiplier(texture.blue, quad.blue, quad.alpha);
-  if ((job.mulRed | job.mulGreen | job.mulBlue) == 0) return false;
-
+// Per slot, the alpha pair a column samples and its weights; padding slots sample the
+// zero pair.
+void PrepareColumns(const Texture& texture, const SpriteQuad& quad, const PixelRect& rect, Scratch& scratch,
+                    FastJob& job) {
   job.columns = rect.right - rect.left;
-  job.rows = rect.bottom - rect.top;
   job.slots = RoundUpToBlock(job.columns);
   scratch.columnPair.resize(job.slots);
   scratch.columnWeight.resize(job.slots);
@@ -181,7 +221,15 @@ bool PrepareFastJob(const Frame& frame, const Texture& texture, const SpriteQuad
     scratch.columnPair[k] = texture.width + 1;  // the zero pair
     scratch.columnWeight[k] = kColumnWeightOne;
   }
+  job.columnPair = scratch.columnPair.data();
+  job.columnWeight = scratch.columnWeight.data();
+}
 
+// Per row, the upper texel row it samples (counted from the first one used) and the
+// lower one's weight; the h-table sized for the texel rows used.
+void PrepareRows(const Texture& texture, const SpriteQuad& quad, const PixelRect& rect, Scratch& scratch,
+                 FastJob& job) {
+  job.rows = rect.bottom - rect.top;
   scratch.rowTexel.resize(job.rows);
   scratch.rowWeight.resize(job.rows);
   const AxisMap mapY = MakeAxisMap(quad.y0, quad.y1, quad.v1, texture.height);
@@ -195,16 +243,24 @@ bool PrepareFastJob(const Frame& frame, const Texture& texture, const SpriteQuad
   for (int j = 0; j < job.rows; ++j) scratch.rowTexel[j] -= firstTexel;
   job.texelRows = lastTexel - firstTexel + 2;
   scratch.h.resize(static_cast<std::size_t>(job.texelRows) * job.slots);
-
-  job.firstPixel = frame.pixels + static_cast<std::ptrdiff_t>(rect.top) * frame.pitch + rect.left;
-  job.pitch = frame.pitch;
-  job.columnPair = scratch.columnPair.data();
-  job.columnWeight = scratch.columnWeight.data();
   job.rowTexel = scratch.rowTexel.data();
   job.rowWeight = scratch.rowWeight.data();
   job.pairs = texture.alphaPairs.data() + static_cast<std::size_t>(firstTexel) * texture.pairPitch;
   job.pairPitch = texture.pairPitch;
   job.h = scratch.h.data();
+}
+
+// Sets up the job for a fast kernel. False when the sprite adds nothing at all.
+bool PrepareFastJob(const Frame& frame, const Texture& texture, const SpriteQuad& quad, const PixelRect& rect,
+                    Scratch& scratch, FastJob& job) {
+  job.mulRed = ChannelMultiplier(texture.red, quad.red, quad.alpha);
+  job.mulGreen = ChannelMultiplier(texture.green, quad.green, quad.alpha);
+  job.mulBlue = ChannelMultiplier(texture.blue, quad.blue, quad.alpha);
+  if ((job.mulRed | job.mulGreen | job.mulBlue) == 0) return false;
+  PrepareColumns(texture, quad, rect, scratch, job);
+  PrepareRows(texture, quad, rect, scratch, job);
+  job.firstPixel = frame.pixels + static_cast<std::ptrdiff_t>(rect.top) * frame.pitch + rect.left;
+  job.pitch = frame.pitch;
   return true;
 }
 
@@ -240,51 +296,27 @@ Kernel BestKernel() {
   return Kernel::Scalar;
 }
 
+const char* KernelName(Kernel kernel) {
+  switch (kernel) {
+    case Kernel::Scalar:
+      return "scalar";
+    case Kernel::Sse2:
+      return "sse2";
+    case Kernel::Avx2:
+      return "avx2";
+  }
+  return "?";
+}
+
 bool BuildTexture(const Image& image, Texture& texture) {
-  if (image.width <= 0 || image.height <= 0 || image.width > kMaxTextureSide || image.height > kMaxTextureSide) {
-    return false;
-  }
-  const std::size_t rowBytes = static_cast<std::size_t>(image.width) * kBytesPerTexel;
-  if (image.pitch < static_cast<std::int32_t>(rowBytes) ||
-      image.pixels.size() < static_cast<std::size_t>(image.pitch) * (image.height - 1) + rowBytes) {
-    return false;
-  }
-  texture.width = NextPowerOfTwo(image.width);
-  texture.height = NextPowerOfTwo(image.height);
+  if (!HasTexturePixels(image)) return false;
+  texture.width = TextureSide(image.width);
+  texture.height = TextureSide(image.height);
   texture.paddedWidth = texture.width + 2;
   texture.paddedHeight = texture.height + 2;
-
-  // Texel (x, y) of the texture, transparent black outside the image.
-  auto texel = [&](int x, int y) -> const std::uint8_t* {
-    static constexpr std::uint8_t kTransparent[kBytesPerTexel] = {0, 0, 0, 0};
-    if (x >= image.width || y >= image.height) return kTransparent;
-    return &image.pixels[static_cast<std::size_t>(y) * image.pitch + static_cast<std::size_t>(x) * kBytesPerTexel];
-  };
-  texture.rgba.assign(static_cast<std::size_t>(texture.paddedWidth) * texture.paddedHeight * kBytesPerTexel, 0);
-  for (int py = 0; py < texture.paddedHeight; ++py) {
-    const int y = std::clamp(py - 1, 0, texture.height - 1);
-    for (int px = 0; px < texture.paddedWidth; ++px) {
-      const int x = std::clamp(px - 1, 0, texture.width - 1);
-      std::copy_n(texel(x, y), kBytesPerTexel, &texture.rgba[(std::size_t(py) * texture.paddedWidth + px) * 4]);
-    }
-  }
-
-  const std::uint8_t* first = texture.rgba.data();
-  texture.singleColour = true;
-  for (std::size_t i = 0; i < texture.rgba.size(); i += kBytesPerTexel) {
-    if (!std::equal(first, first + 3, &texture.rgba[i])) texture.singleColour = false;
-  }
-  texture.red = first[0], texture.green = first[1], texture.blue = first[2];
-
-  texture.pairPitch = texture.paddedWidth;
-  texture.alphaPairs.assign(static_cast<std::size_t>(texture.pairPitch) * texture.paddedHeight, 0);
-  for (int py = 0; py < texture.paddedHeight; ++py) {
-    for (int p = 0; p <= texture.width; ++p) {
-      const std::uint32_t left = PaddedTexel(texture, p, py)[3];
-      const std::uint32_t right = PaddedTexel(texture, p + 1, py)[3];
-      texture.alphaPairs[std::size_t(py) * texture.pairPitch + p] = left | right << 16;
-    }
-  }
+  CopyPaddedTexels(image, texture);
+  FindSingleColour(texture);
+  PairAlphas(texture);
   return true;
 }
 

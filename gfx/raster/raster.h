@@ -10,13 +10,9 @@
 
 #include "gfx/backend.h"
 #include "gfx/image.h"
+#include "gfx/raster/kernel.h"
 
 namespace gfx::raster {
-
-enum class Kernel { Scalar, Sse2, Avx2 };
-
-bool KernelAvailable(Kernel kernel);
-Kernel BestKernel();  // the fastest kernel this CPU runs
 
 // Fixed-point scales of the fast path.
 inline constexpr int kColumnWeightBits = 14;  // horizontal weights; 14 bits fit pmaddwd

@@ -38,16 +38,10 @@ inline bool Covers(const gfx::SpriteQuad& q, double cx, double cy) {
   return x0 <= cx && cx < x1 && y0 < cy && cy <= y1;
 }
 
-inline int PowerOfTwoAtLeast(int n) {
-  int p = 1;
-  while (p < n) p *= 2;
-  return p;
-}
-
 // Texel (x, y) of the image's power-of-two texture, clamped to its edges; transparent
 // black where the texture extends past the image.
 inline void Texel(const gfx::Image& image, int x, int y, double out[4]) {
-  const int textureWidth = PowerOfTwoAtLeast(image.width), textureHeight = PowerOfTwoAtLeast(image.height);
+  const int textureWidth = gfx::TextureSide(image.width), textureHeight = gfx::TextureSide(image.height);
   x = std::clamp(x, 0, textureWidth - 1);
   y = std::clamp(y, 0, textureHeight - 1);
   for (int c = 0; c < 4; ++c) {
@@ -59,7 +53,7 @@ inline void Texel(const gfx::Image& image, int x, int y, double out[4]) {
 
 // Bilinear (or nearest) sample at texture coordinates (u, v), 0..1 across the texture.
 inline void Sample(const gfx::Image& image, double u, double v, bool bilinear, double out[4]) {
-  const int textureWidth = PowerOfTwoAtLeast(image.width), textureHeight = PowerOfTwoAtLeast(image.height);
+  const int textureWidth = gfx::TextureSide(image.width), textureHeight = gfx::TextureSide(image.height);
   const double s = u * textureWidth, t = v * textureHeight;
   if (!bilinear) {
     Texel(image, static_cast<int>(std::floor(s)), static_cast<int>(std::floor(t)), out);
@@ -81,9 +75,9 @@ inline void Sample(const gfx::Image& image, double u, double v, bool bilinear, d
 // Adds one quad: every pixel whose centre it covers (see Covers) takes
 // min(255, round(dst + colour * alpha)), colour and alpha being the tinted sample.
 inline void DrawAdditive(RgbFrame& frame, const gfx::Image& image, const gfx::SpriteQuad& q) {
-  const int textureWidth = PowerOfTwoAtLeast(image.width), textureHeight = PowerOfTwoAtLeast(image.height);
+  const int textureWidth = gfx::TextureSide(image.width), textureHeight = gfx::TextureSide(image.height);
   const double u1 = static_cast<double>(image.width) / textureWidth, v1 = static_cast<double>(image.height) / textureHeight;
-  const bool bilinear = (image.flags & gfx::kImageFilter) != 0;
+  const bool bilinear = image.bilinear;
   const double tint[3] = {double(q.red), double(q.green), double(q.blue)};
   const Range rows = Candidates(q.y0, q.y1, frame.height), columns = Candidates(q.x0, q.x1, frame.width);
   for (int y = rows.begin; y < rows.end; ++y) {

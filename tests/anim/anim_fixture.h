@@ -11,51 +11,17 @@
 #include <vector>
 
 #include "anim/line_point.h"
-#include "anim/random_source.h"
-#include "assets/glow_image.h"
-#include "gfx/backend.h"
-#include "assets/embedded.h"
-#include "gfx/graphics.h"
 #include "anim/random.h"
+#include "anim/random_source.h"
+#include "assets/embedded.h"
+#include "assets/glow_image.h"
+#include "gfx/backends/recording.h"
+#include "gfx/graphics.h"
 
 namespace lumora_test {
 
-// One DrawSprite call with the drawing state in force at that moment.
-struct RecordedSprite {
-  gfx::SpriteQuad quad;
-  gfx::DrawState state;
-  gfx::BlendMode blend;
-};
-
-// Records what the drawing layer hands to a back-end instead of drawing it.
-class RecordingBackend final : public gfx::RenderBackend {
- public:
-  std::vector<RecordedSprite> sprites;
-  int clears = 0;
-
-  const char* Name() const override { return "recording"; }
-  std::uint32_t ContextGeneration() const override { return 1; }
-  bool MakeTexture(gfx::Image& image) override {
-    image.texture = this;  // any non-null handle will do
-    image.textureGeneration = ContextGeneration();
-    image.textureWidth = PowerOfTwoAtLeast(image.width);
-    image.textureHeight = PowerOfTwoAtLeast(image.height);
-    return true;
-  }
-  void Clear(std::uint8_t, std::uint8_t, std::uint8_t) override { ++clears; }
-  void DrawSprite(const gfx::Image&, const gfx::SpriteQuad& quad, gfx::BlendMode blend) override {
-    sprites.push_back({quad, gfx::CurrentDrawState(), blend});
-  }
-  void Present() override {}
-  bool ReadPixels(std::vector<std::uint8_t>&, int&, int&) override { return false; }
-
- private:
-  static std::int32_t PowerOfTwoAtLeast(std::int32_t n) {
-    std::int32_t p = 1;
-    while (p < n) p *= 2;
-    return p;
-  }
-};
+using gfx::RecordedSprite;
+using gfx::RecordingBackend;
 
 // Plays a script of draws; every request (low, high) is recorded. Running out of
 // script, or a scripted value outside the requested bounds, fails the test.

@@ -6,6 +6,7 @@
 #include <limits>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "anim/line_point.h"
@@ -32,6 +33,18 @@ constexpr std::array<int, 51> kAlphaBytes = {
     81,  76,  71,  66,  61,  56,  51,  45,  40,  35,  30,  25,  20,  15,  10,  5,   0};
 
 using LinePointTest = AnimTest;
+
+// A newly made point's sprite: the whole 16 x 16 texture, opaque, enlarged 4 times to
+// a 64-pixel square centred on the point.
+void ExpectNewPointSquare(const gfx::SpriteQuad& quad, float x, float y) {
+  EXPECT_EQ(quad.x0, x - 32.0f);
+  EXPECT_EQ(quad.x1, x + 32.0f);
+  EXPECT_EQ(quad.y0, y - 32.0f);
+  EXPECT_EQ(quad.y1, y + 32.0f);
+  EXPECT_EQ(quad.u1, 1.0f);
+  EXPECT_EQ(quad.v1, 1.0f);
+  EXPECT_EQ(quad.alpha, 255);
+}
 
 TEST_F(LinePointTest, PointIsDrawnFiftyOneTimesFadingAndShrinkingThenLeaves) {
   MakePoint(300.0f, 200.0f);
@@ -151,13 +164,7 @@ TEST_F(LinePointTest, NewPointIsAnOpaque64PixelSquareCentredOnIt) {
 
   ASSERT_EQ(backend.sprites.size(), 1u);
   const auto& quad = backend.sprites[0].quad;
-  EXPECT_EQ(quad.x0, 123.25f - 32.0f);
-  EXPECT_EQ(quad.x1, 123.25f + 32.0f);
-  EXPECT_EQ(quad.y0, 456.5f - 32.0f);
-  EXPECT_EQ(quad.y1, 456.5f + 32.0f);
-  EXPECT_EQ(quad.u1, 1.0f);
-  EXPECT_EQ(quad.v1, 1.0f);
-  EXPECT_EQ(quad.alpha, 255);
+  ExpectNewPointSquare(quad, 123.25f, 456.5f);
   EXPECT_EQ(quad.red, 128);
   EXPECT_EQ(quad.green, 32);
   EXPECT_EQ(quad.blue, 128);
@@ -178,44 +185,41 @@ TEST_F(LinePointTest, FirstPointLoadsTheEmbeddedSpriteWhichAllPointsShare) {
 
   TLinePoint::DrawAll();
   ASSERT_EQ(backend.sprites.size(), 2u);
-  const auto& quad = backend.sprites[0].quad;
-  EXPECT_EQ(quad.x0, 368.0f);
-  EXPECT_EQ(quad.y0, 268.0f);
-  EXPECT_EQ(quad.x1, 432.0f);
-  EXPECT_EQ(quad.y1, 332.0f);
-  EXPECT_EQ(quad.u1, 1.0f);
-  EXPECT_EQ(quad.v1, 1.0f);
-  EXPECT_EQ(quad.alpha, 255);
+  ExpectNewPointSquare(backend.sprites[0].quad, 400.0f, 300.0f);  // from (368, 268) to (432, 332)
+  ExpectNewPointSquare(backend.sprites[1].quad, 410.0f, 300.0f);
 }
 
-TEST_F(LinePointTest, DrawAllOnNoPointsResetsAlphaAndScaleButNotTheColour) {
-  gfx::SetColor(1, 2, 3);
-  gfx::SetAlpha(0.25f);
-  gfx::SetScale(2.0f, 3.0f);
-  TLinePoint::DrawAll();
+// DrawAll leaves alpha and scale at their opening values and the colour as the last
+// point set it (or as it was, when there was none).
+TEST_F(LinePointTest, DrawAllResetsAlphaAndScaleButLeavesTheLastColour) {
+  struct Case {
+    const char* what;
+    bool withPoints;
+    std::uint8_t red, green, blue;
+  };
+  const Case cases[] = {
+      {"no points: the colour set before", false, 1, 2, 3},
+      {"two points, the last one leaving: its colour", true, 128, 128, 32},
+  };
+  for (const Case& c : cases) {
+    gfx::SetColor(1, 2, 3);
+    gfx::SetAlpha(0.25f);
+    gfx::SetScale(2.0f, 3.0f);
+    if (c.withPoints) {
+      MakePoint(10.0f, 10.0f, 32, 32, 128);
+      MakePoint(20.0f, 20.0f, 128, 128, 32).alpha = 0.0f;  // drawn last and leaves
+    }
+    backend.sprites.clear();
+    TLinePoint::DrawAll();
+    points.clear();
 
-  const auto& state = gfx::CurrentDrawState();
-  EXPECT_TRUE(backend.sprites.empty());
-  EXPECT_EQ(state.alpha, 1.0f);
-  EXPECT_EQ(state.scaleX, 1.0f);
-  EXPECT_EQ(state.scaleY, 1.0f);
-  EXPECT_EQ(state.red, 1);
-  EXPECT_EQ(state.green, 2);
-  EXPECT_EQ(state.blue, 3);
-}
-
-TEST_F(LinePointTest, AfterDrawAllTheColourIsTheLastPointsAndAlphaAndScaleAreReset) {
-  MakePoint(10.0f, 10.0f, 32, 32, 128);
-  MakePoint(20.0f, 20.0f, 128, 128, 32).alpha = 0.0f;  // drawn last and leaves
-  TLinePoint::DrawAll();
-
-  const auto& state = gfx::CurrentDrawState();
-  EXPECT_EQ(state.alpha, 1.0f);
-  EXPECT_EQ(state.scaleX, 1.0f);
-  EXPECT_EQ(state.scaleY, 1.0f);
-  EXPECT_EQ(state.red, 128);
-  EXPECT_EQ(state.green, 128);
-  EXPECT_EQ(state.blue, 32);
+    const auto& state = gfx::CurrentDrawState();
+    EXPECT_EQ(backend.sprites.size(), c.withPoints ? 2u : 0u) << c.what;
+    EXPECT_EQ(state.alpha, 1.0f) << c.what;
+    EXPECT_EQ(state.scaleX, 1.0f) << c.what;
+    EXPECT_EQ(state.scaleY, 1.0f) << c.what;
+    EXPECT_EQ(std::tie(state.red, state.green, state.blue), std::tie(c.red, c.green, c.blue)) << c.what;
+  }
 }
 
 TEST_F(LinePointTest, WithoutASpriteAPointDrawsNothingButKeepsItsSchedule) {

@@ -66,11 +66,6 @@ TEST_F(Embedded, EachOpenStartsAtTheFirstByte) {
   EXPECT_EQ(byte, kBlock[0]);
 }
 
-TEST_F(Embedded, OpeningForWritingGivesNothing) {
-  EXPECT_FALSE(assets::OpenEmbedded("block", assets::OpenMode::Write).has_value());
-  EXPECT_TRUE(assets::OpenEmbedded("block", assets::OpenMode::Read).has_value());
-}
-
 TEST_F(Embedded, OnlyTheExactNameOpens) {
   for (const char* name : {"Block", "BLOCK", "block ", "bloc", "blockx", ""}) {
     EXPECT_FALSE(assets::OpenEmbedded(name).has_value()) << '"' << name << '"';

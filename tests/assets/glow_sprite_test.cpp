@@ -105,7 +105,7 @@ TEST(SpriteFile, ChunksInOrderWithValidCrcs) {
 }
 
 TEST_F(GlowSprite, DecodesToExactlyTheAlphaTable) {
-  const gfx::ImageRef image = gfx::LoadImageResource("blend.png", -1);
+  const gfx::ImageRef image = gfx::LoadImageResource("blend.png");
   ASSERT_TRUE(image);
   ASSERT_EQ(image->width, kSide);
   ASSERT_EQ(image->height, kSide);
@@ -137,12 +137,11 @@ TEST_F(GlowSprite, DecodesToExactlyTheAlphaTable) {
 }
 
 TEST_F(GlowSprite, LoadLeavesHandleAtOriginAndMakesNoTexture) {
-  const gfx::ImageRef image = gfx::LoadImageResource("blend.png", -1);
+  const gfx::ImageRef image = gfx::LoadImageResource("blend.png");
   ASSERT_TRUE(image);
-  EXPECT_EQ(image->flags, 3);
+  EXPECT_TRUE(image->bilinear);
   EXPECT_EQ(image->handleX, 0.0f);
   EXPECT_EQ(image->handleY, 0.0f);
-  EXPECT_EQ(image->maskRed + image->maskGreen + image->maskBlue, 0);
   EXPECT_EQ(image->texture, nullptr);
 }
 
@@ -154,7 +153,7 @@ TEST_F(GlowSprite, EnsureGlowImageCentresTheHandle) {
   EXPECT_EQ(image->height, 16);
   EXPECT_EQ(image->handleX, 8.0f);
   EXPECT_EQ(image->handleY, 8.0f);
-  EXPECT_EQ(image->flags, 3);
+  EXPECT_TRUE(image->bilinear);
   EXPECT_EQ(image->texture, nullptr) << "loading needs no display and makes no texture";
 }
 
@@ -172,7 +171,7 @@ TEST_F(GlowSprite, WrongNamesFindNothing) {
   for (const char* name : {"Blend.png", "blend.PNG", "blend.png ", " blend.png", "blend", "blend.pn", ""}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(assets::OpenEmbedded(name).has_value());
-    EXPECT_FALSE(gfx::LoadImageResource(name, -1));
+    EXPECT_FALSE(gfx::LoadImageResource(name));
   }
 }
 

@@ -18,7 +18,7 @@ FAILURE_LIMIT_S = 3.0  # start-up (X connection, window, GL probe) and the failu
 
 class GpuRendererThatCannotBeMade(e2e.ServerTest):
     def run_with_render_driver(self, driver):
-        """Runs the program with SDL_RENDER_DRIVER=`driver` until comets show, ends it with
+        """Runs the program with SDL_RENDER_DRIVER=`driver` until walkers show, ends it with
         Escape; returns the back-end of every present."""
         with tempfile.TemporaryDirectory() as scratch:
             log = os.path.join(scratch, "presents")

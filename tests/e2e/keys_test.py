@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The real program's keys and ends on a bare X server: Space pauses and resumes the
-comets, Escape ends at once, and so do a window-manager close request and SIGINT, all
+walkers, Escape ends at once, and so do a window-manager close request and SIGINT, all
 with status 0."""
 import signal
 import time

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The window of the real program on a bare X server: caption, client geometry, fixed
-size, window-manager hints, the black picture before the first comet and the comets
+size, window-manager hints, the black picture before the first walker and the walkers
 that follow, on both back-ends."""
 import os
 import tempfile

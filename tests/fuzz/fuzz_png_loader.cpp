@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return 0;
   assets::ClearEmbeddedForTests();
   assets::RegisterEmbedded(kBlockName, data, static_cast<std::int32_t>(size));
-  if (const gfx::ImageRef image = gfx::LoadImageResource(kBlockName, -1)) CheckImage(*image);
+  if (const gfx::ImageRef image = gfx::LoadImageResource(kBlockName)) CheckImage(*image);
   assets::ClearEmbeddedForTests();
   return 0;
 }

@@ -1,7 +1,6 @@
 // The GPU and CPU back-ends draw the same scenes and must give the same picture: glow
 // sprites at random float places, on exact pixel centres, partly off-screen and piled up
 // until they saturate; and an opaque-bordered image whose edges show which pixels are covered.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "gfx/backends/cpu.h"
 #include "gfx/backends/gpu.h"
 #include "gfx/graphics.h"
+#include "tests/gfx/hidden_window.h"
 
 namespace gfx {
 namespace {
@@ -151,25 +151,10 @@ Difference Compare(const std::vector<std::uint8_t>& a, const std::vector<std::ui
 }
 
 // Draws `sprites` of `image` with both back-ends and compares the two read-backs.
-class BackendAgreementTest : public ::testing::Test {
+class BackendAgreementTest : public lumora_test::HiddenWindowTest {
  protected:
-  void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no DISPLAY: the GPU back-end needs an X server";
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    window_ = SDL_CreateWindow("back-end agreement", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN);
-    ASSERT_NE(window_, nullptr) << SDL_GetError();
-  }
-
-  void TearDown() override {
-    SetRenderBackend(nullptr);
-    if (window_ != nullptr) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  }
-
   Difference DrawWithBoth(Image& image, const std::vector<Sprite>& sprites) {
-    std::string why;
-    std::unique_ptr<RenderBackend> gpu = CreateGpuBackend(window_, "opengl", why);
-    EXPECT_NE(gpu, nullptr) << why;
+    std::unique_ptr<RenderBackend> gpu = MakeGpuBackend();
     if (gpu == nullptr) return {};
     SetRenderBackend(gpu.get());
     DrawScene(image, sprites);
@@ -196,8 +181,6 @@ class BackendAgreementTest : public ::testing::Test {
     RecordProperty("differing_values", static_cast<int>(d.differing));
     return d;
   }
-
-  SDL_Window* window_ = nullptr;
 };
 
 TEST_F(BackendAgreementTest, GlowSpriteScene) {

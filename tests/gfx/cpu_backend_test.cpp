@@ -15,7 +15,7 @@
 namespace {
 
 using gfx::BlendMode;
-using gfx::CpuKernel;
+using Kernel = gfx::raster::Kernel;
 using gfx::Image;
 using gfx::RenderBackend;
 using gfx::SpriteQuad;
@@ -43,7 +43,7 @@ Image OpaqueImage() {
 const Image& GlowSprite() {
   static const Image sprite = [] {
     RegisterGlowSprite();
-    gfx::ImageRef image = gfx::LoadImageResource("blend.png", -1);
+    gfx::ImageRef image = gfx::LoadImageResource("blend.png");
     EXPECT_TRUE(image);
     gfx::CentreHandle(*image);
     return *image;
@@ -51,34 +51,40 @@ const Image& GlowSprite() {
   return sprite;
 }
 
-std::vector<CpuKernel> AvailableKernels() {
-  std::vector<CpuKernel> kernels;
-  for (CpuKernel k : {CpuKernel::Scalar, CpuKernel::Sse2, CpuKernel::Avx2}) {
-    if (gfx::CpuKernelAvailable(k)) kernels.push_back(k);
+// The back-end's read-back, which must succeed at width x height.
+std::vector<std::uint8_t> ReadBack(gfx::RenderBackend& backend, int width = kWidth, int height = kHeight) {
+  std::vector<std::uint8_t> rgb;
+  int w = 0, h = 0;
+  EXPECT_TRUE(backend.ReadPixels(rgb, w, h));
+  EXPECT_EQ(w, width);
+  EXPECT_EQ(h, height);
+  return rgb;
+}
+
+std::vector<Kernel> AvailableKernels() {
+  std::vector<Kernel> kernels;
+  for (Kernel k : {Kernel::Scalar, Kernel::Sse2, Kernel::Avx2}) {
+    if (gfx::raster::KernelAvailable(k)) kernels.push_back(k);
   }
   return kernels;
 }
 
 // A back-end attached to the drawing layer, additive, for the length of a test.
-class CpuBackendTest : public ::testing::TestWithParam<CpuKernel> {
+class CpuBackendTest : public ::testing::TestWithParam<Kernel> {
  protected:
   void SetUp() override { Attach(GetParam()); }
   void TearDown() override { gfx::SetRenderBackend(nullptr); }
 
-  void Attach(CpuKernel kernel, int width = kWidth, int height = kHeight) {
+  void Attach(Kernel kernel, int width = kWidth, int height = kHeight) {
     backend_ = gfx::CreateCpuBackendWithKernel(width, height, kernel);
     ASSERT_TRUE(backend_);
+    width_ = width;
+    height_ = height;
     gfx::SetRenderBackend(backend_.get());
     gfx::SetBlend(BlendMode::Additive);
   }
 
-  std::vector<std::uint8_t> Pixels() {
-    std::vector<std::uint8_t> rgb;
-    int w = 0, h = 0;
-    EXPECT_TRUE(backend_->ReadPixels(rgb, w, h));
-    width_ = w;
-    return rgb;
-  }
+  std::vector<std::uint8_t> Pixels() { return ReadBack(*backend_, width_, height_); }
   // Channel c (0 red, 1 green, 2 blue) of pixel (x, y) of a read-back.
   int At(const std::vector<std::uint8_t>& rgb, int x, int y, int c = 0) const {
     return rgb[(static_cast<std::size_t>(y) * width_ + x) * 3 + c];
@@ -94,6 +100,7 @@ class CpuBackendTest : public ::testing::TestWithParam<CpuKernel> {
 
   std::unique_ptr<RenderBackend> backend_;
   int width_ = kWidth;
+  int height_ = kHeight;
 };
 
 // --- Coverage: which pixels a 64 x 64 square covers, edges included -----------------
@@ -226,9 +233,9 @@ TEST_P(CpuBackendTest, SpritesOverEveryEdgeAreClippedWithoutShiftingTheirTexture
     gfx::SetRenderBackend(large.get());
     gfx::SetBlend(BlendMode::Additive);
     Draw(sprite, p.x + 100.0f, p.y + 100.0f, 3.75f, 200, 100, 50);
-    std::vector<std::uint8_t> whole;
-    int w = 0, h = 0;
-    ASSERT_TRUE(large->ReadPixels(whole, w, h));
+    constexpr int kLargeWidth = kWidth + 200;
+    const std::vector<std::uint8_t> whole = ReadBack(*large, kLargeWidth, kHeight + 200);
+    ASSERT_EQ(whole.size(), std::size_t(kLargeWidth) * (kHeight + 200) * 3);
     gfx::SetRenderBackend(backend_.get());
     gfx::SetBlend(BlendMode::Additive);
 
@@ -236,7 +243,7 @@ TEST_P(CpuBackendTest, SpritesOverEveryEdgeAreClippedWithoutShiftingTheirTexture
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {
         for (int c = 0; c < 3; ++c) {
-          ASSERT_EQ(At(clipped, x, y, c), whole[((std::size_t(y) + 100) * w + x + 100) * 3 + c]) << x << ", " << y;
+          ASSERT_EQ(At(clipped, x, y, c), whole[((std::size_t(y) + 100) * kLargeWidth + x + 100) * 3 + c]) << x << ", " << y;
           lit += At(clipped, x, y, c) > 0;
         }
       }
@@ -297,36 +304,33 @@ Scene RandomScene(unsigned seed, int count) {
   return scene;
 }
 
-std::vector<std::uint8_t> RenderScene(CpuKernel kernel, const Scene& scene, const Image& sprite) {
+std::vector<std::uint8_t> RenderScene(Kernel kernel, const Scene& scene, const Image& sprite) {
   auto backend = gfx::CreateCpuBackendWithKernel(kWidth, kHeight, kernel);
   Image image = sprite;
   EXPECT_TRUE(backend->MakeTexture(image));
   for (const SpriteQuad& q : scene.quads) backend->DrawSprite(image, q, BlendMode::Additive);
-  std::vector<std::uint8_t> rgb;
-  int w = 0, h = 0;
-  backend->ReadPixels(rgb, w, h);
-  return rgb;
+  return ReadBack(*backend);
 }
 
-TEST(CpuKernels, EveryKernelDrawsTheSameFrameAsThePortableOne) {
+TEST(Kernels, EveryKernelDrawsTheSameFrameAsThePortableOne) {
   const Scene scene = RandomScene(20240611u, 400);
-  const auto portable = RenderScene(CpuKernel::Scalar, scene, GlowSprite());
-  for (CpuKernel kernel : AvailableKernels()) {
-    SCOPED_TRACE(gfx::CpuKernelName(kernel));
+  const auto portable = RenderScene(Kernel::Scalar, scene, GlowSprite());
+  for (Kernel kernel : AvailableKernels()) {
+    SCOPED_TRACE(gfx::raster::KernelName(kernel));
     EXPECT_EQ(RenderScene(kernel, scene, GlowSprite()), portable);
   }
 }
 
-TEST(CpuKernels, FrameStaysWithinALevelOrTwoOfTheExactReferenceAndUnbiased) {
+TEST(Kernels, FrameStaysWithinALevelOrTwoOfTheExactReferenceAndUnbiased) {
   const Scene scene = RandomScene(7u, 300);
   const Image& sprite = GlowSprite();
   reference::RgbFrame exact(kWidth, kHeight);
   for (const SpriteQuad& q : scene.quads) reference::DrawAdditive(exact, sprite, q);
   const auto mask = reference::CoveredMask(kWidth, kHeight, scene.quads);
-  for (CpuKernel kernel : AvailableKernels()) {
-    SCOPED_TRACE(gfx::CpuKernelName(kernel));
+  for (Kernel kernel : AvailableKernels()) {
+    SCOPED_TRACE(gfx::raster::KernelName(kernel));
     const reference::Difference d = reference::Compare(RenderScene(kernel, scene, sprite), exact, mask);
-    testing::Test::RecordProperty(std::string("largest_") + gfx::CpuKernelName(kernel), d.largest);
+    testing::Test::RecordProperty(std::string("largest_") + gfx::raster::KernelName(kernel), d.largest);
     EXPECT_LE(d.largest, 2);
     EXPECT_LT(d.meanAbsolute, 0.05);
     EXPECT_LT(std::abs(d.meanSigned), 0.02);
@@ -337,7 +341,7 @@ TEST(CpuKernels, FrameStaysWithinALevelOrTwoOfTheExactReferenceAndUnbiased) {
 
 TEST_P(CpuBackendTest, WithoutTheFilterFlagEachPixelTakesTheNearestTexel) {
   Image sprite = GlowSprite();
-  sprite.flags = gfx::kImageMask;
+  sprite.bilinear = false;
   Draw(sprite, 32.5f, 32.5f, 4.0f);  // pixel i samples texture coordinate i / 4
   const auto rgb = Pixels();
   for (int y = 0; y < 64; ++y) {
@@ -411,11 +415,10 @@ TEST(CpuTextures, AnImageOutlivesTheBackEndThatMadeItsTexture) {
   gfx::SetRenderBackend(second.get());
   gfx::DrawImage(opaque, 100.0f, 100.0f);  // makes a new texture
   gfx::SetRenderBackend(nullptr);
-  std::vector<std::uint8_t> rgb;
-  int w = 0, h = 0;
-  ASSERT_TRUE(second->ReadPixels(rgb, w, h));
+  const std::vector<std::uint8_t> rgb = ReadBack(*second);
+  ASSERT_EQ(rgb.size(), std::size_t(kWidth) * kHeight * 3);
   EXPECT_EQ(rgb[0], 0);
-  EXPECT_EQ(rgb[(100 * std::size_t(w) + 100) * 3], 255);
+  EXPECT_EQ(rgb[(100 * std::size_t(kWidth) + 100) * 3], 255);
 }
 
 // --- Clearing and presenting only what changed ---------------------------------------------
@@ -427,15 +430,14 @@ TEST(CpuPresent, DirtyRectanglesCoverEveryChangeAndClearingLeavesNoTrace) {
   long dirtyArea = 0;
   auto backend = gfx::CreateCpuBackend(kWidth, kHeight, [&](const gfx::CpuFrame& frame) {
     dirtyArea = 0;
-    for (int r = 0; r < frame.dirtyCount; ++r) {
-      const int* rect = frame.dirtyRects + 4 * r;
-      ASSERT_GE(rect[0], 0);
-      ASSERT_GE(rect[1], 0);
-      ASSERT_LE(rect[0] + rect[2], frame.width);
-      ASSERT_LE(rect[1] + rect[3], frame.height);
-      dirtyArea += long(rect[2]) * rect[3];
-      for (int y = rect[1]; y < rect[1] + rect[3]; ++y) {
-        for (int x = rect[0]; x < rect[0] + rect[2]; ++x) {
+    for (const gfx::Rect& rect : frame.dirty) {
+      ASSERT_GE(rect.x, 0);
+      ASSERT_GE(rect.y, 0);
+      ASSERT_LE(rect.x + rect.width, frame.width);
+      ASSERT_LE(rect.y + rect.height, frame.height);
+      dirtyArea += long(rect.width) * rect.height;
+      for (int y = rect.y; y < rect.y + rect.height; ++y) {
+        for (int x = rect.x; x < rect.x + rect.width; ++x) {
           screen[std::size_t(y) * kWidth + x] = frame.pixels[std::size_t(y) * frame.pitch + x];
         }
       }
@@ -450,14 +452,13 @@ TEST(CpuPresent, DirtyRectanglesCoverEveryChangeAndClearingLeavesNoTrace) {
     for (const SpriteQuad& q : scene.quads) backend->DrawSprite(sprite, q, BlendMode::Additive);
     backend->Present();
 
-    std::vector<std::uint8_t> rgb;
-    int w = 0, h = 0;
-    ASSERT_TRUE(backend->ReadPixels(rgb, w, h));
+    const std::vector<std::uint8_t> rgb = ReadBack(*backend);
+    ASSERT_EQ(rgb.size(), screen.size() * 3);
     for (std::size_t p = 0; p < screen.size(); ++p) {
       const std::uint32_t expected = std::uint32_t(rgb[3 * p]) << 16 | std::uint32_t(rgb[3 * p + 1]) << 8 | rgb[3 * p + 2];
       ASSERT_EQ(screen[p], expected) << "pixel " << p % kWidth << ", " << p / kWidth;
     }
-    EXPECT_EQ(rgb, RenderScene(CpuKernel::Best, scene, GlowSprite()));
+    EXPECT_EQ(rgb, RenderScene(gfx::raster::BestKernel(), scene, GlowSprite()));
     if (frame == 0) {
       EXPECT_EQ(dirtyArea, long(kWidth) * kHeight);  // the first present shows everything
     }
@@ -487,11 +488,7 @@ TEST(CpuPresent, DirtyRectanglesCoverEveryChangeAndClearingLeavesNoTrace) {
 TEST(CpuPresent, ReadPixelsGivesRedGreenBlueTopRowFirst) {
   auto backend = gfx::CreateCpuBackend(4, 3);
   backend->Clear(10, 20, 30);
-  std::vector<std::uint8_t> rgb;
-  int w = 0, h = 0;
-  ASSERT_TRUE(backend->ReadPixels(rgb, w, h));
-  EXPECT_EQ(w, 4);
-  EXPECT_EQ(h, 3);
+  const std::vector<std::uint8_t> rgb = ReadBack(*backend, 4, 3);
   ASSERT_EQ(rgb.size(), 36u);
   EXPECT_EQ(rgb[0], 10);
   EXPECT_EQ(rgb[1], 20);
@@ -499,6 +496,6 @@ TEST(CpuPresent, ReadPixelsGivesRedGreenBlueTopRowFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, CpuBackendTest, ::testing::ValuesIn(AvailableKernels()),
-                         [](const auto& param) { return std::string(gfx::CpuKernelName(param.param)); });
+                         [](const auto& param) { return std::string(gfx::raster::KernelName(param.param)); });
 
 }  // namespace

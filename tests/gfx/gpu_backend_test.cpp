@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "assets/glow_image.h"
 #include "gfx/backends/gpu.h"
+#include "gfx/backends/gpu_internal.h"
 #include "gfx/graphics.h"
+#include "tests/gfx/hidden_window.h"
 
 namespace gfx {
 namespace {
@@ -18,36 +22,36 @@ namespace {
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 
-// IsSoftwareGlRenderer needs no display.
-TEST(GpuRendererNameTest, SoftwareRasterisersAreNamedAsSuch) {
+// RendererRefusal needs no display. An undescribed renderer must not be read:
+// its info holds whatever the stack held.
+TEST(GpuRendererRefusalTest, SaysWhyARendererCannotServeWithoutReadingAnUndescribedOne) {
+  SDL_RendererInfo software{};
+  software.name = "software";
+  software.flags = SDL_RENDERER_SOFTWARE;
+  SDL_RendererInfo opengl{};
+  opengl.name = "opengl";
+  opengl.flags = SDL_RENDERER_ACCELERATED;
   struct Case {
-    const char* glRenderer;
-    bool software;
+    const char* what;
+    const SDL_RendererInfo* info;
+    const char* expected;
   };
   const Case cases[] = {
-      {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
-      {"softpipe", true},
-      {"Mesa X11 swrast", true},
-      {"Software Rasterizer", true},
-      {"Google SwiftShader", true},
-      {"SwiftShader Device (Subzero)", true},
-      {"LLVMPIPE", true},
-      {"AMD Radeon RX 580 Series (polaris10, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)", false},
-      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
-      {"NVIDIA GeForce GTX 1080/PCIe/SSE2", false},
-      {"", false},
+      {"SDL could not describe it", nullptr, "SDL cannot describe the renderer: Invalid renderer"},
+      {"not accelerated", &software, "render driver 'software' is not accelerated"},
+      {"accelerated", &opengl, ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(IsSoftwareGlRenderer(c.glRenderer), c.software) << c.glRenderer;
+  for (const Case& c : cases) EXPECT_EQ(RendererRefusal(c.info, "Invalid renderer"), c.expected) << c.what;
 }
 
 // A white 16 x 16 image whose alpha tells the edges apart: column 0 is 250, column 15
 // is 20, row 0 is 200, row 15 is 40 (columns win at the corners), the rest 120, and
 // texel (8, 8) is 60.
-Image EdgeImage(std::int32_t flags) {
+Image EdgeImage(bool bilinear = true) {
   Image image;
   image.width = image.height = 16;
   image.pitch = 16 * 4;
-  image.flags = flags;
+  image.bilinear = bilinear;
   image.pixels.assign(16 * 64, 255);
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 16; ++x) {
@@ -63,14 +67,12 @@ Image EdgeImage(std::int32_t flags) {
   return image;
 }
 
-class GpuBackendTest : public ::testing::Test {
+class GpuBackendTest : public lumora_test::HiddenWindowTest {
  protected:
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no DISPLAY: the GPU back-end needs an X server";
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    window_ = SDL_CreateWindow("gpu back-end test", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN);
-    ASSERT_NE(window_, nullptr) << SDL_GetError();
-    backend_ = MakeBackend();
+    HiddenWindowTest::SetUp();
+    if (!HasWindow()) return;
+    backend_ = MakeGpuBackend();
     ASSERT_NE(backend_, nullptr);
     SetRenderBackend(backend_.get());
     SetBlend(BlendMode::Additive);
@@ -78,16 +80,8 @@ class GpuBackendTest : public ::testing::Test {
 
   void TearDown() override {
     SetRenderBackend(nullptr);
-    backend_.reset();
-    if (window_ != nullptr) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  }
-
-  std::unique_ptr<RenderBackend> MakeBackend() {
-    std::string why;
-    auto backend = CreateGpuBackend(window_, "opengl", why);
-    EXPECT_NE(backend, nullptr) << why;
-    return backend;
+    backend_.reset();  // before its window goes
+    HiddenWindowTest::TearDown();
   }
 
   // The hidden buffer as RGB rows.
@@ -102,7 +96,6 @@ class GpuBackendTest : public ::testing::Test {
 
   static int Red(const std::vector<std::uint8_t>& rgb, int x, int y) { return rgb[(y * kWidth + x) * 3]; }
 
-  SDL_Window* window_ = nullptr;
   std::unique_ptr<RenderBackend> backend_;
 };
 
@@ -137,20 +130,20 @@ TEST_F(GpuBackendTest, ClearAndReadBackKeepChannelOrder) {
 TEST_F(GpuBackendTest, SamplesTexelCentresAndClampsAtTheEdges) {
   struct Case {
     const char* what;
-    std::int32_t flags;
+    bool bilinear;
     int x, y;
     int expected;
   };
   const Case cases[] = {
-      {"texel (8, 8) at its centre", kDefaultImageFlags, 134, 134, 60},
-      {"texel (3, 5) at its centre", kDefaultImageFlags, 114, 122, 120},
-      {"right edge, row 8: column 15, not column 0", kDefaultImageFlags, 163, 134, 20},
-      {"bottom edge, column 5: row 15, not row 0", kDefaultImageFlags, 122, 163, 40},
-      {"a quarter of the way from texel 7 to texel 8 of row 8, bilinear", kDefaultImageFlags, 131, 134, 105},
-      {"the same spot without the filter flag: nearest, texel 7", kImageMask, 131, 134, 120},
+      {"texel (8, 8) at its centre", true, 134, 134, 60},
+      {"texel (3, 5) at its centre", true, 114, 122, 120},
+      {"right edge, row 8: column 15, not column 0", true, 163, 134, 20},
+      {"bottom edge, column 5: row 15, not row 0", true, 122, 163, 40},
+      {"a quarter of the way from texel 7 to texel 8 of row 8, bilinear", true, 131, 134, 105},
+      {"the same spot without bilinear sampling: nearest, texel 7", false, 131, 134, 120},
   };
   for (const Case& c : cases) {
-    Image image = EdgeImage(c.flags);
+    Image image = EdgeImage(c.bilinear);
     backend_->Clear(0, 0, 0);
     SetScale(4.0f, 4.0f);
     DrawImage(image, 100.5f, 100.5f);
@@ -178,7 +171,7 @@ TEST_F(GpuBackendTest, CoversPixelsWhoseCentresLieInsideAfterSnapping) {
       {"three quarters of a step before them snaps before", 100.5f - 3.0f / 1024, 100.5f - 3.0f / 1024, 100, 115,
        100, 115},
   };
-  Image image = EdgeImage(kDefaultImageFlags);
+  Image image = EdgeImage();
   for (std::size_t i = 0; i < image.pixels.size(); i += 4) image.pixels[i + 3] = 255;
   for (const Case& c : cases) {
     backend_->Clear(0, 0, 0);
@@ -233,7 +226,7 @@ TEST_F(GpuBackendTest, ImagesSmallerThanTheirTextureClampToTheirOwnEdges) {
 }
 
 TEST_F(GpuBackendTest, OneFrameOfSpritesIsOneGeometryCall) {
-  Image image = EdgeImage(kDefaultImageFlags);
+  Image image = EdgeImage();
   constexpr int kSpritesPerFrame = 306;
   for (int frame = 1; frame <= 3; ++frame) {
     ClearScreen();
@@ -245,7 +238,7 @@ TEST_F(GpuBackendTest, OneFrameOfSpritesIsOneGeometryCall) {
 
 // Changing the blend splits the batch but keeps the drawing order.
 TEST_F(GpuBackendTest, BlendChangesKeepTheDrawingOrder) {
-  Image image = EdgeImage(kDefaultImageFlags);
+  Image image = EdgeImage();
   const std::uint64_t callsBefore = GpuGeometryCallCount(*backend_);
   backend_->Clear(0, 0, 0);
   SetScale(4.0f, 4.0f);
@@ -263,27 +256,55 @@ TEST_F(GpuBackendTest, BlendChangesKeepTheDrawingOrder) {
   EXPECT_EQ(texel88[2], 255);
 }
 
-// A texture belongs to the renderer that made it: after the renderer is replaced the
-// image gets a new one at its next draw.
-TEST_F(GpuBackendTest, ANewRendererMakesTheTextureAgain) {
-  Image image = EdgeImage(kDefaultImageFlags);
-  DrawImage(image, 200.0f, 200.0f);
-  const std::uint32_t firstGeneration = image.textureGeneration;
-  EXPECT_EQ(firstGeneration, backend_->ContextGeneration());
+// A texture belongs to the drawing context it was made for: after the renderer is
+// replaced, or loses its device (handed over on the loop thread), the image gets a new
+// texture at its next draw.
+TEST_F(GpuBackendTest, ANewContextMakesTheTextureAgainAtTheNextDraw) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"a new renderer",
+       [this] {
+         SetRenderBackend(nullptr);
+         backend_.reset();
+         backend_ = MakeGpuBackend();
+         SetRenderBackend(backend_.get());
+         SetBlend(BlendMode::Additive);
+       }},
+      {"a lost device", [this] { GpuDeviceReset(*backend_); }},
+  };
+  for (const Case& c : cases) {
+    Image image = EdgeImage();
+    DrawImage(image, 200.0f, 200.0f);
+    const std::uint32_t before = image.textureGeneration;
+    EXPECT_EQ(before, backend_->ContextGeneration()) << c.what;
 
-  SetRenderBackend(nullptr);
-  backend_.reset();
-  backend_ = MakeBackend();
-  ASSERT_NE(backend_, nullptr);
-  SetRenderBackend(backend_.get());
-  SetBlend(BlendMode::Additive);
-  EXPECT_NE(backend_->ContextGeneration(), firstGeneration);
+    c.change();
+    ASSERT_NE(backend_, nullptr) << c.what;
+    EXPECT_NE(backend_->ContextGeneration(), before) << c.what;
+    backend_->Clear(0, 0, 0);
+    SetScale(4.0f, 4.0f);
+    DrawImage(image, 100.5f, 100.5f);
+    EXPECT_EQ(image.textureGeneration, backend_->ContextGeneration()) << c.what;
+    EXPECT_EQ(Red(Read(), 134, 134), 60) << c.what;
+  }
+}
 
-  backend_->Clear(0, 0, 0);
-  SetScale(4.0f, 4.0f);
-  DrawImage(image, 100.5f, 100.5f);
-  EXPECT_EQ(image.textureGeneration, backend_->ContextGeneration());
-  EXPECT_EQ(Red(Read(), 134, 134), 60);
+// The timer threads push an event every tick. The back-end runs nothing on a pushing
+// thread: even SDL's own lost-device event, pushed from another thread, leaves it alone
+// until the loop's event source hands it over.
+TEST_F(GpuBackendTest, EventsPushedFromAnotherThreadRunNothingOfTheBackEnd) {
+  const std::uint32_t before = backend_->ContextGeneration();
+  std::thread pusher([] {
+    SDL_Event reset{};
+    reset.type = SDL_RENDER_DEVICE_RESET;
+    for (int i = 0; i < 10; ++i) SDL_PushEvent(&reset);
+  });
+  pusher.join();
+  EXPECT_EQ(backend_->ContextGeneration(), before);
+  SDL_FlushEvent(SDL_RENDER_DEVICE_RESET);
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ TEST_P(DamagedPng, GivesAnEmptyImageQuietly) {
   const Bytes bytes = GetParam().make();
   ASSERT_TRUE(assets::RegisterEmbedded("damaged.png", bytes.data(), static_cast<std::int32_t>(bytes.size())));
   testing::internal::CaptureStderr();
-  const gfx::ImageRef image = gfx::LoadImageResource("damaged.png", -1);
+  const gfx::ImageRef image = gfx::LoadImageResource("damaged.png");
   const std::string printed = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(image);
   EXPECT_EQ(printed, "") << "damaged data must not print anything";
@@ -138,21 +138,9 @@ TEST(LoaderGuards, TheUndamagedSpriteLoadsWhereTheDamagedOnesFail) {
   assets::ClearEmbeddedForTests();
   const Bytes bytes = Sprite();
   ASSERT_TRUE(assets::RegisterEmbedded("sprite.png", bytes.data(), static_cast<std::int32_t>(bytes.size())));
-  const gfx::ImageRef image = gfx::LoadImageResource("sprite.png", -1);
+  const gfx::ImageRef image = gfx::LoadImageResource("sprite.png");
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, 16);
-  assets::ClearEmbeddedForTests();
-}
-
-TEST(LoaderGuards, FlagsArePassedThroughAndMinusOneMeansDefault) {
-  assets::ClearEmbeddedForTests();
-  const Bytes bytes = Sprite();
-  ASSERT_TRUE(assets::RegisterEmbedded("sprite.png", bytes.data(), static_cast<std::int32_t>(bytes.size())));
-  for (const auto& [argument, expected] : {std::pair{-1, 3}, {0, 0}, {2, 2}, {7, 7}}) {
-    const gfx::ImageRef image = gfx::LoadImageResource("sprite.png", argument);
-    ASSERT_TRUE(image);
-    EXPECT_EQ(image->flags, expected) << "argument " << argument;
-  }
   assets::ClearEmbeddedForTests();
 }
 
@@ -217,7 +205,7 @@ TEST_P(PngLayout, LoadsOnlyWhenExpandedTo8BitRgba) {
   const LayoutCase& c = GetParam();
   const Bytes bytes = c.make();
   ASSERT_TRUE(assets::RegisterEmbedded("layout.png", bytes.data(), static_cast<std::int32_t>(bytes.size())));
-  const gfx::ImageRef image = gfx::LoadImageResource("layout.png", -1);
+  const gfx::ImageRef image = gfx::LoadImageResource("layout.png");
   if (!c.loads) {
     EXPECT_FALSE(image);
     return;
@@ -243,7 +231,7 @@ TEST(LoaderGuards, SidesAbove16384AreRefused) {
     const Bytes bytes = pngbytes::MakePng({c.width, c.height, 8, 6}, scanlines);
     assets::ClearEmbeddedForTests();
     ASSERT_TRUE(assets::RegisterEmbedded("wide.png", bytes.data(), static_cast<std::int32_t>(bytes.size())));
-    const gfx::ImageRef image = gfx::LoadImageResource("wide.png", -1);
+    const gfx::ImageRef image = gfx::LoadImageResource("wide.png");
     EXPECT_EQ(image != nullptr, c.loads);
     if (image) {
       EXPECT_EQ(image->pixels.size(), std::size_t{16384} * 4);
@@ -268,7 +256,7 @@ TEST(LoaderFixtures, SavedDamagedFilesGiveEmptyImages) {
     const Bytes bytes = ReadFixture(kFixtures / name);
     ASSERT_FALSE(bytes.empty()) << "missing fixture";
     ASSERT_TRUE(assets::RegisterEmbedded(name, bytes.data(), static_cast<std::int32_t>(bytes.size())));
-    EXPECT_FALSE(gfx::LoadImageResource(name, -1));
+    EXPECT_FALSE(gfx::LoadImageResource(name));
   }
   assets::ClearEmbeddedForTests();
 }
@@ -284,7 +272,7 @@ TEST(LoaderFixtures, EveryKeptInputLoadsSafely) {
     assets::ClearEmbeddedForTests();
     const Bytes bytes = ReadFixture(entry.path());
     ASSERT_TRUE(assets::RegisterEmbedded("input", bytes.data(), static_cast<std::int32_t>(bytes.size())));
-    const gfx::ImageRef image = gfx::LoadImageResource("input", -1);
+    const gfx::ImageRef image = gfx::LoadImageResource("input");
     if (image) {
       EXPECT_GT(image->width, 0);
       EXPECT_GT(image->height, 0);

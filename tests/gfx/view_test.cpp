@@ -58,7 +58,7 @@ class ViewQuadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterGlowSprite();
-    image_ = gfx::LoadImageResource("blend.png", -1);
+    image_ = gfx::LoadImageResource("blend.png");
     ASSERT_TRUE(image_);
     gfx::CentreHandle(*image_);
     gfx::SetRenderBackend(&backend_);
@@ -113,14 +113,14 @@ TEST_F(ViewQuadTest, ANewBackEndBringsBackScaleOne) {
 // of the viewport's own size, shifted by the viewport's corner; nothing outside changes.
 TEST(CpuViewport, OffsetsByWholePixelsAndClipsAtItsEdges) {
   RegisterGlowSprite();
-  gfx::ImageRef sprite = gfx::LoadImageResource("blend.png", -1);
+  gfx::ImageRef sprite = gfx::LoadImageResource("blend.png");
   ASSERT_TRUE(sprite);
   gfx::CentreHandle(*sprite);
   const PixelViewport viewport{233, 17, 533, 383};
   // Points by the viewport's corners and edges, so that sprites spill over every edge.
   const float points[][2] = {{2.0f, 3.0f}, {530.7f, 1.2f}, {0.3f, 381.9f}, {531.5f, 380.25f}, {260.0f, 190.0f}};
 
-  auto render = [&](int width, int height, const PixelViewport* view, gfx::CpuKernel kernel) {
+  auto render = [&](int width, int height, const PixelViewport* view, gfx::raster::Kernel kernel) {
     auto backend = gfx::CreateCpuBackendWithKernel(width, height, kernel);
     EXPECT_TRUE(backend);
     gfx::SetRenderBackend(backend.get());
@@ -137,9 +137,9 @@ TEST(CpuViewport, OffsetsByWholePixelsAndClipsAtItsEdges) {
     return rgb;
   };
 
-  for (gfx::CpuKernel kernel : {gfx::CpuKernel::Scalar, gfx::CpuKernel::Sse2, gfx::CpuKernel::Avx2}) {
-    if (!gfx::CpuKernelAvailable(kernel)) continue;
-    SCOPED_TRACE(gfx::CpuKernelName(kernel));
+  for (gfx::raster::Kernel kernel : {gfx::raster::Kernel::Scalar, gfx::raster::Kernel::Sse2, gfx::raster::Kernel::Avx2}) {
+    if (!gfx::raster::KernelAvailable(kernel)) continue;
+    SCOPED_TRACE(gfx::raster::KernelName(kernel));
     const auto alone = render(viewport.width, viewport.height, nullptr, kernel);
     const auto inside = render(1000, 420, &viewport, kernel);
     int lit = 0;

@@ -2,10 +2,14 @@
 // queries on the loop's events, and SDL keys as Windows virtual-key codes.
 #include "platform/keyboard.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/events.h"
 #include "platform/events_sdl.h"
@@ -82,11 +86,11 @@ TEST(KeyHits, DownFlagFollowsPressReleaseAndFocus) {
 
 TEST(CloseRequest, IsReturnedOnceAndCleared) {
   platform::InputState state;
-  EXPECT_EQ(state.keyboard.TakeCloseRequest(), 0);
+  EXPECT_FALSE(state.keyboard.TakeCloseRequest());
   state.Handle(CloseRequest());
   state.Handle(CloseRequest());  // the close box twice, or close box and SIGINT
-  EXPECT_EQ(state.keyboard.TakeCloseRequest(), 1);
-  EXPECT_EQ(state.keyboard.TakeCloseRequest(), 0);
+  EXPECT_TRUE(state.keyboard.TakeCloseRequest());
+  EXPECT_FALSE(state.keyboard.TakeCloseRequest());
 }
 
 TEST(CloseRequest, SurvivesAFocusChangeAndDoesNotTouchKeys) {
@@ -94,7 +98,7 @@ TEST(CloseRequest, SurvivesAFocusChangeAndDoesNotTouchKeys) {
   state.Handle(KeyDown(32));
   state.Handle(CloseRequest());
   state.Handle(FocusChange());
-  EXPECT_EQ(state.keyboard.TakeCloseRequest(), 1);
+  EXPECT_TRUE(state.keyboard.TakeCloseRequest());
   state.Handle(KeyDown(27));
   state.Handle(CloseRequest());
   EXPECT_EQ(state.keyboard.TakeHits(27), 1);
@@ -122,14 +126,72 @@ TEST_F(LoopQueries, KeyHitSeesEventsStillQueued) {
 TEST_F(LoopQueries, EscapeQueryLeavesTheCloseRequestForItsOwnQuery) {
   events.pending = {KeyDown(platform::kKeyEscape), CloseRequest()};
   EXPECT_EQ(platform::KeyHit(platform::kKeyEscape), 1);
-  EXPECT_EQ(platform::CloseRequested(), 1);
-  EXPECT_EQ(platform::CloseRequested(), 0);
+  EXPECT_TRUE(platform::CloseRequested());
+  EXPECT_FALSE(platform::CloseRequested());
 }
 
 TEST_F(LoopQueries, CloseRequestedSeesEventsStillQueued) {
   events.pending = {CloseRequest()};
-  EXPECT_EQ(platform::CloseRequested(), 1);
+  EXPECT_TRUE(platform::CloseRequested());
   EXPECT_EQ(events.blockingWaits, 0);
+}
+
+// SDL's queue as the loop's event source; SDL's events alone, no window.
+class SdlEvents : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    source = platform::CreateSdlEventSource(why);
+    ASSERT_NE(source, nullptr) << why;
+  }
+  void TearDown() override {
+    source.reset();
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+  }
+  static void Push(Uint32 type, Uint8 windowEvent = 0) {
+    SDL_Event event{};
+    event.type = type;
+    event.window.event = windowEvent;
+    SDL_PushEvent(&event);
+  }
+
+  std::string why;
+  std::unique_ptr<platform::WindowEventSource> source;
+};
+
+// Events pushed from another thread (as the timer threads push ticks) run nothing
+// there: the display's handlers run on the loop thread while it processes its events.
+TEST_F(SdlEvents, WindowHandlersRunOnTheLoopThreadWhenItProcessesItsEvents) {
+  std::vector<std::string> calls;
+  std::vector<std::thread::id> threads;
+  const auto record = [&](const char* what) {
+    return [&, what] {
+      calls.emplace_back(what);
+      threads.push_back(std::this_thread::get_id());
+    };
+  };
+  source->SetWindowHandlers({record("exposed"), record("device reset")});
+  std::thread pusher([] {
+    Push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_EXPOSED);
+    Push(SDL_RENDER_DEVICE_RESET);
+  });
+  pusher.join();
+  EXPECT_TRUE(calls.empty());
+
+  platform::InputEvent event;
+  EXPECT_FALSE(source->Poll(event)) << "neither is an input event";
+  EXPECT_EQ(calls, (std::vector<std::string>{"exposed", "device reset"}));
+  for (const std::thread::id thread : threads) EXPECT_EQ(thread, std::this_thread::get_id());
+}
+
+// With SDL's events gone the wait cannot block; it says so instead of returning as if
+// an event had come, which would have the loop spin.
+TEST_F(SdlEvents, AWaitThatCannotBlockFailsWithAReason) {
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
+  std::string reason;
+  EXPECT_FALSE(source->WaitForEvent(reason));
+  EXPECT_NE(reason.find("waiting for window events failed"), std::string::npos) << reason;
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
 }
 
 // SDL's key codes: printable keys are their ASCII character; other keys are their

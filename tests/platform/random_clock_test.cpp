@@ -9,8 +9,9 @@
 #include <set>
 #include <thread>
 
-#include "platform/clock.h"
 #include "anim/random.h"
+#include "anim/random_source.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -103,8 +104,16 @@ TEST(ParkMiller, RangeUsesTwoStatesAndCoversEveryValueInsideTheBounds) {
   EXPECT_EQ(generator.Next(), oracle());  // exactly two states per draw
 }
 
-TEST(ParkMiller, GlobalGeneratorIsOneInstance) {
-  EXPECT_EQ(&GlobalRandom(), &GlobalRandom());
+// The walkers draw through ProgramRandom: seeding the program's generator must decide
+// their draws, two states per draw, as the generator's own Range gives them.
+TEST(ParkMiller, TheWalkersSourceDrawsFromTheSeededProgramGenerator) {
+  ParkMiller expected;
+  expected.Seed(20240611u);
+  GlobalRandom().Seed(20240611u);
+  for (int draw = 0; draw < 20; ++draw) {
+    ASSERT_EQ(ProgramRandom().Range(100, 700), expected.Range(100, 700)) << "draw " << draw;
+  }
+  EXPECT_EQ(GlobalRandom().State(), expected.State());
 }
 
 // The system's uptime in milliseconds, from /proc/uptime (seconds with two decimals).

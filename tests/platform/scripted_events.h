@@ -1,12 +1,12 @@
 // A scripted event source for tests: events already pending, and batches that arrive
-// one per blocking wait. A wait with nothing left to arrive fails the test instead of
-// hanging.
+// one per blocking wait. A wait with nothing left to arrive fails instead of hanging,
+// and so does every wait once `waitFailure` is set.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <deque>
-#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/events.h"
@@ -24,6 +24,7 @@ class ScriptedEvents : public platform::EventSource {
   std::deque<platform::InputEvent> pending;
   std::deque<std::vector<platform::InputEvent>> arrivals;  // one batch per blocking wait
   int blockingWaits = 0;
+  std::string waitFailure;  // set: every blocking wait fails with this reason
 
   bool Poll(platform::InputEvent& event) override {
     if (pending.empty()) return false;
@@ -32,12 +33,16 @@ class ScriptedEvents : public platform::EventSource {
     return true;
   }
 
-  void WaitForEvent() override {
-    if (!pending.empty()) return;
+  bool WaitForEvent(std::string& why) override {
+    if (!pending.empty()) return true;
     ++blockingWaits;
-    if (arrivals.empty()) throw std::runtime_error("the wait would block forever");
+    if (!waitFailure.empty() || arrivals.empty()) {
+      why = waitFailure.empty() ? "the wait would block forever" : waitFailure;
+      return false;
+    }
     for (const auto& event : arrivals.front()) pending.push_back(event);
     arrivals.pop_front();
+    return true;
   }
 
   void PostTick(std::uint32_t timer) override { pending.push_back(Tick(timer)); }

@@ -127,7 +127,7 @@ bool ReadFrame(gfx::RenderBackend& backend, const Outputs& outputs, std::vector<
 // Without a picture to write the pixels are never looked at: the null back-end takes
 // the same drawing calls and skips the rasterising. With one, only the frames that are
 // written are rasterised.
-std::unique_ptr<gfx::RenderBackend> MakeBackend(const Outputs& outputs, gfx::CpuKernel kernel) {
+std::unique_ptr<gfx::RenderBackend> MakeBackend(const Outputs& outputs, gfx::raster::Kernel kernel) {
   if (!outputs.WantsPixels()) return std::make_unique<gfx::NullBackend>();
   auto backend =
       std::make_unique<OnDemandBackend>(gfx::CreateCpuBackendWithKernel(outputs.width, outputs.height, kernel));
@@ -244,9 +244,9 @@ std::uint32_t ChooseSeed(const RenderOptions& options) {
 
 int Render(const RenderOptions& options) {
   // Checked whether or not pixels are asked for, so a command line means the same either way.
-  if (!gfx::CpuKernelAvailable(options.kernel)) {
+  if (!gfx::raster::KernelAvailable(options.kernel)) {
     return Fail(kExitUsage, std::string("--kernel: this processor cannot run the ") +
-                                gfx::CpuKernelName(options.kernel) + " kernel");
+                                gfx::raster::KernelName(options.kernel) + " kernel");
   }
   Outputs outputs;
   std::string error;

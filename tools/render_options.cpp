@@ -45,9 +45,11 @@ std::uint64_t RequireDecimal(std::string_view option, std::string_view text) {
   return *value;
 }
 
-gfx::CpuKernel ParseKernel(std::string_view text) {
-  for (const auto kernel : {gfx::CpuKernel::Best, gfx::CpuKernel::Scalar, gfx::CpuKernel::Sse2, gfx::CpuKernel::Avx2}) {
-    if (text == gfx::CpuKernelName(kernel)) return kernel;
+gfx::raster::Kernel ParseKernel(std::string_view text) {
+  using gfx::raster::Kernel;
+  if (text == "best") return gfx::raster::BestKernel();
+  for (const Kernel kernel : {Kernel::Scalar, Kernel::Sse2, Kernel::Avx2}) {
+    if (text == gfx::raster::KernelName(kernel)) return kernel;
   }
   throw UsageError("--kernel: " + Quoted(text) + " is not one of best, scalar, sse2, avx2");
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gfx/backends/cpu.h"
+#include "gfx/raster/kernel.h"
 
 struct RenderOptions {
   std::optional<std::uint32_t> seed;  // empty: the millisecond clock, as the program does
@@ -20,7 +21,7 @@ struct RenderOptions {
   std::string countsPath;
   std::int32_t width = 800;  // --size: the pictures' pixels; the scene is fitted into them
   std::int32_t height = 600;
-  gfx::CpuKernel kernel = gfx::CpuKernel::Best;  // the rasteriser's kernel for pictures
+  gfx::raster::Kernel kernel = gfx::raster::BestKernel();  // the rasteriser's kernel for pictures
   bool help = false;
   bool version = false;
 };

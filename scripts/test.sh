@@ -34,7 +34,7 @@ scripts/test-package.sh
 # machine first cross-builds SDL2 and libpng (kept in /var/cache/lumora); the tests take
 # about 11 minutes, most of it the emulated 32-bit run. LUMORA_SKIP_WINDOWS=1 leaves the
 # stage out of a quick local run; CI always runs it.
-if [[ "${LUMORA_SKIP_WINDOWS:-0}" == 1 && "${CI:-}" != true ]]; then
+if [[ "${CI:-}" != true && -n "${LUMORA_SKIP_WINDOWS:-}" ]]; then
   echo "test.sh: Windows stage skipped (LUMORA_SKIP_WINDOWS=1)" >&2
 else
   scripts/test-windows.sh

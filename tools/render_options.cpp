@@ -195,8 +195,8 @@ constexpr OptionSpec kOptions[] = {
 };
 
 const OptionSpec* FindOption(std::string_view name) {
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.name == name) return &spec;
+  for (const OptionSpec& rule : kOptions) {
+    if (rule.name == name) return &rule;
   }
   return nullptr;
 }
@@ -212,36 +212,36 @@ class Parser {
       if (!arg.starts_with("-") || arg == "-") throw UsageError("unexpected argument " + Quoted(arg) + " (see --help)");
       const std::size_t equals = arg.starts_with("--") ? arg.find('=') : std::string_view::npos;
       const std::string_view name = arg.substr(0, equals);
-      const OptionSpec* spec = FindOption(name);
-      if (spec == nullptr) throw UsageError("unknown option " + Quoted(name) + " (see --help)");
+      const OptionSpec* rule = FindOption(name);
+      if (rule == nullptr) throw UsageError("unknown option " + Quoted(name) + " (see --help)");
       if (equals == std::string_view::npos) {
-        Apply(*spec, std::nullopt);
+        Apply(*rule, std::nullopt);
       } else {
-        Apply(*spec, arg.substr(equals + 1));
+        Apply(*rule, arg.substr(equals + 1));
       }
     }
     return options_;
   }
 
  private:
-  void Apply(const OptionSpec& spec, std::optional<std::string_view> inlineValue) {
-    const std::string name(spec.name);
-    if (spec.value == nullptr) {
+  void Apply(const OptionSpec& rule, std::optional<std::string_view> inlineValue) {
+    const std::string name(rule.name);
+    if (rule.value == nullptr) {
       if (inlineValue) throw UsageError(name + ": takes no value");
-      spec.apply(options_, spec.name, {});
+      rule.apply(options_, rule.name, {});
       return;
     }
     if (!seen_.insert(name).second) throw UsageError(name + ": given more than once");
-    spec.apply(options_, spec.name, Value(spec, inlineValue));
+    rule.apply(options_, rule.name, Value(rule, inlineValue));
   }
 
   // The option's value: after '=', or the next argument unless that is an option itself
   // (a value that starts with "--" can still be given as --opt=--value; "-" is a value).
-  std::string_view Value(const OptionSpec& spec, std::optional<std::string_view> inlineValue) {
+  std::string_view Value(const OptionSpec& rule, std::optional<std::string_view> inlineValue) {
     if (inlineValue) return *inlineValue;
     const bool hasNext = index_ + 1 < argc_;
     if (!hasNext || std::string_view(argv_[index_ + 1]).starts_with("--")) {
-      throw UsageError(std::string(spec.name) + ": missing " + spec.value);
+      throw UsageError(std::string(rule.name) + ": missing " + rule.value);
     }
     return argv_[++index_];
   }

@@ -64,65 +64,15 @@ build_web_libraries() {
   quietly "$work/libpng-build.log" cmake --build "$work/libpng" --target install
 }
 
-# apt configuration private to the cache: a deb-src entry for every Debian archive that
-# apt already uses, without touching the system's sources or lists.
+# apt configuration private to the cache, derived from the system's own sources (shared
+# with the Windows build): the system's sources and lists stay untouched.
+source scripts/private-apt.sh
 apt_opts=()
 prepare_private_apt() {
   local aptdir=$1
-  mkdir -p "$aptdir/lists/partial" "$aptdir/cache/archives/partial"
-  deb_src_entries >"$aptdir/sources.list"
-  [[ -s $aptdir/sources.list ]] || die "no Debian archive found in apt's sources"
-  apt_opts=(-o "Dir::Etc::SourceList=$aptdir/sources.list" -o "Dir::Etc::SourceParts=$aptdir/none"
-            -o "Dir::State::Lists=$aptdir/lists" -o "Dir::Cache=$aptdir/cache")
-  # Root's downloads would otherwise go through the _apt user, which cannot write here.
-  [[ $(id -u) -ne 0 ]] || apt_opts+=(-o "APT::Sandbox::User=root")
-  quietly "$aptdir/update.log" apt-get "${apt_opts[@]}" update
-}
-
-# One "deb-src [signed-by=K] URI bookworm COMPONENTS" line per archive that apt lists
-# with a release suite (one-line and deb822 formats both read).
-deb_src_entries() {
-  local files=()
-  [[ -f /etc/apt/sources.list ]] && files+=(/etc/apt/sources.list)
-  for f in /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-    [[ -f $f ]] && files+=("$f")
-  done
-  awk -v suite="$suite" '
-    function emit(uris, suites, comps, key,   u, s, nu, ns, i, j, opt) {
-      nu = split(uris, u, " "); ns = split(suites, s, " ")
-      opt = key != "" ? "[signed-by=" key "] " : ""
-      for (i = 1; i <= nu; i++) for (j = 1; j <= ns; j++)
-        if (s[j] == suite && !seen[u[i]]++) print "deb-src " opt u[i] " " suite " " comps
-    }
-    function flush() {
-      if (types ~ /(^| )deb( |$)/ && enabled != "no") emit(uris, suites, comps, key)
-      types = uris = suites = comps = key = ""; enabled = "yes"
-    }
-    FILENAME ~ /\.sources$/ {
-      if ($0 ~ /^[ \t]*$/) { flush(); next }
-      if ($0 ~ /^#/) next
-      field = tolower($1); sub(/:$/, "", field); $1 = ""; sub(/^ +/, "")
-      if (field == "types") types = $0
-      else if (field == "uris") uris = $0
-      else if (field == "suites") suites = $0
-      else if (field == "components") comps = $0
-      else if (field == "signed-by") key = $0
-      else if (field == "enabled") enabled = tolower($0)
-      next
-    }
-    FNR == 1 { flush() }
-    /^deb[ \t]/ {
-      line = $0; key = ""
-      if (match(line, /\[[^]]*\]/)) {
-        opts = substr(line, RSTART + 1, RLENGTH - 2); line = substr(line, 1, RSTART - 1) substr(line, RSTART + RLENGTH)
-        if (match(opts, /signed-by=[^ ]+/)) key = substr(opts, RSTART + 10, RLENGTH - 10)
-      }
-      n = split(line, w, /[ \t]+/); c = ""
-      for (i = 4; i <= n; i++) c = c (c == "" ? "" : " ") w[i]
-      emit(w[2], w[3], c, key)
-    }
-    END { flush() }
-  ' "${files[@]}"
+  private_apt_prepare "$aptdir" || die "cannot make a private apt configuration"
+  private_apt_update "$aptdir" || die "cannot fetch the package lists (see $aptdir/update.log)"
+  apt_opts=("${PRIVATE_APT_OPTS[@]}")
 }
 
 # Fetches and unpacks a Debian source package into `src` once; sets source_dir.

@@ -6,60 +6,16 @@ import argparse
 import configparser
 import os
 import re
-import struct
 import subprocess
 import sys
 import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
-import zlib
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
+import png  # noqa: E402
 
 APP_ID = "org.lumora.Lumora"
 ARGS = None
-
-
-def read_png_rgba(path):
-    """(width, height, rows of RGBA bytes) of an 8-bit RGBA, non-interlaced PNG."""
-    with open(path, "rb") as file:
-        data = file.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise AssertionError(f"{path} is not a PNG")
-    position, header, compressed = 8, None, b""
-    while position < len(data):
-        length, kind = struct.unpack(">I4s", data[position:position + 8])
-        body = data[position + 8:position + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            compressed += body
-        position += 12 + length
-    width, height, depth, colour, _, _, interlace = header
-    if (depth, colour, interlace) != (8, 6, 0):
-        raise AssertionError(f"{path}: depth {depth}, colour type {colour}, interlace {interlace}; not 8-bit RGBA")
-    raw, stride, rows, previous = zlib.decompress(compressed), 4 * width, [], bytearray(4 * width)
-    for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            left = line[i - 4] if i >= 4 else 0
-            up, up_left = previous[i], previous[i - 4] if i >= 4 else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 255
-            elif kind == 2:
-                line[i] = (line[i] + up) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 255
-            elif kind == 4:
-                estimate = left + up - up_left
-                nearest = min((abs(estimate - left), 0, left), (abs(estimate - up), 1, up),
-                              (abs(estimate - up_left), 2, up_left))[2]
-                line[i] = (line[i] + nearest) & 255
-        rows.append(line)
-        previous = line
-    return width, height, rows
-
-
-def pixel(rows, x, y):
-    return tuple(rows[y][4 * x:4 * x + 4])
 
 
 class IconTool(unittest.TestCase):
@@ -75,22 +31,22 @@ class IconTool(unittest.TestCase):
             with self.subTest(size=size):
                 path = os.path.join(self.folder.name, f"{size}.png")
                 self.assertEqual(self.make(str(size), path).returncode, 0)
-                width, height, rows = read_png_rgba(path)
-                self.assertEqual((width, height), (size, size))
+                icon = png.read(path)
+                self.assertEqual((icon.width, icon.height, icon.colour), (size, size, 6))
                 # Rounded corners: the corner pixel lies (almost) wholly outside the tile,
                 # the middle of each edge wholly inside.
-                self.assertLess(pixel(rows, 0, 0)[3], 32)
-                self.assertLess(pixel(rows, size - 1, size - 1)[3], 32)
-                self.assertEqual(pixel(rows, size // 2, 0)[3], 255)
-                self.assertEqual(pixel(rows, 0, size // 2)[3], 255)
+                self.assertLess(icon.pixel(0, 0)[3], 32)
+                self.assertLess(icon.pixel(size - 1, size - 1)[3], 32)
+                self.assertEqual(icon.pixel(size // 2, 0)[3], 255)
+                self.assertEqual(icon.pixel(0, size // 2)[3], 255)
                 # The head, up and to the right, glows white-hot; the tail's far end, lower
                 # left, is dimmer; the corner away from the comet is black.
-                head = pixel(rows, int(0.70 * size), int(0.32 * size))
-                tail = pixel(rows, int(0.14 * size), int(0.76 * size))
+                head = icon.pixel(int(0.70 * size), int(0.32 * size))
+                tail = icon.pixel(int(0.14 * size), int(0.76 * size))
                 self.assertGreater(min(head[:3]), 200, head)
                 self.assertLess(sum(tail[:3]), sum(head[:3]))
                 self.assertGreater(tail[1], tail[0], "the tail is not the comet's cyan")
-                self.assertEqual(pixel(rows, int(0.85 * size), int(0.85 * size))[:3], (0, 0, 0))
+                self.assertEqual(icon.pixel(int(0.85 * size), int(0.85 * size))[:3], (0, 0, 0))
 
     def test_the_same_size_gives_the_same_bytes(self):
         first, second = (os.path.join(self.folder.name, name) for name in ("a.png", "b.png"))

@@ -18,7 +18,8 @@ import sys
 import tempfile
 import time
 import unittest
-import zlib
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
+import png  # noqa: E402
 
 BINARY = os.path.abspath(os.environ.get("LUMORA_RENDER", "build/lumora-render"))
 VERSION = os.environ.get("LUMORA_VERSION", "")
@@ -57,44 +58,6 @@ def counts_rows(text):
 
 def as_float32(text):
     return struct.unpack("<f", struct.pack("<f", float(text)))[0]
-
-
-def decode_png(data):
-    """Checks chunk CRCs and decodes an 8-bit RGB, non-interlaced PNG.
-    Returns (width, height, colour type, bit depth, rows of bytes)."""
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG signature"
-    pos, chunks = 8, []
-    while pos < len(data):
-        (length,) = struct.unpack(">I", data[pos:pos + 4])
-        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
-        (crc,) = struct.unpack(">I", data[pos + 8 + length:pos + 12 + length])
-        assert zlib.crc32(kind + body) == crc, f"bad CRC in {kind!r}"
-        chunks.append((kind, body))
-        pos += 12 + length
-    assert chunks[0][0] == b"IHDR" and chunks[-1][0] == b"IEND"
-    width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", chunks[0][1])
-    raw = zlib.decompress(b"".join(body for kind, body in chunks if kind == b"IDAT"))
-    stride = width * 3
-    assert len(raw) == height * (stride + 1), "wrong amount of pixel data"
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            left = line[i - 3] if i >= 3 else 0
-            up, upper_left = previous[i], (previous[i - 3] if i >= 3 else 0)
-            if kind == 1:
-                line[i] = (line[i] + left) & 255
-            elif kind == 2:
-                line[i] = (line[i] + up) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - upper_left
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - upper_left)
-                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else upper_left)) & 255
-        rows.append(bytes(line))
-        previous = line
-    return width, height, colour, depth, interlace, rows
 
 
 class TempDirCase(unittest.TestCase):
@@ -232,22 +195,23 @@ class Counts(unittest.TestCase):
 class Files(TempDirCase):
     def test_png_is_an_800_by_600_rgb_picture_of_the_last_frame(self):
         render_ok("--seed", "8", "--frames", "150", "--png", self.path("last.png"))
-        width, height, colour, depth, interlace, rows = decode_png(self.read("last.png", "rb"))
-        self.assertEqual((width, height, colour, depth, interlace), (WIDTH, HEIGHT, 2, 8, 0))
-        self.assertTrue(any(any(row) for row in rows), "frame 150 is all black")
+        picture = png.decode(self.read("last.png", "rb"))
+        self.assertEqual((picture.width, picture.height, picture.colour, picture.depth, picture.interlace),
+                         (WIDTH, HEIGHT, 2, 8, 0))
+        self.assertTrue(any(picture.pixels()), "frame 150 is all black")
 
     def test_first_frame_is_black(self):
         # A fresh walker's first point lies far outside the window.
         render_ok("--seed", "8", "--frames", "1", "--png", self.path("first.png"))
-        rows = decode_png(self.read("first.png", "rb"))[5]
-        self.assertFalse(any(any(row) for row in rows))
+        self.assertFalse(any(png.decode(self.read("first.png", "rb")).pixels()))
 
     def test_frames_dir_holds_every_frame_and_the_last_matches_png(self):
         render_ok("--seed", "3", "--frames", "12", "--frames-dir", self.path("frames"), "--png", self.path("last.png"))
         names = sorted(os.listdir(self.path("frames")))
         self.assertEqual(names, [f"frame-{k:05d}.png" for k in range(1, 13)])
         self.assertEqual(self.read("frames/frame-00012.png", "rb"), self.read("last.png", "rb"))
-        self.assertEqual(decode_png(self.read("frames/frame-00003.png", "rb"))[:2], (WIDTH, HEIGHT))
+        picture = png.decode(self.read("frames/frame-00003.png", "rb"))
+        self.assertEqual((picture.width, picture.height), (WIDTH, HEIGHT))
 
     def test_frames_dir_can_exist_already(self):
         os.mkdir(self.path("out"))
@@ -443,7 +407,7 @@ class BadInput(TempDirCase):
         self.assertTrue(names, "no frame fitted under the limit")
         self.assertEqual(names, [f"frame-{k:05d}.png" for k in range(1, len(names) + 1)])
         self.assertIn(f"frame-{len(names) + 1:05d}.png", result.stderr)
-        decode_png(self.read(f"out/f/{names[-1]}", "rb"))
+        png.decode(self.read(f"out/f/{names[-1]}", "rb"))
 
     def test_standard_output_that_cannot_take_the_bytes_says_why(self):
         # /dev/full: every write fails with ENOSPC. The run stops at the first failed write.
@@ -630,8 +594,7 @@ class Video(TempDirCase):
                 decoded = subprocess.run([ffmpeg, "-v", "error", "-i", self.path("v.y4m"), "-vf",
                                           f"select=eq(n\\,{frame - 1})", "-frames:v", "1", "-f", "rawvideo",
                                           "-pix_fmt", "rgb24", "-"], capture_output=True, timeout=60, check=True).stdout
-                rows = decode_png(self.read(f"f/frame-{frame:05d}.png", "rb"))[5]
-                expected = b"".join(rows)
+                expected = png.decode(self.read(f"f/frame-{frame:05d}.png", "rb")).pixels()
                 self.assertEqual(len(decoded), len(expected))
                 differences = [abs(a - b) for a, b in zip(decoded, expected)]
                 mean = sum(differences) / len(differences)

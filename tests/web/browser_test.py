@@ -11,17 +11,17 @@ import functools
 import http.server
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import time
 import unittest
-import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from devtools import Browser  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
+import png  # noqa: E402
 
 ARGS = None
 WIDTH, HEIGHT = 800, 600
@@ -53,46 +53,6 @@ LIT_PIXELS = """(() => {
 })()"""
 
 STATUS = "Module.lumora ? Module.lumora : null"
-
-
-def decode_png_rgb(path):
-    """The RGB bytes of an 8-bit RGB, non-interlaced PNG (what lumora-render writes)."""
-    with open(path, "rb") as f:
-        data = f.read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
-    position, idat, header = 8, b"", None
-    while position < len(data):
-        length, kind = struct.unpack(">I4s", data[position:position + 8])
-        body = data[position + 8:position + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        position += 12 + length
-    width, height, depth, colour, _, _, interlace = header
-    assert (depth, colour, interlace) == (8, 2, 0), f"{path}: not 8-bit RGB without interlace"
-    raw, stride = zlib.decompress(idat), width * 3
-    out, previous = bytearray(), bytearray(stride)
-    for y in range(height):
-        start = y * (stride + 1)
-        kind, row = raw[start], bytearray(raw[start + 1:start + 1 + stride])
-        for i in range(stride):
-            left = row[i - 3] if i >= 3 else 0
-            up = previous[i]
-            if kind == 1:
-                row[i] = (row[i] + left) & 0xFF
-            elif kind == 2:
-                row[i] = (row[i] + up) & 0xFF
-            elif kind == 3:
-                row[i] = (row[i] + ((left + up) >> 1)) & 0xFF
-            elif kind == 4:
-                corner = previous[i - 3] if i >= 3 else 0
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                row[i] = (row[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 0xFF
-        out += row
-        previous = row
-    return width, height, bytes(out)
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -187,14 +147,14 @@ class SamePixelsTest(PageTest):
 
     def render(self, seed, frames, toggles):
         with tempfile.TemporaryDirectory() as folder:
-            png = os.path.join(folder, "frame.png")
-            command = [ARGS.render, "--seed", str(seed), "--frames", str(frames), "--png", png]
+            png_path = os.path.join(folder, "frame.png")
+            command = [ARGS.render, "--seed", str(seed), "--frames", str(frames), "--png", png_path]
             if toggles:
                 command += ["--toggle", toggles]
             subprocess.run(command, check=True, timeout=120)
-            width, height, rgb = decode_png_rgb(png)
-        self.assertEqual((width, height), (WIDTH, HEIGHT))
-        return rgb
+            picture = png.read(png_path)
+        self.assertEqual((picture.width, picture.height, picture.colour), (WIDTH, HEIGHT, 2))
+        return picture.pixels()
 
 
 class LivePageTest(PageTest):

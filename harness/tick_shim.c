@@ -8,8 +8,13 @@
                             N + 1 and then waits for good, its window showing frame N + 1.
    LUMORA_TEST_TICK_LOG     a file that gets one line per tick: its CLOCK_MONOTONIC time
                             in nanoseconds.
-   LUMORA_TEST_PRESENT_LOG  a file that gets one line per present: "gpu" (SDL's renderer)
-                            or "cpu" (the window surface), then the time as above.
+   LUMORA_TEST_PRESENT_LOG  a file that gets one line per present: "gpu" (SDL's renderer
+                            drawing sprites) or "cpu" (a frame drawn in memory: the window
+                            surface, or a renderer's present of a copied frame texture),
+                            then the time as above.
+   LUMORA_TEST_BOOT_MS=N    CLOCK_BOOTTIME reads N milliseconds, always: the program's
+                            clock seed (its millisecond clock) is then N, so a test knows
+                            which lumora-render --seed run gives the same pictures.
    harness/rates.py reads both logs. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -32,6 +37,7 @@ static long tickLimit = -1;
 static int tickLog = -1;
 static int presentLog = -1;
 static long ticksSeen;
+static long long bootMilliseconds = -1;
 
 /* Lockstep: a tick goes into the queue only when the previous one has been taken out
    and the program has gone back to a blocking wait. */
@@ -51,6 +57,8 @@ __attribute__((constructor)) static void ReadSettings(void) {
   if (limit != NULL && *limit != '\0') tickLimit = strtol(limit, NULL, 10);
   tickLog = OpenLog("LUMORA_TEST_TICK_LOG");
   presentLog = OpenLog("LUMORA_TEST_PRESENT_LOG");
+  const char* boot = getenv("LUMORA_TEST_BOOT_MS");
+  if (boot != NULL && *boot != '\0') bootMilliseconds = strtoll(boot, NULL, 10);
 }
 
 static void LogNow(int log, const char* prefix) {
@@ -121,11 +129,32 @@ int SDL_PushEvent(EventHead* event) {
   return real(event);
 }
 
+int clock_gettime(clockid_t clock, struct timespec* now) {
+  static int (*real)(clockid_t, struct timespec*);
+  if (real == NULL) *(void**)&real = Real("clock_gettime");
+  if (clock != CLOCK_BOOTTIME || bootMilliseconds < 0) return real(clock, now);
+  now->tv_sec = (time_t)(bootMilliseconds / 1000);
+  now->tv_nsec = (long)(bootMilliseconds % 1000) * 1000000L;
+  return 0;
+}
+
+/* A frame drawn in memory reaches a renderer as one texture copy (the CPU back-end's
+   presenter on Wayland); the GPU back-end draws only geometry. */
+static int frameCopied;
+
+int SDL_RenderCopy(void* renderer, void* texture, const void* source, const void* target) {
+  static int (*real)(void*, void*, const void*, const void*);
+  if (real == NULL) *(void**)&real = Real("SDL_RenderCopy");
+  frameCopied = 1;
+  return real(renderer, texture, source, target);
+}
+
 void SDL_RenderPresent(void* renderer) {
   static void (*real)(void*);
   if (real == NULL) *(void**)&real = Real("SDL_RenderPresent");
   real(renderer);
-  LogNow(presentLog, "gpu ");
+  LogNow(presentLog, frameCopied ? "cpu " : "gpu ");
+  frameCopied = 0;
 }
 
 int SDL_UpdateWindowSurfaceRects(void* window, const void* rects, int count) {

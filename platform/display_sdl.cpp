@@ -1,7 +1,9 @@
 // The display on SDL: the one place where the window meets the drawing back-ends. It
 // chooses the back-end (SDL's renderer on graphics hardware, otherwise our CPU
-// rasteriser), installs it in the drawing layer, and moves the CPU back-end's frames
-// into the window surface.
+// rasteriser), installs it in the drawing layer, keeps it drawing at the window's pixel
+// size (which a high-density output makes larger than the window, and which changes
+// when the window moves to another output), and moves the CPU back-end's frames onto
+// the window.
 #include "platform/display.h"
 
 #include <SDL.h>
@@ -10,14 +12,17 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "gfx/backends/choice.h"
 #include "gfx/backends/cpu.h"
 #include "gfx/backends/gpu.h"
 #include "gfx/graphics.h"
-#include "platform/window_sdl.h"
 #include "platform/display_sdl.h"
+#include "platform/drawable_backend.h"
+#include "platform/frame_presenter_sdl.h"
+#include "platform/window_sdl.h"
 
 namespace platform {
 namespace {
@@ -28,9 +33,13 @@ using gfx::RenderBackend;
 
 struct DisplayState {
   SDL_Window* window = nullptr;
-  std::unique_ptr<RenderBackend> backend;
-  // CPU back-end: the window surface the last frame went into, so that a new surface
-  // (SDL makes one again after some window changes) gets the whole frame.
+  std::unique_ptr<DrawableBackend> backend;
+  PixelSize scene;  // the animation's own drawing area, in the desktop's units: the window's size
+  // CPU back-end: the presenter that puts its frames on the window, where SDL's window
+  // surface cannot (Wayland, Windows)...
+  std::unique_ptr<FramePresenter> presenter;
+  // ...else the window surface the last frame went into, so that a new surface (SDL
+  // makes one again after some window changes) gets the whole frame.
   SDL_Surface* presentedSurface = nullptr;
 };
 
@@ -52,15 +61,35 @@ void ShowFrameRects(SDL_Window* window, SDL_Surface* surface, const CpuFrame& fr
   SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
 }
 
-// The CPU back-end's presenter: what changed goes into the window surface, or the
-// whole frame when the surface is new.
+// The CPU back-end's presenter: what changed goes onto the window, or the whole frame
+// when the surface is new.
 void PresentCpuFrame(SDL_Window* window, const CpuFrame& frame) {
-  PresentCpuFrameInWindow(window, frame, display.presentedSurface);
+  if (display.presenter != nullptr) {
+    display.presenter->Present(frame);
+  } else {
+    PresentCpuFrameInWindow(window, frame, display.presentedSurface);
+  }
 }
 
-// The window surface lost what it showed: show the last frame again.
+// The window lost what it showed: show the last frame again.
 void ShowSurfaceAgain() {
-  if (display.presentedSurface != nullptr) SDL_UpdateWindowSurface(display.window);
+  if (display.presenter != nullptr) {
+    display.presenter->ShowAgain();
+  } else if (display.presentedSurface != nullptr) {
+    SDL_UpdateWindowSurface(display.window);
+  }
+}
+
+// The window's drawable in pixels now; nothing while it has none (minimised).
+std::optional<PixelSize> DrawableSize() {
+  PixelSize size;
+  if (!WindowPixelSize(size.width, size.height)) return std::nullopt;
+  return size;
+}
+
+// What the window shows when the output's scale is 1: its size in the desktop's units.
+PixelSize DrawableOrScene() {
+  return DrawableSize().value_or(display.scene);
 }
 
 // SDL's video drivers whose windows take no pixels from memory (Wayland, KMS/DRM): the
@@ -96,38 +125,73 @@ SDL_Surface* CpuWindowSurface(SDL_Window* window, std::string& why) {
   return nullptr;
 }
 
-std::unique_ptr<RenderBackend> CreateCpuWindowBackend(SDL_Window* window, int width, int height,
-                                                      std::string& why) {
-  SDL_Surface* surface = CpuWindowSurface(window, why);
-  if (surface == nullptr) return nullptr;
-  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+// Where the CPU back-end's frames go: the window system's own presenter or SDL's
+// renderer where the window surface would hold fewer pixels than the window has, else
+// the window surface (made black). False, with the reason in `why`, when none serves.
+bool PrepareCpuPresenting(SDL_Window* window, std::string& why) {
   display.presentedSurface = nullptr;
-  auto backend = gfx::CreateCpuBackend(width, height, [window](const CpuFrame& frame) { PresentCpuFrame(window, frame); });
-  if (backend == nullptr) why = "the CPU back-end cannot start";
-  return backend;
+  display.presenter = CreateNativePresenter(window, why);
+  if (display.presenter != nullptr) return true;
+  if (!why.empty()) return false;
+  if (!HasNativeFramebuffer()) {
+    display.presenter = CreateTexturePresenter(window, why);
+    return display.presenter != nullptr;
+  }
+  SDL_Surface* surface = CpuWindowSurface(window, why);
+  if (surface == nullptr) return false;
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  return true;
+}
+
+// A CPU back-end drawing `size` pixels onto the window.
+std::unique_ptr<RenderBackend> CreateCpuFrame(SDL_Window* window, PixelSize size) {
+  return gfx::CreateCpuBackend(size.width, size.height,
+                               [window](const CpuFrame& frame) { PresentCpuFrame(window, frame); });
+}
+
+std::unique_ptr<DrawableBackend> CreateCpuWindowBackend(SDL_Window* window, std::string& why) {
+  if (!PrepareCpuPresenting(window, why)) return nullptr;
+  const PixelSize size = DrawableOrScene();
+  auto backend = CreateCpuFrame(window, size);
+  if (backend == nullptr) {
+    why = "the CPU back-end cannot start";
+    return nullptr;
+  }
+  // A new size needs a new frame; the old one's pixels are of no use at another scale.
+  auto remake = [window](RenderBackend&, PixelSize newSize) { return CreateCpuFrame(window, newSize); };
+  return std::make_unique<DrawableBackend>(std::move(backend), size, display.scene,
+                                           DrawableSize, remake);
+}
+
+// SDL's renderer draws at the drawable's size by itself; only the view follows it.
+std::unique_ptr<DrawableBackend> WrapGpuBackend(std::unique_ptr<RenderBackend> gpu) {
+  return std::make_unique<DrawableBackend>(std::move(gpu), DrawableOrScene(),
+                                           display.scene, DrawableSize,
+                                           [](RenderBackend&, PixelSize) { return nullptr; });
 }
 
 // The GPU back-end when the plan allows and SDL can make it, else the CPU one.
-std::unique_ptr<RenderBackend> CreateWindowBackend(SDL_Window* window, int width, int height,
-                                                   const BackendPlan& plan, std::string& why) {
+std::unique_ptr<DrawableBackend> CreateWindowBackend(SDL_Window* window, const BackendPlan& plan,
+                                                     std::string& why) {
   if (plan.tryGpu) {
     std::string gpuWhy;
     auto gpu = gfx::CreateGpuBackend(window, plan.driver, gpuWhy);
     // Software OpenGL only copies what the CPU back-end draws directly.
-    if (gpu != nullptr && gfx::KeepGpuBackend(plan, gfx::GpuBackendIsHardware(*gpu))) return gpu;
+    if (gpu != nullptr && gfx::KeepGpuBackend(plan, gfx::GpuBackendIsHardware(*gpu))) return WrapGpuBackend(std::move(gpu));
   }
-  return CreateCpuWindowBackend(window, width, height, why);
+  return CreateCpuWindowBackend(window, why);
 }
 
 // SDL's renderer lost its device: the GPU back-end makes its textures again.
 void ForgetLostTextures() {
-  if (display.backend != nullptr) gfx::GpuDeviceReset(*display.backend);
+  if (display.backend != nullptr) gfx::GpuDeviceReset(display.backend->Inner());
 }
 
-// Lets go of the back-end before its window goes.
+// Lets go of the back-end (and the presenter's renderer) before its window goes.
 void ReleaseBackend() {
   gfx::SetRenderBackend(nullptr);
   display.backend.reset();
+  display.presenter.reset();
   display.presentedSurface = nullptr;
   display.window = nullptr;
 }
@@ -163,16 +227,18 @@ bool OpenDisplay(int width, int height, std::string& why) {
   }
   if (window == nullptr) return false;
   display.window = window;
+  display.scene = PixelSize{width, height};
   SetWindowListener({ShowSurfaceAgain, ForgetLostTextures, ReleaseBackend});
 
-  display.backend = CreateWindowBackend(window, width, height, plan, why);
+  display.backend = CreateWindowBackend(window, plan, why);
   if (display.backend == nullptr) {
     CloseDisplay();
     return false;
   }
   gfx::SetRenderBackend(display.backend.get());
   ShowWindow();
-  // Both buffers black before the first frame.
+  // Both buffers black before the first frame (each clear fits the view to the window's
+  // pixels, which a Wayland window learns only once it is shown on an output).
   for (int buffer = 0; buffer < 2; ++buffer) {
     display.backend->Clear(0, 0, 0);
     display.backend->Present();

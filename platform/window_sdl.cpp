@@ -85,9 +85,19 @@ void ExportAppId() {
   SDL_setenv("SDL_VIDEO_X11_WMCLASS", appId.c_str(), 0);
 }
 
+// On Windows the program declares itself aware of each monitor's DPI (its manifest does
+// too), so the system never stretches its window's pixels; SDL then keeps the window's
+// size and position in the desktop's units (96 DPI) and gives the client area's pixels
+// as the drawable. Other video drivers ignore both hints.
+void AskForPerMonitorDpi() {
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
+}
+
 // SDL's video on a real display. A driver named in SDL_VIDEODRIVER is taken as it is.
 bool StartVideo(std::string& why) {
   ExportAppId();
+  AskForPerMonitorDpi();
   if (!IsSet("SDL_VIDEODRIVER")) {
     const std::string drivers = ReachableVideoDrivers();
     if (drivers.empty()) {
@@ -132,7 +142,8 @@ SDL_Window* OpenWindow(int width, int height, bool forOpenGl, std::string& why) 
     why = "the display is open already";
     return nullptr;
   }
-  const Uint32 flags = SDL_WINDOW_HIDDEN | (forOpenGl ? Uint32{SDL_WINDOW_OPENGL} : Uint32{0});
+  const Uint32 flags =
+      SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | (forOpenGl ? Uint32{SDL_WINDOW_OPENGL} : Uint32{0});
   SDL_Window* window = SDL_CreateWindow(appTitle.c_str(), kClientLeft, kClientTop, width, height, flags);
   if (window == nullptr) {
     const std::string error = SDL_GetError();
@@ -145,6 +156,14 @@ SDL_Window* OpenWindow(int width, int height, bool forOpenGl, std::string& why) 
   programWindow.cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   if (programWindow.cursor != nullptr) SDL_SetCursor(programWindow.cursor);
   return window;
+}
+
+bool WindowPixelSize(int& width, int& height) {
+  SDL_Window* window = programWindow.window;
+  // A minimised window has no client area; SDL would give its size in the desktop's units.
+  if (window == nullptr || (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0) return false;
+  SDL_GetWindowSizeInPixels(window, &width, &height);
+  return width > 0 && height > 0;
 }
 
 void ShowWindow() {

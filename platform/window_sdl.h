@@ -16,12 +16,18 @@ struct WindowListener {
   std::function<void()> closing;      // the window is about to go: let go of what draws in it
 };
 
-// Makes the program's window, hidden: client area width x height at screen (32, 32),
-// captioned with the application title, with the window-manager hints and the arrow
+// Makes the program's window, hidden: client area width x height in the desktop's units
+// at screen (32, 32), as many pixels as the output's scale gives it (SDL's high-density
+// window; on Windows per-monitor DPI awareness), captioned with the application title, with the window-manager hints and the arrow
 // cursor. `forOpenGl` makes it ready for an OpenGL renderer. nullptr, with the reason
 // in `why`, when the platform has not started, a window is open already or SDL cannot
 // make one.
 SDL_Window* OpenWindow(int width, int height, bool forOpenGl, std::string& why);
+
+// The open window's drawable in pixels: its size in the desktop's units times the scale
+// of the output it is on (the same where SDL has no scaling, as on X11). False while it
+// is minimised, or no window is open.
+bool WindowPixelSize(int& width, int& height);
 
 // Shows the open window.
 void ShowWindow();

@@ -53,6 +53,14 @@ python3 bench/saver/measure_saver.py --saver build-bench/lumora-saver --shim bui
   --seconds "${SAVER_SECONDS:-10}" --out "$results/saver.json"
 # -----------------------------------------------------------------------------------------
 
+# --- High-density output: the program on a headless sway at scale 1 and at scale 2
+# (HIDPI_SECONDS, default 10, each).
+cmake --build build-bench --target lumora lumora_tick_shim lumora-render >/dev/null
+echo "Measuring Lumora on sway at scale 1 and 2..." >&2
+python3 bench/hidpi/measure_scale.py --lumora build-bench/lumora --shim build-bench/harness/lumora_tick_shim.so \
+  --render build-bench/lumora-render --seconds "${HIDPI_SECONDS:-10}" --out "$results/hidpi.json" >&2
+# -----------------------------------------------------------------------------------------
+
 # --- lumora-render: the last frame alone as a PNG against no picture, the video stream
 # against real time (CPU and wall time of whole runs, medians of five).
 cmake --build build-bench --target lumora-render >/dev/null

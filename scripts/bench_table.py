@@ -115,6 +115,15 @@ def main(folder):
         for what, figure, note in extra:
             row(f"  {what}", figure, note)
 
+    # The program at 100 % and 200 % (bench/hidpi/measure_scale.py), when measured.
+    hidpi = os.path.join(folder, "hidpi.json")
+    if os.path.exists(hidpi):
+        with open(hidpi) as f:
+            extra = json.load(f)
+        row("High-density output: the same window, every pixel drawn", "", "")
+        for what, figure, note in extra:
+            row(f"  {what}", figure, note)
+
     cpu = context.get("mhz_per_cpu")
     print(f"Lumora benchmarks: {context.get('num_cpus', '?')} CPUs{f' at {cpu} MHz' if cpu else ''}; "
           "median of 5 runs; frame times are CPU time on one thread.")

@@ -2,7 +2,9 @@
 """The real program on Wayland alone: a headless sway (pixman renderer, no input devices)
 with WAYLAND_DISPLAY set and no DISPLAY, screenshots by grim, keys by wtype, the close
 request by swaymsg. Sway refuses to run as root, so as root both run as an unprivileged
-user (made once, as a system user without a home, if it does not exist yet)."""
+user (made once, as a system user without a home, if it does not exist yet). A second
+sway runs its output at scale 2, where the window keeps its 800 x 600 size and shows
+1600 x 1200 pixels of its own."""
 import argparse
 import functools
 import glob
@@ -24,12 +26,21 @@ APP_ID = "org.lumora.Lumora"
 WIDTH, HEIGHT = 800, 600
 TEST_USER = "lumora-test"
 KEYBOARD_SETTLE_MS = 300
-TOOLS = ("sway", "swaymsg", "grim", "wtype")
+TOOLS = ("sway", "swaymsg", "grim", "wtype", "convert")
 # No borders or title bars: a window's content is then the whole of its rectangle.
 SWAY_CONFIG = """output HEADLESS-1 resolution 1280x1024
 default_border none
 default_floating_border none
 """
+# The same desktop on a high-density output: 1280 x 1024 in the desktop's units.
+SWAY_CONFIG_SCALE_2 = """output HEADLESS-1 resolution 2560x2048 scale 2
+default_border none
+default_floating_border none
+"""
+# The clock seed the program reads (the tick shim's LUMORA_TEST_BOOT_MS), and the frame
+# compared with lumora-render's: trails of some length by then.
+SEED = 6
+COMPARED_FRAME = 40
 
 ARGS = None
 
@@ -81,14 +92,14 @@ class Sway:
     """A headless sway as `user` in a private runtime folder that also holds the program
     and the shim (so that the user can run them wherever the build lies)."""
 
-    def __init__(self, user):
+    def __init__(self, user, config=SWAY_CONFIG):
         self.uid, self.gid = user
         self.folder = tempfile.mkdtemp(prefix="lumora-sway-")
         os.chmod(self.folder, 0o700)
         self.lumora = self._copy(ARGS.lumora, "lumora")
         self.shim = self._copy(ARGS.shim, "tick_shim.so")
-        with open(os.path.join(self.folder, "config"), "w") as config:
-            config.write(SWAY_CONFIG)
+        with open(os.path.join(self.folder, "config"), "w") as file:
+            file.write(config)
         os.chown(self.folder, self.uid, self.gid)
         self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.folder,
                     "XDG_RUNTIME_DIR": self.folder, "LANG": "C.UTF-8"}
@@ -180,7 +191,7 @@ class CompositorMissing(Exception):
 class Program:
     """The real program on `sway`; ticks=N holds it on frame N + 1 (the tick shim)."""
 
-    def __init__(self, sway, ticks=None):
+    def __init__(self, sway, ticks=None, extra_env=None):
         self.sway = sway
         self.present_log = os.path.join(sway.folder, f"presents-{time.monotonic_ns()}")
         self.wayland_log = open(os.path.join(sway.folder, f"wayland-debug-{time.monotonic_ns()}"), "w+")
@@ -188,6 +199,7 @@ class Program:
                    WAYLAND_DEBUG="client")
         if ticks is not None:
             env["LUMORA_TEST_TICKS"] = str(ticks)
+        env.update(extra_env or {})
         self.process = sway.popen([sway.lumora], env, stdout=subprocess.DEVNULL, stderr=self.wayland_log)
         self.node = None
 
@@ -244,12 +256,52 @@ class Program:
         self.wayland_log.close()
 
 
-class OnSway(unittest.TestCase):
-    """One sway for all the cases; each case starts its own program."""
+def render(size, frame):
+    """lumora-render's picture of `frame` from SEED at `size` pixels (8-bit RGB)."""
+    with tempfile.TemporaryDirectory() as folder:
+        png = os.path.join(folder, "frame.png")
+        subprocess.run([ARGS.render, "--seed", str(SEED), "--frames", str(frame), "--size", f"{size[0]}x{size[1]}",
+                        "--png", png], check=True, capture_output=True)
+        return Picture(subprocess.run(["convert", png, "ppm:-"], check=True, capture_output=True).stdout)
+
+
+def doubled(picture):
+    """`picture` stretched to twice its width and height, each pixel a 2 x 2 block: what a
+    compositor shows of a window that draws only its size in the desktop's units."""
+    rows = []
+    for y in range(picture.height):
+        row = picture.data[3 * picture.width * y:3 * picture.width * (y + 1)]
+        wide = b"".join(row[i:i + 3] * 2 for i in range(0, len(row), 3))
+        rows += [wide, wide]
+    return Picture(b"P6 %d %d 255\n" % (2 * picture.width, 2 * picture.height) + b"".join(rows))
+
+
+def difference(a, b):
+    """(largest, mean) absolute difference of two pictures of one size, over every channel."""
+    if (a.width, a.height) != (b.width, b.height):
+        raise AssertionError(f"{a.width} x {a.height} against {b.width} x {b.height}")
+    diffs = [abs(x - y) for x, y in zip(a.data, b.data)]
+    return max(diffs), sum(diffs) / len(diffs)
+
+
+# How far a screenshot may be from lumora-render's picture of the same frame, per channel:
+# the frame goes through SDL's renderer and the compositor pixel for pixel and arrives
+# unchanged (measured: 0 and 0), 2 levels leave room for a compositor's rounding. The same
+# frame drawn at 800 x 600 and stretched is off by 20 levels at the glows' edges and by
+# 0.17 on average (measured at frame 40 from seed 6): STRETCHED_FACTOR times the tolerance
+# at least, so a stretched picture cannot pass.
+LARGEST_DIFFERENCE = 2
+MEAN_DIFFERENCE = 0.02
+STRETCHED_FACTOR = 4
+
+
+class SwayCase(unittest.TestCase):
+    """One sway for all the cases of a class; each case starts its own program."""
+    CONFIG = SWAY_CONFIG
 
     @classmethod
     def setUpClass(cls):
-        cls.sway = Sway(unprivileged_user())
+        cls.sway = Sway(unprivileged_user(), cls.CONFIG)
 
     @classmethod
     def tearDownClass(cls):
@@ -263,16 +315,16 @@ class OnSway(unittest.TestCase):
             program.stop()
         wait_for(lambda: not self.sway.windows(), "the windows to go", timeout=10)
 
-    def start(self, ticks=None):
-        program = Program(self.sway, ticks)
+    def start(self, ticks=None, extra_env=None):
+        program = Program(self.sway, ticks, extra_env)
         self.programs.append(program)
         program.find_window()
         return program
 
-    def held_frame(self, frame):
+    def held_frame(self, frame, extra_env=None):
         """A screenshot of frame `frame`, held on screen, once two in a row agree (the
         compositor shows a frame a moment after the program presents it)."""
-        program = self.start(ticks=frame - 1)
+        program = self.start(ticks=frame - 1, extra_env=extra_env)
         last = [None]
 
         def steady():
@@ -284,6 +336,16 @@ class OnSway(unittest.TestCase):
         self.assertIsNone(program.process.poll(), "the program ended")
         return program, picture
 
+    def assert_is_rendered_frame(self, picture, size, frame):
+        """`picture` is lumora-render's frame at `size` within the stated tolerance."""
+        self.assertEqual((picture.width, picture.height), size)
+        largest, mean = difference(picture, render(size, frame))
+        self.assertLessEqual(largest, LARGEST_DIFFERENCE, f"mean difference {mean:.4f}")
+        self.assertLessEqual(mean, MEAN_DIFFERENCE)
+        return largest, mean
+
+
+class OnSway(SwayCase):
     def test_window_is_lumora_floating_at_800_by_600(self):
         program = self.start(ticks=0)
         self.assertEqual(program.node["name"], "Lumora")
@@ -338,6 +400,10 @@ class OnSway(unittest.TestCase):
         self.assertEqual(len(lines), 1, err)
         self.assertRegex(lines[0], r"^lumora: cannot create the window: SDL's wayland video .*EGL")
 
+    def test_a_held_frame_is_lumora_renders_picture_of_it(self):
+        _, picture = self.held_frame(COMPARED_FRAME, {"LUMORA_TEST_BOOT_MS": str(SEED)})
+        self.assert_is_rendered_frame(picture, (WIDTH, HEIGHT), COMPARED_FRAME)
+
     def test_close_request_ends_with_status_0(self):
         program = self.start()
         wait_for(lambda: program.screenshot().brightest() > 0, "the comets", interval=0.2)
@@ -345,11 +411,92 @@ class OnSway(unittest.TestCase):
         self.assertEqual(program.wait_end(), 0, program.errors())
 
 
+class OnSwayAtScale2(SwayCase):
+    """An output at scale 2: the window stays 800 x 600 in the desktop's units and draws
+    its 1600 x 1200 pixels itself."""
+    CONFIG = SWAY_CONFIG_SCALE_2
+
+    def test_window_keeps_its_size_and_draws_at_scale_2(self):
+        program = self.start(ticks=0)
+        self.assertEqual(program.client_area()[2:], (WIDTH, HEIGHT))
+        self.assertTrue(program.floating, "sway tiled the window")
+        log = program.protocol_log()
+        self.assertIn(f"set_min_size({WIDTH}, {HEIGHT})", log)
+        self.assertIn("set_buffer_scale(2)", log)
+
+    def test_a_held_frame_has_every_pixel_drawn_at_1600_by_1200(self):
+        # Frame 40 held by the tick shim (pausing would fade the trails to black): the
+        # screenshot has the output's 1600 x 1200 pixels of the window and is lumora-render's
+        # --size 1600x1200 picture of that frame. The same frame drawn at 800 x 600 and
+        # stretched is far from it: every glow's edge is blurred or stepped.
+        program, picture = self.held_frame(COMPARED_FRAME, {"LUMORA_TEST_BOOT_MS": str(SEED)})
+        largest, mean = self.assert_is_rendered_frame(picture, (2 * WIDTH, 2 * HEIGHT), COMPARED_FRAME)
+        stretched_largest, stretched_mean = difference(picture, doubled(render((WIDTH, HEIGHT), COMPARED_FRAME)))
+        print(f"\nscale 2: screenshot {picture.width} x {picture.height}, against lumora-render --size 1600x1200: "
+              f"largest {largest}, mean {mean:.4f}; against the 800 x 600 frame stretched: largest "
+              f"{stretched_largest}, mean {stretched_mean:.4f}", file=sys.stderr)
+        self.assertGreater(stretched_largest, STRETCHED_FACTOR * LARGEST_DIFFERENCE)
+        self.assertGreater(stretched_mean, STRETCHED_FACTOR * MEAN_DIFFERENCE)
+        self.assertEqual(program.backends(), {"cpu"})
+
+
+
+class OnTwoOutputs(SwayCase):
+    """Two outputs side by side, at scale 1 and at scale 2, and the running program's
+    window moved from one to the other and back. (SDL 2.26 follows a window that enters
+    another output; it misses a change of scale of the output the window stays on.)"""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.sway.swaymsg("create_output")
+        # Side by side, neither overlapping the other: a window is then on one alone.
+        cls.sway.swaymsg("output", "HEADLESS-1", "position", "0", "0")
+        cls.sway.swaymsg("output", "HEADLESS-2", "resolution", "2560x2048", "scale", "2", "position", "1280", "0")
+        cls.sway.swaymsg("focus", "output", "HEADLESS-1")
+
+    def test_the_next_frames_follow_the_window_to_an_output_of_another_scale(self):
+        # After each move the program's buffers have the new output's pixels (wl_shm
+        # buffers of that size in its protocol log, the buffer scale set anew), the window
+        # keeps its size in the desktop's units, the screenshot has the new pixel size, and
+        # the animation goes on.
+        program = self.start()
+        wait_for(lambda: program.screenshot().brightest() > 0, "the comets", interval=0.2)
+        for output, scale in (("HEADLESS-2", 2), ("HEADLESS-1", 1), ("HEADLESS-2", 2)):
+            size = (scale * WIDTH, scale * HEIGHT)
+            mark = len(program.protocol_log())
+            self.sway.swaymsg(f'[app_id="{APP_ID}"]', "move", "container", "to", "output", output)
+
+            def buffers_follow():
+                after = program.protocol_log()[mark:]
+                return f"set_buffer_scale({scale})" in after and f", {size[0]}, {size[1]}, {4 * size[0]}, " in after
+            try:
+                wait_for(buffers_follow, f"buffers of {size[0]} x {size[1]} on {output}")
+            except AssertionError:
+                changes = [line for line in program.protocol_log()[mark:].splitlines()
+                           if any(word in line for word in ("enter(", "leave(", "set_buffer_scale", "create_buffer"))]
+                raise AssertionError(f"no buffers of {size[0]} x {size[1]} on {output}: {changes[:12]}") from None
+            with open(program.present_log) as log:
+                presents = len(log.readlines())
+
+            def more_frames():
+                with open(program.present_log) as log:
+                    return len(log.readlines()) > presents + 30
+            wait_for(more_frames, f"frames on {output}")
+            program.find_window()
+            self.assertEqual(program.client_area()[2:], (WIDTH, HEIGHT))
+            picture = program.screenshot()
+            self.assertEqual((picture.width, picture.height), size)
+            self.assertGreater(picture.brightest(), 0)
+        self.assertIsNone(program.process.poll(), "the program ended")
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
     parser.add_argument("--lumora", required=True)
     parser.add_argument("--shim", required=True)
+    parser.add_argument("--render", required=True)
     parser.add_argument("unittest_args", nargs="*")
     ARGS = parser.parse_args()
     missing = [tool for tool in TOOLS if shutil.which(tool) is None]

@@ -6,6 +6,7 @@ import argparse
 import glob
 import os
 import re
+import struct
 import subprocess
 import sys
 import tempfile
@@ -182,6 +183,118 @@ class ProgramTest(unittest.TestCase):
                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=10)
         self.assertEqual(close.returncode, 0, f"wmctrl failed: {close.stdout}")
         self.assertEqual(program.wait_end(TIMEOUTS.end), 0)
+
+
+def set_log_pixels(dpi):
+    """Wine's display DPI (LogPixels in this run's own prefix), read by each program as
+    it starts; None goes back to Wine's 96."""
+    key = r"HKCU\Control Panel\Desktop"
+    args = (["reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f"] if dpi is not None
+            else ["reg", "delete", key, "/v", "LogPixels", "/f"])
+    status, _, errors = wine(*args, timeout=TIMEOUTS.start)
+    if status != 0 and dpi is not None:
+        raise AssertionError(f"wine reg add LogPixels failed with status {status}: {errors}")
+
+
+class HighDpiTest(ProgramTest):
+    """Wine at 144 DPI (150 %): the program declares per-monitor DPI awareness, so its
+    client area is 800 x 600 at (32, 32) in 96-DPI units, 1200 x 900 pixels at (48, 48),
+    and each back-end draws the scene into all of those pixels itself (sprites and
+    positions scaled by 1.5), not into an 800 x 600 corner nor stretched by the system."""
+    DPI = 144
+    SCALE = DPI / 96
+
+    @classmethod
+    def setUpClass(cls):
+        set_log_pixels(cls.DPI)
+
+    @classmethod
+    def tearDownClass(cls):
+        set_log_pixels(None)
+
+    def client(self, window):
+        left, top, width, height = client_geometry(SERVER, window)
+        return lambda: screenshot(SERVER, left, top, width, height)
+
+    def test_each_back_end_draws_a_1200_by_900_client_area(self):
+        scaled = lambda value: round(value * self.SCALE)
+        for back_end, env in BACK_ENDS:
+            with self.subTest(back_end):
+                program = self.start(env)
+                try:
+                    self.assertEqual(client_geometry(SERVER, program.window),
+                                     (scaled(CLIENT_LEFT), scaled(CLIENT_TOP), scaled(CLIENT_WIDTH), scaled(CLIENT_HEIGHT)))
+                    shot = self.client(program.window)
+                    # The comets start together at the scene's centre, (402, 302) scaled, and
+                    # head right and down: the first lit picture's top-left corner is one
+                    # scaled sprite radius (32 x 1.5, a little less where the glow is dim)
+                    # above and left of it. Drawn unscaled it would be near (370, 270).
+                    first = wait_for(lambda: (lambda p: p if p.brightest() > LIT else None)(shot()),
+                                     f"comets drawn by the {back_end} back-end", TIMEOUTS.comets[back_end],
+                                     interval=0.05)
+                    lit = first.lit_pixels(LIT)
+                    left, top = min(x for x, _, _ in lit), min(y for _, y, _ in lit)
+                    self.assertGreaterEqual(left, scaled(402) - scaled(32) - 4, f"lit from x {left}")
+                    self.assertLessEqual(left, scaled(402), f"lit from x {left}")
+                    self.assertGreaterEqual(top, scaled(302) - scaled(32) - 4, f"lit from y {top}")
+                    self.assertLessEqual(top, scaled(302), f"lit from y {top}")
+                    # Later the trails reach the client area's right and bottom thirds, which
+                    # an 800 x 600 picture in the corner never fills.
+                    wait_for(lambda: any(x >= CLIENT_WIDTH + 10 or y >= CLIENT_HEIGHT + 10
+                                         for x, y, _ in shot().lit_pixels(LIT)),
+                             "comets beyond the 800 x 600 corner", 30 * TIMEOUTS.comets[back_end], interval=0.2)
+                    self.key("Escape")
+                    self.assertEqual(program.wait_end(TIMEOUTS.end), 0)
+                finally:
+                    program.stop()
+
+
+RT_MANIFEST = 24
+CREATEPROCESS_MANIFEST_RESOURCE_ID = 1  # the manifest Windows reads when the program starts
+
+
+def resource(exe, kind, number):
+    """The bytes of resource `number` of type `kind` (any language) in a PE file's .rsrc
+    section; None when there is none."""
+    with open(exe, "rb") as f:
+        data = f.read()
+    header = struct.unpack_from("<I", data, 0x3C)[0]
+    sections, optional_size = struct.unpack_from("<H12xH", data, header + 6)
+    table = header + 24 + optional_size
+    for i in range(sections):
+        name, _, rva, _, offset = struct.unpack_from("<8sIIII", data, table + 40 * i)
+        if name.rstrip(b"\0") == b".rsrc":
+            break
+    else:
+        return None
+
+    def entries(directory):
+        named, numbered = struct.unpack_from("<HH", data, offset + directory + 12)
+        for j in range(named + numbered):
+            ident, target = struct.unpack_from("<II", data, offset + directory + 16 + 8 * j)
+            yield ident, target
+
+    def find(directory, wanted):
+        return next((target & 0x7FFFFFFF for ident, target in entries(directory) if ident == wanted), None)
+    names = find(0, kind)
+    languages = find(names, number) if names is not None else None
+    if languages is None:
+        return None
+    leaf = next(target for _, target in entries(languages))
+    data_rva, size = struct.unpack_from("<II", data, offset + leaf)
+    return data[offset + data_rva - rva:offset + data_rva - rva + size]
+
+
+class ManifestTest(unittest.TestCase):
+    """lumora.exe's manifest, as Windows finds it in the executable, declares awareness
+    of each monitor's DPI (PerMonitorV2 for Windows 10, per-monitor for older ones)."""
+
+    def test_manifest_declares_per_monitor_dpi_awareness(self):
+        manifest = resource(os.path.join(ARGS.exe_dir, "lumora.exe"), RT_MANIFEST, CREATEPROCESS_MANIFEST_RESOURCE_ID)
+        self.assertIsNotNone(manifest, "lumora.exe has no manifest resource")
+        text = manifest.decode("utf-8")
+        self.assertRegex(text, r"<dpiAwareness[^>]*>\s*PerMonitorV2,\s*PerMonitor\s*</dpiAwareness>")
+        self.assertRegex(text, r"<dpiAware[^>]*>\s*true/pm\s*</dpiAware>")
 
 
 class RenderAgreementTest(unittest.TestCase):

@@ -19,6 +19,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
+import png  # noqa: E402
 import xserver  # noqa: E402
 
 SKIP = 77  # CTest's skip status
@@ -26,7 +27,7 @@ APP_ID = "org.lumora.Lumora"
 WIDTH, HEIGHT = 800, 600
 TEST_USER = "lumora-test"
 KEYBOARD_SETTLE_MS = 300
-TOOLS = ("sway", "swaymsg", "grim", "wtype", "convert")
+TOOLS = ("sway", "swaymsg", "grim", "wtype")
 # No borders or title bars: a window's content is then the whole of its rectangle.
 SWAY_CONFIG = """output HEADLESS-1 resolution 1280x1024
 default_border none
@@ -76,6 +77,12 @@ class Picture:
         self.data = fields[4]
         if len(self.data) != 3 * self.width * self.height:
             raise AssertionError(f"the screenshot has {len(self.data)} bytes for {self.width} x {self.height}")
+
+    @classmethod
+    def of(cls, width, height, data):
+        picture = cls.__new__(cls)
+        picture.width, picture.height, picture.data = width, height, data
+        return picture
 
     def brightest(self):
         return max(self.data)
@@ -259,10 +266,11 @@ class Program:
 def render(size, frame):
     """lumora-render's picture of `frame` from SEED at `size` pixels (8-bit RGB)."""
     with tempfile.TemporaryDirectory() as folder:
-        png = os.path.join(folder, "frame.png")
+        path = os.path.join(folder, "frame.png")
         subprocess.run([ARGS.render, "--seed", str(SEED), "--frames", str(frame), "--size", f"{size[0]}x{size[1]}",
-                        "--png", png], check=True, capture_output=True)
-        return Picture(subprocess.run(["convert", png, "ppm:-"], check=True, capture_output=True).stdout)
+                        "--png", path], check=True, capture_output=True)
+        picture = png.read(path)
+        return Picture.of(picture.width, picture.height, picture.pixels())
 
 
 def doubled(picture):
@@ -273,7 +281,7 @@ def doubled(picture):
         row = picture.data[3 * picture.width * y:3 * picture.width * (y + 1)]
         wide = b"".join(row[i:i + 3] * 2 for i in range(0, len(row), 3))
         rows += [wide, wide]
-    return Picture(b"P6 %d %d 255\n" % (2 * picture.width, 2 * picture.height) + b"".join(rows))
+    return Picture.of(2 * picture.width, 2 * picture.height, b"".join(rows))
 
 
 def difference(a, b):
@@ -293,6 +301,8 @@ def difference(a, b):
 LARGEST_DIFFERENCE = 2
 MEAN_DIFFERENCE = 0.02
 STRETCHED_FACTOR = 4
+# The GPU back-end's picture against the CPU back-end's (lumora-render's), on average.
+GPU_MEAN_DIFFERENCE = 0.12
 
 
 class SwayCase(unittest.TestCase):
@@ -439,6 +449,21 @@ class OnSwayAtScale2(SwayCase):
         self.assertGreater(stretched_mean, STRETCHED_FACTOR * MEAN_DIFFERENCE)
         self.assertEqual(program.backends(), {"cpu"})
 
+
+    def test_the_gpu_backend_draws_the_scene_scaled_at_1600_by_1200(self):
+        # SDL's OpenGL renderer (Mesa in software here) draws into the 1600 x 1200 drawable
+        # with every sprite scaled. Its picture differs from the CPU back-end's by the
+        # rounding of Mesa's filter (tests/gfx/backend_agreement_test: within 0.3 on
+        # average on a dense scene); measured here against lumora-render's 1600 x 1200
+        # frame: mean 0.073, largest 14, while the 800 x 600 frame stretched is 0.187 away.
+        program, picture = self.held_frame(COMPARED_FRAME, {"LUMORA_TEST_BOOT_MS": str(SEED),
+                                                            "SDL_RENDER_DRIVER": "opengl"})
+        self.assertEqual(program.backends(), {"gpu"})
+        self.assertEqual((picture.width, picture.height), (2 * WIDTH, 2 * HEIGHT))
+        _, mean = difference(picture, render((2 * WIDTH, 2 * HEIGHT), COMPARED_FRAME))
+        _, stretched_mean = difference(picture, doubled(render((WIDTH, HEIGHT), COMPARED_FRAME)))
+        self.assertLessEqual(mean, GPU_MEAN_DIFFERENCE)
+        self.assertGreater(stretched_mean, GPU_MEAN_DIFFERENCE)
 
 
 class OnTwoOutputs(SwayCase):

@@ -120,7 +120,9 @@ BACK_ENDS = [  # (name, environment that asks for it)
 ]
 
 
-class ProgramTest(unittest.TestCase):
+class WindowedProgram(unittest.TestCase):
+    """Starts lumora.exe and stops what it started."""
+
     def setUp(self):
         self.programs = []
 
@@ -159,6 +161,9 @@ class ProgramTest(unittest.TestCase):
               f"{50 / fade:.1f} frames/s)", end=" ", flush=True)
         return fade
 
+
+
+class ProgramTest(WindowedProgram):
     def test_each_back_end_draws_pauses_resumes_and_ends_on_escape(self):
         for back_end, env in BACK_ENDS:
             with self.subTest(back_end):
@@ -196,7 +201,7 @@ def set_log_pixels(dpi):
         raise AssertionError(f"wine reg add LogPixels failed with status {status}: {errors}")
 
 
-class HighDpiTest(ProgramTest):
+class HighDpiTest(WindowedProgram):
     """Wine at 144 DPI (150 %): the program declares per-monitor DPI awareness, so its
     client area is 800 x 600 at (32, 32) in 96-DPI units, 1200 x 900 pixels at (48, 48),
     and each back-end draws the scene into all of those pixels itself (sprites and
@@ -234,6 +239,7 @@ class HighDpiTest(ProgramTest):
                                      interval=0.05)
                     lit = first.lit_pixels(LIT)
                     left, top = min(x for x, _, _ in lit), min(y for _, y, _ in lit)
+                    print(f"\n  {back_end} at {self.DPI} DPI: first comets lit from ({left}, {top})", end=" ", flush=True)
                     self.assertGreaterEqual(left, scaled(402) - scaled(32) - 4, f"lit from x {left}")
                     self.assertLessEqual(left, scaled(402), f"lit from x {left}")
                     self.assertGreaterEqual(top, scaled(302) - scaled(32) - 4, f"lit from y {top}")

@@ -230,25 +230,24 @@ class HighDpiTest(WindowedProgram):
                     self.assertEqual(client_geometry(SERVER, program.window),
                                      (scaled(CLIENT_LEFT), scaled(CLIENT_TOP), scaled(CLIENT_WIDTH), scaled(CLIENT_HEIGHT)))
                     shot = self.client(program.window)
-                    # The comets start together at the scene's centre, (402, 302) scaled, and
-                    # head right and down: the first lit picture's top-left corner is one
-                    # scaled sprite radius (32 x 1.5, a little less where the glow is dim)
-                    # above and left of it. Drawn unscaled it would be near (370, 270).
+                    # The comets start together at the scene's centre, (402, 302), and each
+                    # trail keeps its first points there for 51 frames: the first lit picture
+                    # is lit around the centre scaled, (603, 453). Drawn unscaled into the
+                    # client area's corner, the centre would be at (402, 302) instead.
                     first = wait_for(lambda: (lambda p: p if p.brightest() > LIT else None)(shot()),
                                      f"comets drawn by the {back_end} back-end", TIMEOUTS.comets[back_end],
                                      interval=0.05)
-                    lit = first.lit_pixels(LIT)
-                    left, top = min(x for x, _, _ in lit), min(y for _, y, _ in lit)
-                    print(f"\n  {back_end} at {self.DPI} DPI: first comets lit from ({left}, {top})", end=" ", flush=True)
-                    self.assertGreaterEqual(left, scaled(402) - scaled(32) - 4, f"lit from x {left}")
-                    self.assertLessEqual(left, scaled(402), f"lit from x {left}")
-                    self.assertGreaterEqual(top, scaled(302) - scaled(32) - 4, f"lit from y {top}")
-                    self.assertLessEqual(top, scaled(302), f"lit from y {top}")
+                    centre = (scaled(402), scaled(302))
+                    near = max(max(first.pixel(centre[0] + dx, centre[1] + dy)) for dx in range(-12, 13)
+                               for dy in range(-12, 13))
+                    print(f"\n  {back_end} at {self.DPI} DPI: first comets, brightest near {centre}: {near}",
+                          end=" ", flush=True)
+                    self.assertGreater(near, LIT, f"no comet near the scaled centre {centre}")
                     # Later the trails reach the client area's right and bottom thirds, which
                     # an 800 x 600 picture in the corner never fills.
                     wait_for(lambda: any(x >= CLIENT_WIDTH + 10 or y >= CLIENT_HEIGHT + 10
                                          for x, y, _ in shot().lit_pixels(LIT)),
-                             "comets beyond the 800 x 600 corner", 30 * TIMEOUTS.comets[back_end], interval=0.2)
+                             "comets beyond the 800 x 600 corner", 3 * TIMEOUTS.comets[back_end], interval=0.2)
                     self.key("Escape")
                     self.assertEqual(program.wait_end(TIMEOUTS.end), 0)
                 finally:

@@ -166,8 +166,7 @@ std::unique_ptr<DrawableBackend> CreateCpuWindowBackend(SDL_Window* window, std:
 // SDL's renderer draws at the drawable's size by itself; only the view follows it.
 std::unique_ptr<DrawableBackend> WrapGpuBackend(std::unique_ptr<RenderBackend> gpu) {
   return std::make_unique<DrawableBackend>(std::move(gpu), DrawableOrScene(),
-                                           display.scene, DrawableSize,
-                                           [](RenderBackend&, PixelSize) { return nullptr; });
+                                           display.scene, DrawableSize, DrawableBackend::Remake{});
 }
 
 // The GPU back-end when the plan allows and SDL can make it, else the CPU one.

@@ -13,11 +13,13 @@ DrawableBackend::DrawableBackend(std::unique_ptr<gfx::RenderBackend> inner, Pixe
 
 bool DrawableBackend::Follow() {
   const std::optional<PixelSize> drawable = drawableSize_ ? drawableSize_() : std::nullopt;
-  const bool resized = drawable && drawable->width > 0 && drawable->height > 0 && *drawable != frameSize_;
-  if (resized) {
-    if (auto remade = remake_ ? remake_(*inner_, *drawable) : nullptr) inner_ = std::move(remade);
-    frameSize_ = *drawable;
+  bool resized = drawable && drawable->width > 0 && drawable->height > 0 && *drawable != frameSize_;
+  if (resized && remake_) {
+    auto remade = remake_(*inner_, *drawable);
+    resized = remade != nullptr;
+    if (resized) inner_ = std::move(remade);
   }
+  if (resized) frameSize_ = *drawable;
   if (!resized && viewSet_) return false;
   // A new back-end starts with its viewport on the whole frame, SDL's renderer resets its
   // own when the window changes size: the view goes to the back-end again either way.

@@ -27,11 +27,13 @@ class DrawableBackend final : public gfx::RenderBackend {
   // The drawable's size in pixels now; nothing when it cannot be known (a minimised
   // window has no drawable): the frame then keeps its size.
   using SizeSource = std::function<std::optional<PixelSize>()>;
-  // A back-end that draws `size` pixels, to replace `current`; nullptr when `current`
-  // already draws at the drawable's size by itself (SDL's renderer) or none can be made.
+  // A back-end that draws `size` pixels, to replace `current`; nullptr when none can be
+  // made now (the frame then keeps its size, and the next frame tries again).
   using Remake = std::function<std::unique_ptr<gfx::RenderBackend>(gfx::RenderBackend& current, PixelSize size)>;
 
   // `inner` draws `frameSize` pixels now; `scene` is the animation's own drawing area.
+  // Without `remake`, `inner` draws at the drawable's size by itself (SDL's renderer)
+  // and only the view follows it.
   DrawableBackend(std::unique_ptr<gfx::RenderBackend> inner, PixelSize frameSize, PixelSize scene,
                   SizeSource drawableSize, Remake remake);
 

@@ -136,6 +136,37 @@ TEST_F(DrawableBackendTest, NoDrawableKeepsTheFrame) {
   EXPECT_EQ(gfx::CurrentView().scale, 2.0f);
 }
 
+// A frame of the new size that cannot be made (memory short) leaves the frame and the
+// view as they were, and the next frame tries again.
+TEST_F(DrawableBackendTest, AFrameThatCannotBeMadeKeepsTheOldOneUntilItCan) {
+  bool canMake = false;
+  int attempts = 0;
+  std::optional<PixelSize> drawable = kScene;
+  DrawableBackend display(gfx::CreateCpuBackend(kScene.width, kScene.height), kScene, kScene,
+                          [&drawable] { return drawable; },
+                          [&](gfx::RenderBackend&, PixelSize size) -> std::unique_ptr<gfx::RenderBackend> {
+                            ++attempts;
+                            return canMake ? gfx::CreateCpuBackend(size.width, size.height) : nullptr;
+                          });
+  gfx::SetRenderBackend(&display);
+  Animation animation;
+  StartAnimation(animation, kSeed);
+  RunFrameBody(animation);
+  drawable = PixelSize{1600, 1200};
+  for (int frame = 0; frame < 2; ++frame) {
+    RunFrameBody(animation);
+    EXPECT_EQ(display.FrameSize(), kScene);
+    EXPECT_EQ(gfx::CurrentView().scale, 1.0f);
+    EXPECT_EQ(ReadBack(display).width, kScene.width);
+  }
+  canMake = true;
+  RunFrameBody(animation);
+  EXPECT_EQ(attempts, 3);
+  EXPECT_EQ(display.FrameSize(), (PixelSize{1600, 1200}));
+  EXPECT_EQ(gfx::CurrentView().scale, 2.0f);
+  EXPECT_EQ(ReadBack(display).width, 1600);
+}
+
 // A back-end that draws at the drawable's size by itself (SDL's renderer): never
 // remade, only its viewport and the quads' scale follow the drawable.
 class ViewportSpy final : public gfx::RenderBackend {
@@ -166,7 +197,7 @@ TEST_F(DrawableBackendTest, ABackEndThatFollowsByItselfKeepsDrawingWithTheViewSc
   ViewportSpy* inner = spy.get();
   std::optional<PixelSize> drawable = kScene;
   DrawableBackend display(std::move(spy), kScene, kScene, [&drawable] { return drawable; },
-                          [](gfx::RenderBackend&, PixelSize) { return nullptr; });
+                          DrawableBackend::Remake{});
   gfx::SetRenderBackend(&display);
   Animation animation;
   StartAnimation(animation, kSeed);

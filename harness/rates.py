@@ -8,7 +8,7 @@ CLK_TCK = os.sysconf("SC_CLK_TCK")
 
 class EventLog:
     """A log the probe writes, one line per event: [KIND] NANOSECONDS, read as it grows.
-    `times` and `kinds` hold the events read so far ("gpu"/"cpu" for presents, "" for ticks)."""
+    `times` and `kinds` hold the events read so far ("gpu"/"cpu"/"x11" for presents, "" for ticks)."""
 
     def __init__(self, path):
         self.path = path

@@ -9,15 +9,17 @@
    LUMORA_TEST_TICK_LOG     a file that gets one line per tick: its CLOCK_MONOTONIC time
                             in nanoseconds.
    LUMORA_TEST_PRESENT_LOG  a file that gets one line per present: "gpu" (SDL's renderer
-                            drawing sprites) or "cpu" (a frame drawn in memory: the window
-                            surface, or a renderer's present of a copied frame texture),
-                            then the time as above.
+                            drawing sprites), "cpu" (a frame drawn in memory: the window
+                            surface, or a renderer's present of a copied frame texture) or
+                            "x11" (a program's own X11 image puts, see below), then the
+                            time as above.
    LUMORA_TEST_BOOT_MS=N    CLOCK_BOOTTIME reads N milliseconds, always: the program's
                             clock seed (its millisecond clock) is then N, so a test knows
                             which lumora-render --seed run gives the same pictures.
    harness/rates.py reads both logs. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <link.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <stdint.h>
@@ -95,9 +97,48 @@ static void NoteTaken(const EventHead* event) {
   pthread_mutex_unlock(&lockstep);
 }
 
+/* A present made of the program's own X11 image puts (one per dirty tile) is logged once,
+   at its first put: puts belong to one present until the program next asks SDL for
+   events, which it does at least once between two frames. Only puts the program's own
+   code makes count: those of the libraries it uses (SDL's window surface, its cursor,
+   a software OpenGL) are theirs, and SDL's presents are logged as such. */
+static int framePutsSeen;
+
+static void NoteEventCall(void) { __atomic_store_n(&framePutsSeen, 0, __ATOMIC_RELAXED); }
+
+typedef struct {
+  uintptr_t address;
+  int inside;
+} AddressQuery;
+
+/* The first object dl_iterate_phdr reports is the program itself. */
+static int FindInProgram(struct dl_phdr_info* info, size_t size, void* data) {
+  (void)size;
+  AddressQuery* query = data;
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)* segment = &info->dlpi_phdr[i];
+    if (segment->p_type != PT_LOAD) continue;
+    const uintptr_t start = info->dlpi_addr + segment->p_vaddr;
+    if (query->address >= start && query->address < start + segment->p_memsz) query->inside = 1;
+  }
+  return 1; /* stop after the program */
+}
+
+static int InProgram(const void* address) {
+  AddressQuery query = {(uintptr_t)address, 0};
+  dl_iterate_phdr(FindInProgram, &query);
+  return query.inside;
+}
+
+static void NoteImagePut(const void* caller) {
+  if (!InProgram(caller)) return;
+  if (__atomic_exchange_n(&framePutsSeen, 1, __ATOMIC_RELAXED) == 0) LogNow(presentLog, "x11 ");
+}
+
 int SDL_PollEvent(EventHead* event) {
   static int (*real)(EventHead*);
   if (real == NULL) *(void**)&real = Real("SDL_PollEvent");
+  NoteEventCall();
   const int result = real(event);
   if (result == 1) NoteTaken(event);
   return result;
@@ -107,6 +148,7 @@ int SDL_PollEvent(EventHead* event) {
 int SDL_WaitEvent(EventHead* event) {
   static int (*real)(EventHead*);
   if (real == NULL) *(void**)&real = Real("SDL_WaitEvent");
+  NoteEventCall();
   pthread_mutex_lock(&lockstep);
   programWaiting = 1;
   pthread_cond_broadcast(&lockstepChanged);
@@ -171,4 +213,47 @@ int SDL_UpdateWindowSurface(void* window) {
   const int result = real(window);
   LogNow(presentLog, "cpu ");
   return result;
+}
+
+int SDL_WaitEventTimeout(EventHead* event, int timeout) {
+  static int (*real)(EventHead*, int);
+  if (real == NULL) *(void**)&real = Real("SDL_WaitEventTimeout");
+  NoteEventCall();
+  const int result = real(event, timeout);
+  if (result == 1) NoteTaken(event);
+  return result;
+}
+
+void SDL_PumpEvents(void) {
+  static void (*real)(void);
+  if (real == NULL) *(void**)&real = Real("SDL_PumpEvents");
+  NoteEventCall();
+  real();
+}
+
+/* The X11 image puts of a program that presents into its window itself (MIT-SHM or plain);
+   Display*, GC and XImage* are opaque here, Drawable an XID. */
+int XShmPutImage(void* display, unsigned long drawable, void* gc, void* image, int srcX, int srcY, int dstX,
+                 int dstY, unsigned int width, unsigned int height, int sendEvent) {
+  static int (*real)(void*, unsigned long, void*, void*, int, int, int, int, unsigned int, unsigned int, int);
+  if (real == NULL) *(void**)&real = Real("XShmPutImage");
+  const int result = real(display, drawable, gc, image, srcX, srcY, dstX, dstY, width, height, sendEvent);
+  NoteImagePut(__builtin_return_address(0));
+  return result;
+}
+
+int XPutImage(void* display, unsigned long drawable, void* gc, void* image, int srcX, int srcY, int dstX, int dstY,
+              unsigned int width, unsigned int height) {
+  static int (*real)(void*, unsigned long, void*, void*, int, int, int, int, unsigned int, unsigned int);
+  if (real == NULL) *(void**)&real = Real("XPutImage");
+  const int result = real(display, drawable, gc, image, srcX, srcY, dstX, dstY, width, height);
+  NoteImagePut(__builtin_return_address(0));
+  return result;
+}
+
+int SDL_PeepEvents(void* events, int count, int action, uint32_t minType, uint32_t maxType) {
+  static int (*real)(void*, int, int, uint32_t, uint32_t);
+  if (real == NULL) *(void**)&real = Real("SDL_PeepEvents");
+  NoteEventCall();
+  return real(events, count, action, minType, maxType);
 }

@@ -1,10 +1,16 @@
 #!/usr/bin/env python3
-"""Whole-program measurement under X: CPU time per presented frame, frames per second
-and their drift, resident memory and start-up time, for Lumora and for reference programs
-run the same way in the same session. Presents are timestamped by the harness's probe
-(LD_PRELOAD, harness/tick_shim.c); CPU and memory come from /proc. Prints one JSON object
-per program."""
+"""Whole-system measurement of Lumora and the naive SDL peer on a private X server (Xvfb):
+CPU per presented frame of the program and of the X server, pacing over a long run, the
+catch-up after the program is stopped (SIGSTOP) and continued, the cost while its window
+is unmapped or covered, the cost while paused and faded with the server's wake-ups, and
+exec-to-first-present beside a minimal SDL program.
+
+Presents are timestamped by the harness's probe (LD_PRELOAD, harness/tick_shim.c); CPU
+time and wake-ups come from /proc/PID/task/*/schedstat (nanoseconds on the CPU, times
+scheduled), so a program's and the server's figures are exact even where they are tiny.
+Keys are real key presses through XTEST. Prints one JSON object per measurement."""
 import argparse
+import glob
 import json
 import os
 import signal
@@ -12,110 +18,357 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
-from rates import EventLog, cpu_seconds, half_rates, rate, status_kib  # noqa: E402
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "harness"))
+from rates import EventLog, half_rates, rate, status_kib  # noqa: E402
+from xserver import XServer  # noqa: E402
+try:
+    from Xlib import X, XK, display as xdisplay
+    from Xlib.ext import xtest
+except ImportError:
+    sys.path.append("/usr/lib/python3/dist-packages")
+    from Xlib import X, XK, display as xdisplay
+    from Xlib.ext import xtest
 
-def fresh_log(path):
-    """A log path with no file yet: a stale one would be read before the program starts."""
-    if os.path.exists(path):
-        os.remove(path)
-    return path
+TICK_NS = 16_000_000       # the program's frame period
+FADE_SECONDS = 1.5         # a paused program's trails are gone after 50 frames, 0.8 s
+SETTLE_SECONDS = 1.0       # after unmapping, covering or continuing, before measuring
+BURST_WINDOW_NS = 20_000_000  # presents this soon after SIGCONT count as one catch-up burst
+STOP_SECONDS = 3.0
 
 
-def start_logged(argv, shim, log_path, stderr):
-    """Starts a program with the probe logging its presents; returns it, its log and its
-    start time."""
-    env = dict(os.environ, LD_PRELOAD=shim, LUMORA_TEST_PRESENT_LOG=fresh_log(log_path))
-    started = time.monotonic()
-    proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=stderr)
+class Usage:
+    """CPU nanoseconds and times scheduled of every thread of a process, at one moment."""
+
+    def __init__(self, pid):
+        self.cpu_ns = self.runs = 0
+        for path in glob.glob(f"/proc/{pid}/task/*/schedstat"):
+            try:
+                with open(path) as f:
+                    on_cpu, _, runs = f.read().split()
+            except (FileNotFoundError, ProcessLookupError, ValueError):
+                continue  # a thread that ended between listing and reading
+            self.cpu_ns += int(on_cpu)
+            self.runs += int(runs)
+        self.at = time.monotonic_ns()
+
+
+class Sample:
+    """What a program and the server used between two moments, and the presents in it."""
+
+    def __init__(self, program_pid, server_pid, log):
+        self._pids, self._log = (program_pid, server_pid), log
+        self._start = [Usage(pid) for pid in self._pids]
+        self._presents = log.count()
+
+    def end(self):
+        program, server = [Usage(pid) for pid in self._pids]
+        seconds = (program.at - self._start[0].at) / 1e9
+        return {
+            "seconds": round(seconds, 3),
+            "presents": self._log.count() - self._presents,
+            "program_ms": (program.cpu_ns - self._start[0].cpu_ns) / 1e6,
+            "server_ms": (server.cpu_ns - self._start[1].cpu_ns) / 1e6,
+            "server_wakeups": server.runs - self._start[1].runs,
+        }
+
+
+def per_second(sample):
+    s = sample["seconds"]
+    return {"program_ms_per_s": round(sample["program_ms"] / s, 4), "server_ms_per_s": round(sample["server_ms"] / s, 4),
+            "server_wakeups_per_s": round(sample["server_wakeups"] / s, 2), "presents": sample["presents"],
+            "seconds": sample["seconds"]}
+
+
+class Keyboard:
+    """Key presses through XTEST on its own idle connection to the server."""
+
+    def __init__(self, display_name):
+        self.x = xdisplay.Display(display_name)
+
+    def tap(self, name):
+        """Presses and releases a key; returns the monotonic time just before the press."""
+        code = self.x.keysym_to_keycode(XK.string_to_keysym(name))
+        before = time.monotonic_ns()
+        xtest.fake_input(self.x, X.KeyPress, code)
+        xtest.fake_input(self.x, X.KeyRelease, code)
+        self.x.sync()
+        return before
+
+    def window(self, wid):
+        return self.x.create_resource_object("window", wid)
+
+    def cover(self):
+        """A black window over the whole screen, mapped until uncovered."""
+        screen = self.x.screen()
+        cover = screen.root.create_window(0, 0, screen.width_in_pixels, screen.height_in_pixels, 0, screen.root_depth,
+                                          X.InputOutput, X.CopyFromParent, background_pixel=screen.black_pixel,
+                                          override_redirect=True)
+        cover.map()
+        self.x.sync()
+        return cover
+
+    def sync(self):
+        self.x.sync()
+
+    def close(self):
+        self.x.close()
+
+
+def start(argv, shim, log_path, env):
+    if os.path.exists(log_path):
+        os.remove(log_path)
+    full_env = dict(env, LD_PRELOAD=shim, LUMORA_TEST_PRESENT_LOG=log_path)
+    started = time.monotonic_ns()
+    proc = subprocess.Popen(argv, env=full_env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     return proc, EventLog(log_path), started
 
 
-def wait_for_presents(proc, log, count, deadline):
-    """Waits until `count` presents are logged, the program ends, or the deadline passes."""
+def wait_for_presents(proc, log, count, timeout):
+    deadline = time.monotonic() + timeout
     while log.count() < count and time.monotonic() < deadline and proc.poll() is None:
         time.sleep(0.001)
+    return log.count() >= count
 
 
-def measure(name, argv, shim, seconds, warmup, log_dir):
-    proc, log, started = start_logged(argv, shim, os.path.join(log_dir, f"{name}.presents"), subprocess.PIPE)
-    wait_for_presents(proc, log, 1, started + 10)
-    if log.count() == 0:
-        proc.kill()
-        raise SystemExit(f"measure: {name} presented nothing: {proc.stderr.read().decode()[:300]}")
-    first_present = log.times[0] / 1e9 - started
-
-    time.sleep(warmup)
-    cpu0, n0, t0 = cpu_seconds(proc.pid), log.count(), time.monotonic()
-    time.sleep(seconds)
-    cpu1, n1, t1 = cpu_seconds(proc.pid), log.count(), time.monotonic()
-    rss, hwm = status_kib(proc.pid, "VmRSS"), status_kib(proc.pid, "VmHWM")
-    proc.send_signal(signal.SIGINT)
+def end(proc, how=signal.SIGINT):
+    if proc.poll() is None:
+        proc.send_signal(how)
     try:
-        status = proc.wait(timeout=5)
+        return proc.wait(timeout=5)
     except subprocess.TimeoutExpired:
         proc.kill()
-        status = "hung"
+        proc.wait()
+        return "hung"
 
-    times = log.times[n0:n1]
+
+def running(proc, log, server, seconds, warmup):
+    """CPU of the program and of the server per presented frame, rate and drift."""
+    time.sleep(warmup)
+    first = log.count()
+    sample = Sample(proc.pid, server.process.pid, log)
+    time.sleep(seconds)
+    figures = sample.end()
+    times = log.times[first:first + figures["presents"]]
+    frames = max(1, figures["presents"])
     first_half, second_half = half_rates(times)
     return {
-        "program": name,
-        "seconds": round(t1 - t0, 2),
-        "frames": n1 - n0,
-        "cpu_ms_per_frame": round(1000 * (cpu1 - cpu0) / max(1, n1 - n0), 3),
-        "fps": round(rate(times), 3),
-        "fps_first_half": round(first_half, 3),
-        "fps_second_half": round(second_half, 3),
-        "rss_mib": round(rss / 1024, 1),
-        "peak_rss_mib": round(hwm / 1024, 1),
-        "first_present_ms": round(1000 * first_present, 1),
-        "exit_status": status,
+        "seconds": figures["seconds"], "frames": figures["presents"],
+        "program_ms_per_frame": round(figures["program_ms"] / frames, 4),
+        "server_ms_per_frame": round(figures["server_ms"] / frames, 4),
+        "program_ms_per_s": round(figures["program_ms"] / figures["seconds"], 3),
+        "server_ms_per_s": round(figures["server_ms"] / figures["seconds"], 3),
+        "fps": round(rate(times), 4), "fps_first_half": round(first_half, 4), "fps_second_half": round(second_half, 4),
+        "rss_mib": round(status_kib(proc.pid, "VmRSS") / 1024, 1),
     }
 
 
-def startup(name, argv, shim, runs, log_dir, present_index):
-    """Median time from exec to present number `present_index`, over `runs` starts."""
-    samples = []
+def wrapped_ms(offset_ns):
+    """An offset against the 16 ms schedule, in ms within [-8, 8)."""
+    return ((offset_ns + TICK_NS // 2) % TICK_NS - TICK_NS // 2) / 1e6
+
+
+def median(values):
+    values = sorted(values)
+    return values[len(values) // 2] if values else None
+
+
+def stop_and_continue(proc, log):
+    """SIGSTOP for three seconds, SIGCONT: the presents right after continuing, and the phase
+    of the later ones against the schedule the program kept before it was stopped."""
+    time.sleep(0.5)
+    log.refresh()
+    before = log.times[-60:]
+    reference = before[-1]
+    # The phase the program kept before the stop: the median offset of its last presents.
+    phase = median(wrapped_ms(t - reference) for t in before)
+    jitter = median(abs(wrapped_ms(t - reference) - phase) for t in before)
+    proc.send_signal(signal.SIGSTOP)
+    time.sleep(STOP_SECONDS)
+    continued = time.monotonic_ns()
+    proc.send_signal(signal.SIGCONT)
+    time.sleep(SETTLE_SECONDS + 0.5)
+    after = [t for t in log.refresh().times if t >= continued]
+    burst = [t for t in after if t - continued <= BURST_WINDOW_NS]
+    later = [t for t in after if t - continued >= 200_000_000]
+    return {
+        "stopped_s": STOP_SECONDS,
+        "presents_within_20ms": len(burst),
+        "burst_span_ms": round((burst[-1] - burst[0]) / 1e6, 2) if burst else None,
+        "first_present_ms": round((after[0] - continued) / 1e6, 2) if after else None,
+        "phase_offset_ms": round(median(wrapped_ms(t - reference) for t in later) - phase, 3) if later else None,
+        "phase_jitter_before_ms": round(jitter, 3),
+        "fps_after": round(rate(later), 3),
+    }
+
+
+def find_window(env, pid, timeout=10):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Lumora$"], env=env,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
+        if found:
+            return int(found[0])
+        time.sleep(0.05)
+    raise SystemExit(f"measure: the window of process {pid} never showed")
+
+
+def hidden(proc, log, server, keyboard, wid, seconds):
+    """The cost while the window is unmapped and while another window covers it whole."""
+    window = keyboard.window(wid)
+    window.unmap()
+    keyboard.sync()
+    time.sleep(SETTLE_SECONDS)
+    sample = Sample(proc.pid, server.process.pid, log)
+    time.sleep(seconds)
+    unmapped = per_second(sample.end())
+    window.map()
+    keyboard.sync()
+    time.sleep(SETTLE_SECONDS)
+    # Unmapping took the keyboard focus away; give it back as a window manager would.
+    window.set_input_focus(X.RevertToParent, X.CurrentTime)
+    cover = keyboard.cover()
+    time.sleep(SETTLE_SECONDS)
+    sample = Sample(proc.pid, server.process.pid, log)
+    time.sleep(seconds)
+    covered = per_second(sample.end())
+    cover.destroy()
+    keyboard.sync()
+    shown_again = log.count()
+    time.sleep(SETTLE_SECONDS)
+    return {"unmapped": unmapped, "covered": covered, "presents_after_showing": log.count() - shown_again}
+
+
+def lit_pixels(env, wid):
+    """How many pixels of the window are not black (a screenshot through the X server)."""
+    data = subprocess.run(["import", "-silent", "-window", str(wid), "-depth", "8", "rgb:-"], env=env,
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=20).stdout
+    return sum(1 for i in range(0, len(data), 3) if data[i] | data[i + 1] | data[i + 2])
+
+
+def paused(proc, log, server, keyboard, env, wid, seconds):
+    """Space, the trails left to fade, then the cost while nothing changes; Space again."""
+    keyboard.tap("space")
+    time.sleep(FADE_SECONDS)
+    sample = Sample(proc.pid, server.process.pid, log)
+    time.sleep(seconds)
+    figures = per_second(sample.end())
+    figures["lit_pixels_faded"] = lit_pixels(env, wid)
+    pressed = keyboard.tap("space")
+    time.sleep(SETTLE_SECONDS)
+    after = [t for t in log.refresh().times if t >= pressed]
+    figures["resume_first_present_ms"] = round((after[0] - pressed) / 1e6, 2) if after else None
+    figures["resume_presents_1s"] = len(after)
+    figures["lit_pixels_resumed"] = lit_pixels(env, wid)
+    return figures
+
+
+def escape(proc, keyboard):
+    pressed = keyboard.tap("Escape")
+    try:
+        status = proc.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        return {"escape_status": "still running after 5 s"}
+    return {"escape_status": status, "escape_end_ms": round((time.monotonic_ns() - pressed) / 1e6, 1)}
+
+
+def idle_server(server, seconds):
+    """The server on its own, no client: the floor of its wake-ups."""
+    start_usage = Usage(server.process.pid)
+    time.sleep(seconds)
+    stop_usage = Usage(server.process.pid)
+    s = (stop_usage.at - start_usage.at) / 1e9
+    return {"program": "idle-server", "server_ms_per_s": round((stop_usage.cpu_ns - start_usage.cpu_ns) / 1e6 / s, 4),
+            "server_wakeups_per_s": round((stop_usage.runs - start_usage.runs) / s, 2), "seconds": round(s, 2)}
+
+
+def measure_lumora(argv, shim, server, log_dir, args):
+    keyboard = Keyboard(server.display)
+    proc, log, started = start(argv, shim, os.path.join(log_dir, "lumora.presents"), server.env)
+    try:
+        if not wait_for_presents(proc, log, 1, 10):
+            raise SystemExit(f"measure: lumora presented nothing: {proc.stderr.read().decode()[:300]}")
+        result = {"program": "lumora", "first_present_ms": round((log.times[0] - started) / 1e6, 1)}
+        result.update(running(proc, log, server, args.seconds, args.warmup))
+        wid = find_window(server.env, proc.pid)
+        result["stop"] = stop_and_continue(proc, log)
+        result["hidden"] = hidden(proc, log, server, keyboard, wid, args.hidden_seconds)
+        result["paused"] = paused(proc, log, server, keyboard, server.env, wid, args.paused_seconds)
+        result.update(escape(proc, keyboard))
+        return result
+    finally:
+        end(proc, signal.SIGKILL)
+        keyboard.close()
+
+
+def measure_peer(name, argv, shim, server, log_dir, args):
+    proc, log, started = start(argv, shim, os.path.join(log_dir, f"{name}.presents"), server.env)
+    try:
+        if not wait_for_presents(proc, log, 1, 10):
+            raise SystemExit(f"measure: {name} presented nothing: {proc.stderr.read().decode()[:300]}")
+        result = {"program": name, "first_present_ms": round((log.times[0] - started) / 1e6, 1)}
+        result.update(running(proc, log, server, args.peer_seconds, args.warmup))
+        result["exit_status"] = end(proc)
+        return result
+    finally:
+        end(proc, signal.SIGKILL)
+
+
+def startup_one(argv, shim, log_path, env):
+    proc, log, started = start(argv, shim, log_path, env)
+    reached = wait_for_presents(proc, log, 1, 10)
+    end(proc)
+    return (log.times[0] - started) / 1e6 if reached else None
+
+
+def startups(programs, shim, server, log_dir, runs):
+    """Exec to the first present, the programs taking turns so that a change of the
+    machine's load touches each alike: median and quartiles of `runs` starts each."""
+    samples = {name: [] for name, _ in programs}
     for i in range(runs):
-        proc, log, started = start_logged(argv, shim, os.path.join(log_dir, f"{name}-start{i}.presents"),
-                                          subprocess.DEVNULL)
-        wait_for_presents(proc, log, present_index, started + 10)
-        if log.count() >= present_index:
-            samples.append(log.times[present_index - 1] / 1e9 - started)
-        if proc.poll() is None:
-            proc.send_signal(signal.SIGINT)
-        try:
-            proc.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
-    samples.sort()
-    if not samples:
-        raise SystemExit(f"measure: {name} never reached present {present_index}")
-    return {"program": name, "startup_ms": round(1000 * samples[len(samples) // 2], 1),
-            "runs": len(samples)}
+        for name, argv in programs:
+            ms = startup_one(argv, shim, os.path.join(log_dir, f"{name}-start{i}.presents"), server.env)
+            if ms is not None:
+                samples[name].append(ms)
+    results = []
+    for name, values in samples.items():
+        if not values:
+            raise SystemExit(f"measure: {name} never presented at start-up")
+        values.sort()
+        quartile = lambda q: values[min(len(values) - 1, int(q * len(values)))]  # noqa: E731
+        results.append({"program": name, "startup_ms": round(median(values), 1), "runs": len(values),
+                        "q1_ms": round(quartile(0.25), 1), "q3_ms": round(quartile(0.75), 1)})
+    return results
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--shim", required=True)
-    ap.add_argument("--seconds", type=float, default=20)
-    ap.add_argument("--warmup", type=float, default=3)
     ap.add_argument("--log-dir", default="/tmp")
-    ap.add_argument("--run", nargs=2, action="append", default=[], metavar=("NAME", "CMD"),
-                    help="measure a running program: name and command line")
-    ap.add_argument("--startup", nargs=3, action="append", default=[],
-                    metavar=("NAME", "PRESENT", "CMD"),
-                    help="time from exec to the given present number")
-    ap.add_argument("--startup-runs", type=int, default=9)
+    ap.add_argument("--lumora", required=True, help="the program")
+    ap.add_argument("--peer", help="the naive SDL peer")
+    ap.add_argument("--floor", help="the minimal SDL window, for start-up")
+    ap.add_argument("--seconds", type=float, default=60, help="Lumora running: CPU and pacing")
+    ap.add_argument("--peer-seconds", type=float, default=20)
+    ap.add_argument("--warmup", type=float, default=3)
+    ap.add_argument("--hidden-seconds", type=float, default=5)
+    ap.add_argument("--paused-seconds", type=float, default=5)
+    ap.add_argument("--startup-runs", type=int, default=15)
     args = ap.parse_args()
-    for name, cmd in args.run:
-        print(json.dumps(measure(name, cmd.split(), args.shim, args.seconds, args.warmup,
-                                 args.log_dir)), flush=True)
-    for name, index, cmd in args.startup:
-        print(json.dumps(startup(name, cmd.split(), args.shim, args.startup_runs, args.log_dir,
-                                 int(index))), flush=True)
+
+    server = XServer()
+    try:
+        time.sleep(0.5)
+        print(json.dumps(idle_server(server, 3)), flush=True)
+        print(json.dumps(measure_lumora([args.lumora], args.shim, server, args.log_dir, args)), flush=True)
+        if args.peer:
+            print(json.dumps(measure_peer("naive-peer", [args.peer], args.shim, server, args.log_dir, args)), flush=True)
+        if args.floor:
+            for entry in startups([("lumora", [args.lumora]), ("floor", [args.floor])], args.shim, server,
+                                  args.log_dir, args.startup_runs):
+                print(json.dumps(entry), flush=True)
+    finally:
+        server.close()
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the benchmark dependencies, builds Release in build-bench, runs the benchmarks
-# and prints one table of figures and ratios. Takes a minute or two.
+# and prints one table of figures and ratios. Takes about six minutes once build-bench exists.
 # Usage: scripts/bench.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,28 +23,21 @@ if ! build-bench/bench/lumora_bench --benchmark_repetitions=5 --benchmark_report
   exit 1
 fi
 
-# --- Whole-program measurement and start-up -------------------------------------------
-# The real program under a private Xvfb for PROGRAM_SECONDS (default 20), beside the
-# obvious SDL version of the same animation, and exec-to-first-present beside a minimal
-# SDL program. Presents are timestamped by the harness's LD_PRELOAD probe; CPU and memory
-# come from /proc. Nothing in the program changes for it.
-cmake --build build-bench --target lumora lumora_tick_shim >/dev/null
-peer_src=../shared/peers/naive-sdl/peer.cpp
+# --- Whole-system measurement and start-up ----------------------------------------------
+# The real program on a private Xvfb beside the project's naive SDL peer (bench/naive_peer),
+# each with the X server's own CPU and wake-ups: running for PROGRAM_SECONDS (default 60,
+# also the pacing row) and PEER_SECONDS (20); stopped by SIGSTOP for 3 s and continued;
+# unmapped and covered for HIDDEN_SECONDS (5) each; paused and faded for PAUSED_SECONDS
+# (5); then exec-to-first-present beside a minimal SDL program, STARTUP_RUNS (15) starts
+# each. Presents are timestamped by the harness's LD_PRELOAD probe, CPU comes from /proc.
+# Nothing in the program changes for it.
+cmake --build build-bench --target lumora lumora_tick_shim lumora_naive_peer >/dev/null
 cc -O2 -o "$results/floor" bench/program/minimal_window.c $(sdl2-config --cflags --libs)
-runs=(--run lumora build-bench/lumora)
-if [[ -f "$peer_src" ]]; then
-  c++ -O2 -o "$results/naive-peer" "$peer_src" $(sdl2-config --cflags --libs)
-  runs+=(--run naive-peer "$results/naive-peer 1000000")
-else
-  echo "bench.sh: $peer_src not found; measuring Lumora alone" >&2
-fi
-source scripts/xvfb.sh
-start_xvfb
-trap 'stop_xvfb; rm -rf "$results"' EXIT
-echo "Measuring the programs under Xvfb ($DISPLAY)..." >&2
+echo "Measuring the programs and the X server under Xvfb (about $(( ${PROGRAM_SECONDS:-60} + ${PEER_SECONDS:-20} + 2 * ${HIDDEN_SECONDS:-5} + ${PAUSED_SECONDS:-5} + 45 )) s)..." >&2
 python3 bench/program/measure.py --shim build-bench/harness/lumora_tick_shim.so --log-dir "$results" \
-  --seconds "${PROGRAM_SECONDS:-20}" "${runs[@]}" \
-  --startup lumora 1 build-bench/lumora --startup floor 1 "$results/floor" >"$results/program.lines"
+  --lumora build-bench/lumora --peer build-bench/bench/naive_peer/lumora_naive_peer --floor "$results/floor" \
+  --seconds "${PROGRAM_SECONDS:-60}" --peer-seconds "${PEER_SECONDS:-20}" --hidden-seconds "${HIDDEN_SECONDS:-5}" \
+  --paused-seconds "${PAUSED_SECONDS:-5}" --startup-runs "${STARTUP_RUNS:-15}" >"$results/program.lines"
 python3 bench/program/program_rows.py "$results/program.lines" "$results/program.json"
 # lumora-saver's CPU per frame at 800 x 600, 1920 x 1080 and 3840 x 2160 windows.
 cmake --build build-bench --target lumora-saver >/dev/null

@@ -87,15 +87,16 @@ def main(folder):
     if update and body:
         row("  draw phase bookkeeping (frame body - update)", f"{(ms(body) - ms(update)) * 1000:.2f} us", "")
 
-    # Whole-program and start-up rows: scripts/bench.sh may leave program.json here,
-    # a list of [what, figure, note] rows, appended as they stand.
+    # Whole-system, pacing, paused, hidden-window and start-up rows: scripts/bench.sh may
+    # leave program.json here, a list of [heading, [[what, figure, note], ...]] groups.
     program = os.path.join(folder, "program.json")
     if os.path.exists(program):
         with open(program) as f:
-            extra = json.load(f)
-        row("Whole program", "", "")
-        for what, figure, note in extra:
-            row(f"  {what}", figure, note)
+            groups = json.load(f)
+        for heading, extra in groups:
+            row(heading, "", "")
+            for what, figure, note in extra:
+                row(f"  {what}", figure, note)
 
     # lumora-render rows: bench/render/render_rows.py leaves render.json, rows as above.
     render = os.path.join(folder, "render.json")

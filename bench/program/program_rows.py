@@ -1,13 +1,129 @@
 #!/usr/bin/env python3
 """Turns the JSON lines of measure.py into the [what, figure, note] rows that
-scripts/bench_table.py appends to the benchmark table, with the ratios to the peers."""
+scripts/bench_table.py appends to the benchmark table: each figure with its goal and
+whether it is met."""
 import json
 import sys
 
-CPU_GOAL = 0.2       # Lumora CPU per frame / naive peer's
-RSS_GOAL = 0.3       # Lumora resident memory / naive peer's
-STARTUP_GOAL = 1.5   # Lumora exec-to-first-present / the minimal SDL program's
-RATE = 62.5          # frames/s the 16 ms timer gives
+SYSTEM_GOAL = 0.08          # (Lumora + X server) / (naive peer + X server), CPU per frame
+SERVER_GOAL_MS = 0.2        # the X server's CPU per Lumora frame
+RSS_GOAL = 0.3              # Lumora resident memory / naive peer's
+RATE = 62.5                 # frames/s the 16 ms schedule gives
+RATE_TOLERANCE = 0.05       # frames/s, and the largest drift
+PAUSED_GOAL_MS = 1.0        # Lumora + X server, CPU ms per second, paused and faded
+CATCH_UP_GOAL = 1           # presents within 20 ms of SIGCONT
+PHASE_GOAL_MS = 1.0         # offset from the phase kept before the stop
+RESUME_GOAL_MS = 16.0       # Space to the first present: within a frame
+STARTUP_GOAL = 1.1          # Lumora exec-to-first-present / the minimal SDL program's
+
+
+def verdict(ok):
+    return "met" if ok else "MISSED"
+
+
+def running_rows(me, peer):
+    mine = me["program_ms_per_frame"] + me["server_ms_per_frame"]
+    rows = []
+    if peer:
+        theirs = peer["program_ms_per_frame"] + peer["server_ms_per_frame"]
+        ratio = mine / theirs
+        rows.append(["Lumora + X server: CPU per presented frame", f"{mine:.3f} ms",
+                     f"{ratio:.3f}x the naive peer + X server (goal <= {SYSTEM_GOAL}: {verdict(ratio <= SYSTEM_GOAL)})"])
+        rows.append(["  Lumora alone", f"{me['program_ms_per_frame']:.3f} ms",
+                     f"{me['program_ms_per_frame'] / peer['program_ms_per_frame']:.3f}x the naive peer alone"])
+    else:
+        rows.append(["Lumora + X server: CPU per presented frame", f"{mine:.3f} ms", "naive peer not measured"])
+        rows.append(["  Lumora alone", f"{me['program_ms_per_frame']:.3f} ms", ""])
+    server = me["server_ms_per_frame"]
+    rows.append(["  X server's share", f"{server:.3f} ms",
+                 f"goal <= {SERVER_GOAL_MS} ms a frame: {verdict(server <= SERVER_GOAL_MS)}"])
+    if peer:
+        rows += [
+            ["Naive SDL peer + X server: CPU per presented frame",
+             f"{peer['program_ms_per_frame'] + peer['server_ms_per_frame']:.3f} ms",
+             f"anchor; {peer['frames']} frames in {peer['seconds']:.0f} s"],
+            ["  naive peer alone", f"{peer['program_ms_per_frame']:.3f} ms", ""],
+            ["  X server's share", f"{peer['server_ms_per_frame']:.3f} ms", ""],
+        ]
+    rss_note = ""
+    if peer:
+        ratio = me["rss_mib"] / peer["rss_mib"]
+        rss_note = f"{ratio:.3f}x the naive peer's {peer['rss_mib']:.1f} MiB (goal <= {RSS_GOAL}: {verdict(ratio <= RSS_GOAL)})"
+    rows.append(["Lumora: resident memory", f"{me['rss_mib']:.1f} MiB", rss_note])
+    return rows
+
+
+def pacing_rows(me, peer):
+    drift = me["fps_second_half"] - me["fps_first_half"]
+    rows = [
+        [f"Lumora: frames per second over {me['seconds']:.0f} s", f"{me['fps']:.3f}",
+         f"goal {RATE} +/- {RATE_TOLERANCE}: {verdict(abs(me['fps'] - RATE) <= RATE_TOLERANCE)}; {me['frames']} frames"],
+        ["Lumora: drift (second half - first half)", f"{drift:+.3f} frames/s",
+         f"goal: none (within +/- {RATE_TOLERANCE}): {verdict(abs(drift) <= RATE_TOLERANCE)}"],
+    ]
+    if peer:
+        rows.append(["Naive SDL peer: frames per second", f"{peer['fps']:.3f}",
+                     f"drift {peer['fps_second_half'] - peer['fps_first_half']:+.3f}"])
+    stop = me["stop"]
+    burst = stop["presents_within_20ms"]
+    span = f", {stop['burst_span_ms']} ms apart end to end" if burst > 1 else ""
+    rows.append([f"After SIGSTOP for {stop['stopped_s']:.0f} s and SIGCONT: presents within 20 ms", f"{burst}",
+                 f"goal {CATCH_UP_GOAL}: {verdict(burst == CATCH_UP_GOAL)}; first {stop['first_present_ms']} ms "
+                 f"after SIGCONT{span}"])
+    offset = stop["phase_offset_ms"]
+    ok = offset is not None and abs(offset) <= PHASE_GOAL_MS
+    rows.append(["  then: phase against the schedule before the stop",
+                 "n/a" if offset is None else f"{offset:+.3f} ms",
+                 f"goal: the same phase (within +/- {PHASE_GOAL_MS} ms): {verdict(ok)}; "
+                 f"jitter before {stop['phase_jitter_before_ms']} ms; {stop['fps_after']} frames/s after"])
+    return rows
+
+
+def paused_rows(me, idle):
+    paused = me["paused"]
+    total = paused["program_ms_per_s"] + paused["server_ms_per_s"]
+    wakeups = paused["server_wakeups_per_s"]
+    idle_note = f"; the idle server alone {idle['server_wakeups_per_s']:.1f}/s" if idle else ""
+    resume = paused["resume_first_present_ms"]
+    resumed = resume is not None and paused["lit_pixels_resumed"] > 0
+    rows = [
+        ["Lumora + X server CPU per second", f"{total:.3f} ms",
+         f"goal <= {PAUSED_GOAL_MS} ms: {verdict(total <= PAUSED_GOAL_MS)}; Lumora {paused['program_ms_per_s']:.3f}, "
+         f"server {paused['server_ms_per_s']:.3f}; over {paused['seconds']:.0f} s"],
+        ["  X server wake-ups per second", f"{wakeups:.1f}",
+         f"goal 0: {verdict(wakeups == 0)}; {paused['presents']} presents{idle_note}"],
+        ["  Space again: first present after the key", "none" if resume is None else f"{resume:.1f} ms",
+         f"goal within a frame ({RESUME_GOAL_MS:.0f} ms): {verdict(resumed and resume <= RESUME_GOAL_MS)}; "
+         f"{paused['lit_pixels_resumed']} lit pixels 1 s later (faded: {paused['lit_pixels_faded']})"],
+    ]
+    status = me.get("escape_status")
+    rows.append(["  Escape: the program ends", f"{me.get('escape_end_ms', 'n/a')} ms",
+                 f"status {status}: {verdict(status == 0)}"])
+    return rows
+
+
+def hidden_rows(me):
+    shown = me["program_ms_per_s"] + me["server_ms_per_s"]
+    rows = [["Window shown (running): Lumora + X server CPU per second", f"{shown:.1f} ms",
+             f"anchor; {me['fps']:.2f} presents/s"]]
+    for key, what in (("unmapped", "unmapped"), ("covered", "covered whole by another window")):
+        figure = me["hidden"][key]
+        total = figure["program_ms_per_s"] + figure["server_ms_per_s"]
+        rows.append([f"  window {what}", f"{total:.1f} ms",
+                     f"{total / shown:.2f}x shown; {figure['presents'] / figure['seconds']:.1f} presents/s"])
+    rows.append(["  shown again: presents in the first second", f"{me['hidden']['presents_after_showing']}", ""])
+    return rows
+
+
+def startup_rows(mine, floor):
+    ratio = mine["startup_ms"] / floor["startup_ms"]
+    return [
+        ["Start-up: exec to the window shown, Lumora", f"{mine['startup_ms']:.1f} ms",
+         f"{ratio:.2f}x the floor (goal <= {STARTUP_GOAL}: {verdict(ratio <= STARTUP_GOAL)}); "
+         f"quartiles {mine['q1_ms']}-{mine['q3_ms']}"],
+        ["Start-up: minimal SDL window, presented once", f"{floor['startup_ms']:.1f} ms",
+         f"floor; median of {floor['runs']} starts, quartiles {floor['q1_ms']}-{floor['q3_ms']}"],
+    ]
 
 
 def main(lines_path, out_path):
@@ -16,37 +132,17 @@ def main(lines_path, out_path):
         for line in f:
             entry = json.loads(line)
             (starts if "startup_ms" in entry else runs)[entry["program"]] = entry
-    rows = []
-    me, peer = runs.get("lumora"), runs.get("naive-peer")
+    me, peer, idle = runs.get("lumora"), runs.get("naive-peer"), runs.get("idle-server")
+    groups = []
     if me:
-        drift = me["fps_second_half"] - me["fps_first_half"]
-        rows += [
-            ["Lumora: CPU per presented frame", f"{me['cpu_ms_per_frame']:.3f} ms",
-             f"{me['cpu_ms_per_frame'] / peer['cpu_ms_per_frame']:.3f}x the naive peer (goal <= {CPU_GOAL})"
-             if peer else ""],
-            ["Lumora: frames per second", f"{me['fps']:.3f}",
-             f"goal {RATE} +/- 0.05; {me['frames']} frames in {me['seconds']} s"],
-            ["Lumora: drift (second half - first half)", f"{drift:+.3f} frames/s", "goal: none"],
-            ["Lumora: resident memory", f"{me['rss_mib']:.1f} MiB",
-             f"{me['rss_mib'] / peer['rss_mib']:.3f}x the naive peer (goal <= {RSS_GOAL})" if peer else ""],
-        ]
-    if peer:
-        rows += [
-            ["Naive SDL peer: CPU per presented frame", f"{peer['cpu_ms_per_frame']:.3f} ms", "anchor"],
-            ["Naive SDL peer: frames per second", f"{peer['fps']:.3f}",
-             f"drift {peer['fps_second_half'] - peer['fps_first_half']:+.3f}"],
-            ["Naive SDL peer: resident memory", f"{peer['rss_mib']:.1f} MiB", "anchor"],
-        ]
-    mine, floor = starts.get("lumora"), starts.get("floor")
-    if mine and floor:
-        rows += [
-            ["Start-up: exec to the window shown, Lumora", f"{mine['startup_ms']:.1f} ms",
-             f"{mine['startup_ms'] / floor['startup_ms']:.2f}x the floor (goal <= {STARTUP_GOAL})"],
-            ["Start-up: minimal SDL window, presented once", f"{floor['startup_ms']:.1f} ms",
-             f"floor; median of {floor['runs']} starts"],
-        ]
+        groups += [("Whole system while running (the program and the X server)", running_rows(me, peer)),
+                   ("Frame pacing", pacing_rows(me, peer)),
+                   ("Paused and faded", paused_rows(me, idle)),
+                   ("Window out of sight, animation running", hidden_rows(me))]
+    if starts.get("lumora") and starts.get("floor"):
+        groups.append(("Start-up", startup_rows(starts["lumora"], starts["floor"])))
     with open(out_path, "w") as f:
-        json.dump(rows, f)
+        json.dump(groups, f)
 
 
 if __name__ == "__main__":

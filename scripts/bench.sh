@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh bench
 
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMORA_BUILD_TESTS=OFF -DLUMORA_BUILD_BENCH=ON >/dev/null
-cmake --build build-bench --target lumora_bench
+cmake --build build-bench --target lumora_bench >&2
 
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
@@ -28,16 +28,16 @@ fi
 # each with the X server's own CPU and wake-ups: running for PROGRAM_SECONDS (default 60,
 # also the pacing row) and PEER_SECONDS (20); stopped by SIGSTOP for 3 s and continued;
 # unmapped and covered for HIDDEN_SECONDS (5) each; paused and faded for PAUSED_SECONDS
-# (5); then exec-to-first-present beside a minimal SDL program, STARTUP_RUNS (15) starts
+# (5); then exec-to-first-present beside a minimal SDL program, STARTUP_RUNS (21) starts
 # each. Presents are timestamped by the harness's LD_PRELOAD probe, CPU comes from /proc.
 # Nothing in the program changes for it.
 cmake --build build-bench --target lumora lumora_tick_shim lumora_naive_peer >/dev/null
 cc -O2 -o "$results/floor" bench/program/minimal_window.c $(sdl2-config --cflags --libs)
-echo "Measuring the programs and the X server under Xvfb (about $(( ${PROGRAM_SECONDS:-60} + ${PEER_SECONDS:-20} + 2 * ${HIDDEN_SECONDS:-5} + ${PAUSED_SECONDS:-5} + 45 )) s)..." >&2
+echo "Measuring the programs and the X server under Xvfb (about $(( ${PROGRAM_SECONDS:-60} + ${PEER_SECONDS:-20} + 2 * ${HIDDEN_SECONDS:-5} + ${PAUSED_SECONDS:-5} + 70 )) s)..." >&2
 python3 bench/program/measure.py --shim build-bench/harness/lumora_tick_shim.so --log-dir "$results" \
   --lumora build-bench/lumora --peer build-bench/bench/naive_peer/lumora_naive_peer --floor "$results/floor" \
   --seconds "${PROGRAM_SECONDS:-60}" --peer-seconds "${PEER_SECONDS:-20}" --hidden-seconds "${HIDDEN_SECONDS:-5}" \
-  --paused-seconds "${PAUSED_SECONDS:-5}" --startup-runs "${STARTUP_RUNS:-15}" >"$results/program.lines"
+  --paused-seconds "${PAUSED_SECONDS:-5}" --startup-runs "${STARTUP_RUNS:-21}" >"$results/program.lines"
 python3 bench/program/program_rows.py "$results/program.lines" "$results/program.json"
 # lumora-saver's CPU per frame at 800 x 600, 1920 x 1080 and 3840 x 2160 windows.
 cmake --build build-bench --target lumora-saver >/dev/null

@@ -34,6 +34,8 @@ TICK_NS = 16_000_000       # the program's frame period
 FADE_SECONDS = 1.5         # a paused program's trails are gone after 50 frames, 0.8 s
 SETTLE_SECONDS = 1.0       # after unmapping, covering or continuing, before measuring
 BURST_WINDOW_NS = 20_000_000  # presents this soon after SIGCONT count as one catch-up burst
+RELEASE_WINDOW_NS = 50_000_000  # where frames released by a continue are looked for
+ON_SCHEDULE_MS = 2.0       # a present this close to the old schedule is a regular tick's
 STOP_SECONDS = 3.0
 
 
@@ -152,7 +154,13 @@ def running(proc, log, server, seconds, warmup):
     times = log.times[first:first + figures["presents"]]
     frames = max(1, figures["presents"])
     first_half, second_half = half_rates(times)
+    # Against a 16 ms grid through the first present: where the presents of the last two
+    # seconds sit compared with those of the first two. An absolute schedule keeps it at 0
+    # even when a loaded machine drops frames, which the rate alone would not tell apart.
+    grid = lambda part: median(wrapped_ms(t - times[0]) for t in part)  # noqa: E731
+    edge = 125
     return {
+        "phase_drift_ms": round(grid(times[-edge:]) - grid(times[:edge]), 3) if len(times) > 2 * edge else None,
         "seconds": figures["seconds"], "frames": figures["presents"],
         "program_ms_per_frame": round(figures["program_ms"] / frames, 4),
         "server_ms_per_frame": round(figures["server_ms"] / frames, 4),
@@ -173,6 +181,15 @@ def median(values):
     return values[len(values) // 2] if values else None
 
 
+def stops(proc, log, count):
+    """Several stops: how many frames a continue releases depends on where the program
+    was stopped, so the worst of them counts."""
+    trials = [stop_and_continue(proc, log) for _ in range(count)]
+    worst = max(trials, key=lambda trial: (trial["released"], trial["presents_within_20ms"]))
+    return dict(worst, trials=[trial["released"] for trial in trials],
+                phase_offsets_ms=[trial["phase_offset_ms"] for trial in trials])
+
+
 def stop_and_continue(proc, log):
     """SIGSTOP for three seconds, SIGCONT: the presents right after continuing, and the phase
     of the later ones against the schedule the program kept before it was stopped."""
@@ -190,10 +207,15 @@ def stop_and_continue(proc, log):
     time.sleep(SETTLE_SECONDS + 0.5)
     after = [t for t in log.refresh().times if t >= continued]
     burst = [t for t in after if t - continued <= BURST_WINDOW_NS]
+    # Frames released by the continue: presents off the old schedule right after it. On
+    # the schedule, a present is a regular tick's, which may come a moment after the release.
+    released = [t for t in after if t - continued <= RELEASE_WINDOW_NS
+                and abs(wrapped_ms(t - reference) - phase) > ON_SCHEDULE_MS]
     later = [t for t in after if t - continued >= 200_000_000]
     return {
         "stopped_s": STOP_SECONDS,
         "presents_within_20ms": len(burst),
+        "released": len(released),
         "burst_span_ms": round((burst[-1] - burst[0]) / 1e6, 2) if burst else None,
         "first_present_ms": round((after[0] - continued) / 1e6, 2) if after else None,
         "phase_offset_ms": round(median(wrapped_ms(t - reference) for t in later) - phase, 3) if later else None,
@@ -291,7 +313,7 @@ def measure_lumora(argv, shim, server, log_dir, args):
         result = {"program": "lumora", "first_present_ms": round((log.times[0] - started) / 1e6, 1)}
         result.update(running(proc, log, server, args.seconds, args.warmup))
         wid = find_window(server.env, proc.pid)
-        result["stop"] = stop_and_continue(proc, log)
+        result["stop"] = stops(proc, log, args.stops)
         result["hidden"] = hidden(proc, log, server, keyboard, wid, args.hidden_seconds)
         result["paused"] = paused(proc, log, server, keyboard, server.env, wid, args.paused_seconds)
         result.update(escape(proc, keyboard))
@@ -337,7 +359,8 @@ def startups(programs, shim, server, log_dir, runs):
         values.sort()
         quartile = lambda q: values[min(len(values) - 1, int(q * len(values)))]  # noqa: E731
         results.append({"program": name, "startup_ms": round(median(values), 1), "runs": len(values),
-                        "q1_ms": round(quartile(0.25), 1), "q3_ms": round(quartile(0.75), 1)})
+                        "q1_ms": round(quartile(0.25), 1), "q3_ms": round(quartile(0.75), 1),
+                        "min_ms": round(values[0], 1)})
     return results
 
 
@@ -353,7 +376,8 @@ def main():
     ap.add_argument("--warmup", type=float, default=3)
     ap.add_argument("--hidden-seconds", type=float, default=5)
     ap.add_argument("--paused-seconds", type=float, default=5)
-    ap.add_argument("--startup-runs", type=int, default=15)
+    ap.add_argument("--startup-runs", type=int, default=21)
+    ap.add_argument("--stops", type=int, default=3, help="SIGSTOP and SIGCONT this many times")
     args = ap.parse_args()
 
     server = XServer()

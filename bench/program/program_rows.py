@@ -11,7 +11,7 @@ RSS_GOAL = 0.3              # Lumora resident memory / naive peer's
 RATE = 62.5                 # frames/s the 16 ms schedule gives
 RATE_TOLERANCE = 0.05       # frames/s, and the largest drift
 PAUSED_GOAL_MS = 1.0        # Lumora + X server, CPU ms per second, paused and faded
-CATCH_UP_GOAL = 1           # presents within 20 ms of SIGCONT
+CATCH_UP_GOAL = 1           # frames released off the schedule by SIGCONT
 PHASE_GOAL_MS = 1.0         # offset from the phase kept before the stop
 RESUME_GOAL_MS = 16.0       # Space to the first present: within a frame
 STARTUP_GOAL = 1.1          # Lumora exec-to-first-present / the minimal SDL program's
@@ -61,21 +61,30 @@ def pacing_rows(me, peer):
         ["Lumora: drift (second half - first half)", f"{drift:+.3f} frames/s",
          f"goal: none (within +/- {RATE_TOLERANCE}): {verdict(abs(drift) <= RATE_TOLERANCE)}"],
     ]
+    phase = me.get("phase_drift_ms")
+    if phase is not None:
+        rows.append(["Lumora: schedule phase, last 2 s against the first 2 s", f"{phase:+.3f} ms",
+                     f"goal: none (within +/- {PHASE_GOAL_MS} ms): {verdict(abs(phase) <= PHASE_GOAL_MS)}; "
+                     "dropped frames do not move it"])
     if peer:
         rows.append(["Naive SDL peer: frames per second", f"{peer['fps']:.3f}",
                      f"drift {peer['fps_second_half'] - peer['fps_first_half']:+.3f}"])
     stop = me["stop"]
+    released = stop["released"]
     burst = stop["presents_within_20ms"]
-    span = f", {stop['burst_span_ms']} ms apart end to end" if burst > 1 else ""
-    rows.append([f"After SIGSTOP for {stop['stopped_s']:.0f} s and SIGCONT: presents within 20 ms", f"{burst}",
-                 f"goal {CATCH_UP_GOAL}: {verdict(burst == CATCH_UP_GOAL)}; first {stop['first_present_ms']} ms "
-                 f"after SIGCONT{span}"])
+    span = f" ({stop['burst_span_ms']} ms first to last)" if burst > 1 else ""
+    trials = stop.get("trials", [released])
+    rows.append([f"After SIGSTOP for {stop['stopped_s']:.0f} s and SIGCONT: frames released", f"{released}",
+                 f"goal {CATCH_UP_GOAL}: {verdict(released <= CATCH_UP_GOAL)}; worst of {len(trials)} stops "
+                 f"({', '.join(map(str, trials))}); there: {burst} presents within 20 ms{span}, the first "
+                 f"{stop['first_present_ms']} ms after SIGCONT"])
     offset = stop["phase_offset_ms"]
     ok = offset is not None and abs(offset) <= PHASE_GOAL_MS
     rows.append(["  then: phase against the schedule before the stop",
                  "n/a" if offset is None else f"{offset:+.3f} ms",
                  f"goal: the same phase (within +/- {PHASE_GOAL_MS} ms): {verdict(ok)}; "
-                 f"jitter before {stop['phase_jitter_before_ms']} ms; {stop['fps_after']} frames/s after"])
+                 f"jitter before {stop['phase_jitter_before_ms']} ms; {stop['fps_after']} frames/s after; "
+                 f"all stops: {', '.join(f'{o:+.2f}' for o in stop.get('phase_offsets_ms', []) if o is not None)}"])
     return rows
 
 
@@ -120,9 +129,11 @@ def startup_rows(mine, floor):
     return [
         ["Start-up: exec to the window shown, Lumora", f"{mine['startup_ms']:.1f} ms",
          f"{ratio:.2f}x the floor (goal <= {STARTUP_GOAL}: {verdict(ratio <= STARTUP_GOAL)}); "
-         f"quartiles {mine['q1_ms']}-{mine['q3_ms']}"],
+         f"quartiles {mine['q1_ms']}-{mine['q3_ms']}; fastest {mine['min_ms']} "
+         f"({mine['min_ms'] / floor['min_ms']:.2f}x the floor's)"],
         ["Start-up: minimal SDL window, presented once", f"{floor['startup_ms']:.1f} ms",
-         f"floor; median of {floor['runs']} starts, quartiles {floor['q1_ms']}-{floor['q3_ms']}"],
+         f"floor; median of {floor['runs']} starts each, taking turns; quartiles {floor['q1_ms']}-{floor['q3_ms']}; "
+         f"fastest {floor['min_ms']}"],
     ]
 
 

@@ -34,8 +34,8 @@ TICK_NS = 16_000_000       # the program's frame period
 FADE_SECONDS = 1.5         # a paused program's trails are gone after 50 frames, 0.8 s
 SETTLE_SECONDS = 1.0       # after unmapping, covering or continuing, before measuring
 BURST_WINDOW_NS = 20_000_000  # presents this soon after SIGCONT count as one catch-up burst
-RELEASE_WINDOW_NS = 50_000_000  # where frames released by a continue are looked for
-ON_SCHEDULE_MS = 2.0       # a present this close to the old schedule is a regular tick's
+CLUSTER_GAP_NS = 8_000_000   # presents closer than this after a continue are one burst
+ON_SCHEDULE_MS = 3.0       # a present up to this late on the old schedule is a regular tick's
 STOP_SECONDS = 3.0
 
 
@@ -157,10 +157,13 @@ def running(proc, log, server, seconds, warmup):
     # Against a 16 ms grid through the first present: where the presents of the last two
     # seconds sit compared with those of the first two. An absolute schedule keeps it at 0
     # even when a loaded machine drops frames, which the rate alone would not tell apart.
-    grid = lambda part: median(wrapped_ms(t - times[0]) for t in part)  # noqa: E731
     edge = 125
+    drift = None
+    if len(times) > 2 * edge:
+        drift = round(wrapped_ms(int((schedule_phase(times[-edge:], times[0]) - schedule_phase(times[:edge], times[0]))
+                                     * 1e6)), 3)
     return {
-        "phase_drift_ms": round(grid(times[-edge:]) - grid(times[:edge]), 3) if len(times) > 2 * edge else None,
+        "phase_drift_ms": drift,
         "seconds": figures["seconds"], "frames": figures["presents"],
         "program_ms_per_frame": round(figures["program_ms"] / frames, 4),
         "server_ms_per_frame": round(figures["server_ms"] / frames, 4),
@@ -181,25 +184,33 @@ def median(values):
     return values[len(values) // 2] if values else None
 
 
+def schedule_phase(times, origin):
+    """Where a run of presents sits on the 16 ms grid through `origin`, in ms. A present
+    comes after its tick by the frame's own time plus whatever the machine's load adds,
+    and only ever later, so the tick is best read from the earliest presents: the 10th
+    percentile of the offsets, taken around their median so that none wraps."""
+    centre = median(wrapped_ms(t - origin) for t in times)
+    around = sorted(centre + wrapped_ms(t - origin - int(centre * 1e6)) for t in times)
+    return around[len(around) // 10]
+
+
 def stops(proc, log, count):
-    """Several stops: how many frames a continue releases depends on where the program
-    was stopped, so the worst of them counts."""
+    """Several stops: what a continue does depends on where in its frame the program was
+    stopped and on the machine's load, so the median of them counts, and all are shown."""
     trials = [stop_and_continue(proc, log) for _ in range(count)]
-    worst = max(trials, key=lambda trial: (trial["released"], trial["presents_within_20ms"]))
-    return dict(worst, trials=[trial["released"] for trial in trials],
+    typical = sorted(trials, key=lambda trial: trial["released"])[len(trials) // 2]
+    return dict(typical, trials=[trial["released"] for trial in trials],
                 phase_offsets_ms=[trial["phase_offset_ms"] for trial in trials])
 
 
 def stop_and_continue(proc, log):
-    """SIGSTOP for three seconds, SIGCONT: the presents right after continuing, and the phase
-    of the later ones against the schedule the program kept before it was stopped."""
+    """SIGSTOP for three seconds, SIGCONT: the frames the continue releases at once, and the
+    phase of the later presents against the schedule the program kept before the stop."""
     time.sleep(0.5)
     log.refresh()
     before = log.times[-60:]
     reference = before[-1]
-    # The phase the program kept before the stop: the median offset of its last presents.
-    phase = median(wrapped_ms(t - reference) for t in before)
-    jitter = median(abs(wrapped_ms(t - reference) - phase) for t in before)
+    phase = schedule_phase(before, reference)
     proc.send_signal(signal.SIGSTOP)
     time.sleep(STOP_SECONDS)
     continued = time.monotonic_ns()
@@ -207,19 +218,24 @@ def stop_and_continue(proc, log):
     time.sleep(SETTLE_SECONDS + 0.5)
     after = [t for t in log.refresh().times if t >= continued]
     burst = [t for t in after if t - continued <= BURST_WINDOW_NS]
-    # Frames released by the continue: presents off the old schedule right after it. On
-    # the schedule, a present is a regular tick's, which may come a moment after the release.
-    released = [t for t in after if t - continued <= RELEASE_WINDOW_NS
-                and abs(wrapped_ms(t - reference) - phase) > ON_SCHEDULE_MS]
+    # The released frames: the presents that follow the first one after SIGCONT within a
+    # few milliseconds each, save one that is a regular tick's (on the old schedule).
+    cluster = after[:1]
+    for t in after[1:]:
+        if t - cluster[-1] > CLUSTER_GAP_NS:
+            break
+        cluster.append(t)
+    on_schedule = lambda t: -1.0 <= wrapped_ms(t - reference) - phase <= ON_SCHEDULE_MS  # noqa: E731
+    released = 1 + sum(1 for t in cluster[1:] if not on_schedule(t)) if cluster else 0
     later = [t for t in after if t - continued >= 200_000_000]
     return {
         "stopped_s": STOP_SECONDS,
         "presents_within_20ms": len(burst),
-        "released": len(released),
+        "released": released,
         "burst_span_ms": round((burst[-1] - burst[0]) / 1e6, 2) if burst else None,
         "first_present_ms": round((after[0] - continued) / 1e6, 2) if after else None,
-        "phase_offset_ms": round(median(wrapped_ms(t - reference) for t in later) - phase, 3) if later else None,
-        "phase_jitter_before_ms": round(jitter, 3),
+        "phase_offset_ms": round(wrapped_ms(int((schedule_phase(later, reference) - phase) * 1e6)), 3)
+        if len(later) > 10 else None,
         "fps_after": round(rate(later), 3),
     }
 

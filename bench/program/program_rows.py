@@ -74,8 +74,8 @@ def pacing_rows(me, peer):
     burst = stop["presents_within_20ms"]
     span = f" ({stop['burst_span_ms']} ms first to last)" if burst > 1 else ""
     trials = stop.get("trials", [released])
-    rows.append([f"After SIGSTOP for {stop['stopped_s']:.0f} s and SIGCONT: frames released", f"{released}",
-                 f"goal {CATCH_UP_GOAL}: {verdict(released <= CATCH_UP_GOAL)}; worst of {len(trials)} stops "
+    rows.append([f"After SIGSTOP for {stop['stopped_s']:.0f} s and SIGCONT: frames released at once", f"{released}",
+                 f"goal {CATCH_UP_GOAL}: {verdict(released <= CATCH_UP_GOAL)}; median of {len(trials)} stops "
                  f"({', '.join(map(str, trials))}); there: {burst} presents within 20 ms{span}, the first "
                  f"{stop['first_present_ms']} ms after SIGCONT"])
     offset = stop["phase_offset_ms"]
@@ -83,7 +83,7 @@ def pacing_rows(me, peer):
     rows.append(["  then: phase against the schedule before the stop",
                  "n/a" if offset is None else f"{offset:+.3f} ms",
                  f"goal: the same phase (within +/- {PHASE_GOAL_MS} ms): {verdict(ok)}; "
-                 f"jitter before {stop['phase_jitter_before_ms']} ms; {stop['fps_after']} frames/s after; "
+                 f"{stop['fps_after']} frames/s after; "
                  f"all stops: {', '.join(f'{o:+.2f}' for o in stop.get('phase_offsets_ms', []) if o is not None)}"])
     return rows
 

@@ -33,7 +33,7 @@ except ImportError:
 TICK_NS = 16_000_000       # the program's frame period
 FADE_SECONDS = 1.5         # a paused program's trails are gone after 50 frames, 0.8 s
 SETTLE_SECONDS = 1.0       # after unmapping, covering or continuing, before measuring
-BURST_WINDOW_NS = 20_000_000  # presents this soon after SIGCONT count as one catch-up burst
+BURST_WINDOW_NS = 20_000_000  # the presents this soon after SIGCONT are shown beside the released ones
 CLUSTER_GAP_NS = 8_000_000   # presents closer than this after a continue are one burst
 ON_SCHEDULE_MS = 3.0       # a present up to this late on the old schedule is a regular tick's
 STOP_SECONDS = 3.0
@@ -122,8 +122,16 @@ def start(argv, shim, log_path, env):
         os.remove(log_path)
     full_env = dict(env, LD_PRELOAD=shim, LUMORA_TEST_PRESENT_LOG=log_path)
     started = time.monotonic_ns()
-    proc = subprocess.Popen(argv, env=full_env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    # Its messages go to a file beside the log: a pipe nobody reads could fill and stall it.
+    with open(log_path + ".stderr", "wb") as messages:
+        proc = subprocess.Popen(argv, env=full_env, stdout=subprocess.DEVNULL, stderr=messages)
+    proc.messages = log_path + ".stderr"
     return proc, EventLog(log_path), started
+
+
+def messages_of(proc):
+    with open(proc.messages, errors="replace") as f:
+        return f.read()[:300]
 
 
 def wait_for_presents(proc, log, count, timeout):
@@ -196,10 +204,10 @@ def schedule_phase(times, origin):
 
 def stops(proc, log, count):
     """Several stops: what a continue does depends on where in its frame the program was
-    stopped and on the machine's load, so the median of them counts, and all are shown."""
+    stopped, and one burst is one too many, so the worst of them counts; all are shown."""
     trials = [stop_and_continue(proc, log) for _ in range(count)]
-    typical = sorted(trials, key=lambda trial: trial["released"])[len(trials) // 2]
-    return dict(typical, trials=[trial["released"] for trial in trials],
+    worst = max(trials, key=lambda trial: trial["released"])
+    return dict(worst, trials=[trial["released"] for trial in trials],
                 phase_offsets_ms=[trial["phase_offset_ms"] for trial in trials])
 
 
@@ -325,7 +333,7 @@ def measure_lumora(argv, shim, server, log_dir, args):
     proc, log, started = start(argv, shim, os.path.join(log_dir, "lumora.presents"), server.env)
     try:
         if not wait_for_presents(proc, log, 1, 10):
-            raise SystemExit(f"measure: lumora presented nothing: {proc.stderr.read().decode()[:300]}")
+            raise SystemExit(f"measure: lumora presented nothing: {messages_of(proc)}")
         result = {"program": "lumora", "first_present_ms": round((log.times[0] - started) / 1e6, 1)}
         result.update(running(proc, log, server, args.seconds, args.warmup))
         wid = find_window(server.env, proc.pid)
@@ -343,7 +351,7 @@ def measure_peer(name, argv, shim, server, log_dir, args):
     proc, log, started = start(argv, shim, os.path.join(log_dir, f"{name}.presents"), server.env)
     try:
         if not wait_for_presents(proc, log, 1, 10):
-            raise SystemExit(f"measure: {name} presented nothing: {proc.stderr.read().decode()[:300]}")
+            raise SystemExit(f"measure: {name} presented nothing: {messages_of(proc)}")
         result = {"program": name, "first_present_ms": round((log.times[0] - started) / 1e6, 1)}
         result.update(running(proc, log, server, args.peer_seconds, args.warmup))
         result["exit_status"] = end(proc)

@@ -75,7 +75,7 @@ def pacing_rows(me, peer):
     span = f" ({stop['burst_span_ms']} ms first to last)" if burst > 1 else ""
     trials = stop.get("trials", [released])
     rows.append([f"After SIGSTOP for {stop['stopped_s']:.0f} s and SIGCONT: frames released at once", f"{released}",
-                 f"goal {CATCH_UP_GOAL}: {verdict(released <= CATCH_UP_GOAL)}; median of {len(trials)} stops "
+                 f"goal {CATCH_UP_GOAL}: {verdict(released <= CATCH_UP_GOAL)}; worst of {len(trials)} stops "
                  f"({', '.join(map(str, trials))}); there: {burst} presents within 20 ms{span}, the first "
                  f"{stop['first_present_ms']} ms after SIGCONT"])
     offset = stop["phase_offset_ms"]

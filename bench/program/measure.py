@@ -226,15 +226,20 @@ def stop_and_continue(proc, log):
     time.sleep(SETTLE_SECONDS + 0.5)
     after = [t for t in log.refresh().times if t >= continued]
     burst = [t for t in after if t - continued <= BURST_WINDOW_NS]
-    # The released frames: the presents that follow the first one after SIGCONT within a
-    # few milliseconds each, save one that is a regular tick's (on the old schedule).
+    # The released frames: the first present after SIGCONT and those following it less than
+    # half a frame apart, save the ones that are a regular tick's: on the old schedule, for
+    # a tick that was still ahead when the frame before was presented.
     cluster = after[:1]
     for t in after[1:]:
         if t - cluster[-1] > CLUSTER_GAP_NS:
             break
         cluster.append(t)
-    on_schedule = lambda t: -1.0 <= wrapped_ms(t - reference) - phase <= ON_SCHEDULE_MS  # noqa: E731
-    released = 1 + sum(1 for t in cluster[1:] if not on_schedule(t)) if cluster else 0
+
+    def regular(previous, t):
+        late_ms = wrapped_ms(t - reference) - phase
+        return -1.0 <= late_ms <= ON_SCHEDULE_MS and t - late_ms * 1e6 > previous
+
+    released = len(cluster) - sum(1 for previous, t in zip(cluster, cluster[1:]) if regular(previous, t))
     later = [t for t in after if t - continued >= 200_000_000]
     return {
         "stopped_s": STOP_SECONDS,
@@ -245,6 +250,10 @@ def stop_and_continue(proc, log):
         "phase_offset_ms": round(wrapped_ms(int((schedule_phase(later, reference) - phase) * 1e6)), 3)
         if len(later) > 10 else None,
         "fps_after": round(rate(later), 3),
+        # For a closer look: the first presents after SIGCONT, in ms after it and in ms off
+        # the old schedule.
+        "first_presents_ms": [round((t - continued) / 1e6, 2) for t in after[:5]],
+        "off_schedule_ms": [round(wrapped_ms(t - reference) - phase, 2) for t in after[:5]],
     }
 
 

@@ -130,8 +130,11 @@ def start(argv, shim, log_path, env):
 
 
 def messages_of(proc):
+    """What a program that failed said, with its exit status."""
     with open(proc.messages, errors="replace") as f:
-        return f.read()[:300]
+        said = f.read().strip()[:300]
+    status = proc.poll()
+    return f"{said or 'no message'} ({'still running' if status is None else f'exit status {status}'})"
 
 
 def wait_for_presents(proc, log, count, timeout):

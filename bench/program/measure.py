@@ -323,11 +323,12 @@ def paused(proc, log, server, keyboard, env, wid, seconds):
 
 def escape(proc, keyboard):
     pressed = keyboard.tap("Escape")
-    try:
-        status = proc.wait(timeout=5)
-    except subprocess.TimeoutExpired:
+    deadline = time.monotonic() + 5
+    while proc.poll() is None and time.monotonic() < deadline:
+        time.sleep(0.001)  # finer than Popen.wait's own polling, which backs off to 50 ms
+    if proc.returncode is None:
         return {"escape_status": "still running after 5 s"}
-    return {"escape_status": status, "escape_end_ms": round((time.monotonic_ns() - pressed) / 1e6, 1)}
+    return {"escape_status": proc.returncode, "escape_end_ms": round((time.monotonic_ns() - pressed) / 1e6, 1)}
 
 
 def idle_server(server, seconds):

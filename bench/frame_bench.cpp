@@ -1,6 +1,7 @@
 // Benchmarks of one steady-state frame (clear + 306 sprites): the CPU back-end with each
-// kernel, pixman as the library anchor, the double-precision reference; the accuracy of
-// each against that reference; and the animation's own phases without rasterising.
+// kernel, pixman as the library anchor, the double-precision reference, the memory floor
+// (the pixels alone, read and written once per sprite); the accuracy of each against that
+// reference; and the animation's own phases without rasterising.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include "anim/line_point.h"
+#include "bench/memory_floor.h"
 #include "bench/steady_frame.h"
 #include "gfx/backends/cpu.h"
 #include "gfx/backends/null.h"
@@ -22,13 +24,20 @@ namespace {
 
 using gfx::raster::Kernel;
 
-// A CPU back-end with the sprite's texture made, ready to replay the frame.
+// A CPU back-end with the sprite's texture made, ready to replay the frame. Its presenter
+// only notes where the frame lives, so that the cold case can evict it.
 struct CpuRenderer {
   std::unique_ptr<gfx::RenderBackend> backend;
   gfx::Image sprite;
+  const std::uint32_t* framePixels = nullptr;
+  std::size_t frameBytes = 0;
 
   explicit CpuRenderer(Kernel kernel)
-      : backend(gfx::CreateCpuBackendWithKernel(kFrameWidth, kFrameHeight, kernel)),
+      : backend(gfx::CreateCpuBackendWithKernel(kFrameWidth, kFrameHeight, kernel,
+                                                [this](const gfx::CpuFrame& frame) {
+                                                  framePixels = frame.pixels;
+                                                  frameBytes = std::size_t(frame.pitch) * frame.height * 4;
+                                                })),
         sprite(GetSteadyFrame().sprite) {
     if (backend) backend->MakeTexture(sprite);
   }
@@ -77,6 +86,37 @@ void CpuFrame(benchmark::State& state, Kernel kernel) {
     benchmark::ClobberMemory();
   }
   state.counters["sprites"] = static_cast<double>(GetSteadyFrame().quads.size());
+}
+
+// As the program meets it: 16 ms after the last frame, the frame is no longer in any
+// cache. Evicting it is not timed.
+void CpuFrameCold(benchmark::State& state, Kernel kernel) {
+  CpuRenderer renderer(kernel);
+  if (!renderer.backend) return state.SkipWithError("kernel not available on this CPU");
+  renderer.Draw();
+  for (auto _ : state) {
+    state.PauseTiming();
+    EvictFromCaches(renderer.framePixels, renderer.frameBytes);
+    state.ResumeTiming();
+    renderer.Draw();
+    benchmark::ClobberMemory();
+  }
+}
+
+// The floor under any rasteriser: every covered pixel read, added to and written back,
+// once per sprite covering it, with the frame in cache (hot) or evicted before each pass.
+void MemoryFloorBench(benchmark::State& state, bool cold) {
+  MemoryFloor floor(GetSteadyFrame().quads, kFrameWidth, kFrameHeight);
+  for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      floor.EvictFrame();
+      state.ResumeTiming();
+    }
+    floor.AddOnce();
+    benchmark::ClobberMemory();
+  }
+  state.counters["pixels"] = static_cast<double>(floor.TouchedPixels());
 }
 
 void CpuAccuracy(benchmark::State& state, Kernel kernel) {
@@ -143,6 +183,10 @@ void RegisterAll() {
     benchmark::RegisterBenchmark(("cpu_frame/" + name).c_str(), CpuFrame, kernel)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("cpu_accuracy/" + name).c_str(), CpuAccuracy, kernel)->Iterations(1);
   }
+  benchmark::RegisterBenchmark("cpu_frame_cold/best", CpuFrameCold, gfx::raster::BestKernel())
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("memory_floor/hot", MemoryFloorBench, false)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("memory_floor/cold", MemoryFloorBench, true)->Unit(benchmark::kMillisecond);
 #if defined(LUMORA_HAVE_PIXMAN)
   const std::pair<const char*, PixmanArrangement> arrangements[] = {
       {"solid_through_sprite_a8", PixmanArrangement::SolidThroughSpriteMask},

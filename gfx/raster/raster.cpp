@@ -85,6 +85,17 @@ void PairAlphas(Texture& texture) {
   }
 }
 
+// The alpha bytes alone, row by row, for kernels that pick taps out of a row by shuffling.
+void RowAlphas(Texture& texture) {
+  texture.alphaPitch = texture.paddedWidth + kAlphaRowSlack;
+  texture.alphaRows.assign(static_cast<std::size_t>(texture.alphaPitch) * texture.paddedHeight, 0);
+  for (int py = 0; py < texture.paddedHeight; ++py) {
+    for (int px = 0; px < texture.paddedWidth; ++px) {
+      texture.alphaRows[std::size_t(py) * texture.alphaPitch + px] = PaddedTexel(texture, px, py)[3];
+    }
+  }
+}
+
 // Texture-space coordinate of a pixel centre along one axis: 0 at the quad's first
 // edge, `extent` (u1 * texture size) at its second, texel centres at i + 0.5.
 struct AxisMap {
@@ -204,8 +215,8 @@ void ForEachTap(const AxisMap& map, int first, int count, int size, int weightBi
 
 int RoundUpToBlock(int count) { return (count + kBlock - 1) / kBlock * kBlock; }
 
-// Per slot, the alpha pair a column samples and its weights; padding slots sample the
-// zero pair.
+// Per slot, the alpha pair a column samples and its weights; padding slots weigh the
+// last column's pair with 0, which keeps every block's taps close together.
 void PrepareColumns(const Texture& texture, const SpriteQuad& quad, const PixelRect& rect, Scratch& scratch,
                     FastJob& job) {
   job.columns = rect.right - rect.left;
@@ -218,8 +229,8 @@ void PrepareColumns(const Texture& texture, const SpriteQuad& quad, const PixelR
     scratch.columnWeight[k] = std::uint32_t(kColumnWeightOne - tap.weight) | std::uint32_t(tap.weight) << 16;
   });
   for (int k = job.columns; k < job.slots; ++k) {
-    scratch.columnPair[k] = texture.width + 1;  // the zero pair
-    scratch.columnWeight[k] = kColumnWeightOne;
+    scratch.columnPair[k] = scratch.columnPair[job.columns - 1];
+    scratch.columnWeight[k] = 0;
   }
   job.columnPair = scratch.columnPair.data();
   job.columnWeight = scratch.columnWeight.data();
@@ -247,6 +258,8 @@ void PrepareRows(const Texture& texture, const SpriteQuad& quad, const PixelRect
   job.rowWeight = scratch.rowWeight.data();
   job.pairs = texture.alphaPairs.data() + static_cast<std::size_t>(firstTexel) * texture.pairPitch;
   job.pairPitch = texture.pairPitch;
+  job.alphas = texture.alphaRows.data() + static_cast<std::size_t>(firstTexel) * texture.alphaPitch;
+  job.alphaPitch = texture.alphaPitch;
   job.h = scratch.h.data();
 }
 
@@ -317,6 +330,7 @@ bool BuildTexture(const Image& image, Texture& texture) {
   CopyPaddedTexels(image, texture);
   FindSingleColour(texture);
   PairAlphas(texture);
+  RowAlphas(texture);
   return true;
 }
 

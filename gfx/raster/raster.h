@@ -34,10 +34,15 @@ struct Texture {
   bool singleColour = false;
   std::uint8_t red = 0, green = 0, blue = 0;
   // Per padded row, entry p (0 <= p <= width) holds the alpha pair of texels p and p + 1
-  // as alpha(p) | alpha(p + 1) << 16; entry width + 1 is a zero pair for padding.
+  // as alpha(p) | alpha(p + 1) << 16; entry width + 1 is zero.
   int pairPitch = 0;  // paddedWidth
   std::vector<std::uint32_t> alphaPairs;
+  // Per padded row, the alpha bytes of its paddedWidth texels and zeros after them, so
+  // that 16 bytes may be read from any texel of the row.
+  int alphaPitch = 0;  // paddedWidth + kAlphaRowSlack
+  std::vector<std::uint8_t> alphaRows;
 };
+inline constexpr int kAlphaRowSlack = 16;
 
 // Builds the rasteriser's texture from an image's kept pixels; false if the image has
 // none or is too large.
@@ -63,7 +68,8 @@ struct Frame {
 inline constexpr int kRowSlack = 16;
 
 // One sprite prepared for a fast kernel. Columns are in frame order; `slots` is the
-// column count rounded up to 16, the padding slots sampling a zero pair.
+// column count rounded up to 16, the padding slots weighing both taps of the last
+// column's pair with 0.
 struct FastJob {
   std::uint32_t* firstPixel = nullptr;  // the covered rectangle's top-left pixel
   int pitch = 0;
@@ -74,6 +80,8 @@ struct FastJob {
   const std::int16_t* rowWeight = nullptr;      // per row: weight of the lower tap
   const std::uint32_t* pairs = nullptr;         // alpha pairs of the first texel row used
   int pairPitch = 0;
+  const std::uint8_t* alphas = nullptr;         // alpha bytes of the first texel row used
+  int alphaPitch = 0;
   int texelRows = 0;           // texel rows used, hence rows of the h-table
   std::int16_t* h = nullptr;   // scratch: texelRows x slots horizontally interpolated alphas
   // Per channel: (alpha * 64) * mul / 65536 is the contribution in levels * 64.

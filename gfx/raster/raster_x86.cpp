@@ -6,6 +6,8 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+
 namespace gfx::raster {
 namespace {
 
@@ -53,24 +55,62 @@ __attribute__((target("sse2"))) inline void AddEightSse2(const std::int16_t* h0,
   _mm_storeu_si128(out + 1, _mm_adds_epu8(_mm_loadu_si128(out + 1), _mm_unpackhi_epi16(bg, r0)));
 }
 
-// Builds the h-table with AVX2 gathers; packing 8 + 8 results keeps frame order
-// because packs works within 128-bit lanes and the pixel step undoes it the same way.
-__attribute__((target("avx2"))) void BuildHAvx2(const FastJob& job) {
+// One block of 16 h-table columns from two vectors of alpha pairs: the weighted sum,
+// rounded. Packing 8 + 8 results keeps frame order because packs works within 128-bit
+// lanes and the pixel step undoes it the same way.
+__attribute__((target("avx2"))) inline __m256i InterpolateBlockAvx2(__m256i p0, __m256i p1, __m256i w0,
+                                                                    __m256i w1) {
   const __m256i round = _mm256_set1_epi32(kHRound);
-  for (int t = 0; t < job.texelRows; ++t) {
-    const int* pairs = reinterpret_cast<const int*>(job.pairs + static_cast<std::size_t>(t) * job.pairPitch);
-    std::int16_t* h = job.h + static_cast<std::size_t>(t) * job.slots;
-    for (int s = 0; s < job.slots; s += 16) {
-      const __m256i i0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.columnPair + s));
-      const __m256i i1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.columnPair + s + 8));
-      const __m256i w0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.columnWeight + s));
-      const __m256i w1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.columnWeight + s + 8));
-      const __m256i p0 = _mm256_i32gather_epi32(pairs, i0, 4);
-      const __m256i p1 = _mm256_i32gather_epi32(pairs, i1, 4);
-      const __m256i v0 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(p0, w0), round), kHShift);
-      const __m256i v1 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(p1, w1), round), kHShift);
-      // Lanes: [v0 0..3, v1 0..3 | v0 4..7, v1 4..7]; see AddSixteenAvx2.
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(h + s), _mm256_packs_epi32(v0, v1));
+  const __m256i v0 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(p0, w0), round), kHShift);
+  const __m256i v1 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(p1, w1), round), kHShift);
+  // Lanes: [v0 0..3, v1 0..3 | v0 4..7, v1 4..7]; see AddSixteenAvx2.
+  return _mm256_packs_epi32(v0, v1);
+}
+
+// The byte shuffle that turns 16 alpha bytes starting at texel `base` into the alpha
+// pairs of eight columns: per column, its left tap's byte and the next one, each
+// widened to 16 bits.
+__attribute__((target("avx2"))) inline __m256i PairShuffleAvx2(__m256i padded, __m256i base) {
+  constexpr int kWidenBoth = static_cast<int>(0x80018000u);  // zero high bytes; + 1 for the right tap
+  const __m256i relative = _mm256_sub_epi32(padded, base);
+  return _mm256_add_epi32(_mm256_add_epi32(relative, _mm256_slli_epi32(relative, 16)), _mm256_set1_epi32(kWidenBoth));
+}
+
+// Whether every left tap lies within 0..14 of `base`, so that both taps are among the
+// 16 bytes from it: true for any sprite drawn at its texture's size or larger.
+__attribute__((target("avx2"))) inline bool TapsNearAvx2(__m256i padded0, __m256i padded1, __m256i base) {
+  const __m256i limit = _mm256_set1_epi32(14);
+  const __m256i r0 = _mm256_sub_epi32(padded0, base), r1 = _mm256_sub_epi32(padded1, base);
+  const __m256i inside = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(r0, limit), r0),
+                                          _mm256_cmpeq_epi32(_mm256_min_epu32(r1, limit), r1));
+  return _mm256_movemask_epi8(inside) == -1;
+}
+
+// Builds the h-table with AVX2, block by block: where a block's taps lie within 16
+// texels, each texel row is one 16-byte load and two byte shuffles; elsewhere gathers.
+__attribute__((target("avx2"))) void BuildHAvx2(const FastJob& job) {
+  for (int s = 0; s < job.slots; s += 16) {
+    const __m256i i0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.columnPair + s));
+    const __m256i i1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.columnPair + s + 8));
+    const __m256i w0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.columnWeight + s));
+    const __m256i w1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.columnWeight + s + 8));
+    std::int16_t* h = job.h + s;
+    const int first = std::min(job.columnPair[s], job.columnPair[s + 15]);
+    const __m256i base = _mm256_set1_epi32(first);
+    if (TapsNearAvx2(i0, i1, base)) {
+      const __m256i shuffle0 = PairShuffleAvx2(i0, base), shuffle1 = PairShuffleAvx2(i1, base);
+      const std::uint8_t* row = job.alphas + first;
+      for (int t = 0; t < job.texelRows; ++t, row += job.alphaPitch, h += job.slots) {
+        const __m256i bytes = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)));
+        const __m256i p0 = _mm256_shuffle_epi8(bytes, shuffle0), p1 = _mm256_shuffle_epi8(bytes, shuffle1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(h), InterpolateBlockAvx2(p0, p1, w0, w1));
+      }
+    } else {
+      const int* pairs = reinterpret_cast<const int*>(job.pairs);
+      for (int t = 0; t < job.texelRows; ++t, pairs += job.pairPitch, h += job.slots) {
+        const __m256i p0 = _mm256_i32gather_epi32(pairs, i0, 4), p1 = _mm256_i32gather_epi32(pairs, i1, 4);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(h), InterpolateBlockAvx2(p0, p1, w0, w1));
+      }
     }
   }
 }

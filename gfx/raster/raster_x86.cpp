@@ -63,7 +63,7 @@ __attribute__((target("avx2"))) inline __m256i InterpolateBlockAvx2(__m256i p0, 
   const __m256i round = _mm256_set1_epi32(kHRound);
   const __m256i v0 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(p0, w0), round), kHShift);
   const __m256i v1 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(p1, w1), round), kHShift);
-  // Lanes: [v0 0..3, v1 0..3 | v0 4..7, v1 4..7]; see AddSixteenAvx2.
+  // Lanes: [v0 0..3, v1 0..3 | v0 4..7, v1 4..7]; see ContributionsAvx2.
   return _mm256_packs_epi32(v0, v1);
 }
 
@@ -115,26 +115,33 @@ __attribute__((target("avx2"))) void BuildHAvx2(const FastJob& job) {
   }
 }
 
-// Adds 16 pixels. The h-table holds columns in the lane order BuildHAvx2 leaves, and the
-// in-lane packs and unpacks below bring them back to frame order.
-__attribute__((target("avx2"))) inline void AddSixteenAvx2(const std::int16_t* h0, const std::int16_t* h1,
-                                                           __m256i weight, __m256i mulB, __m256i mulG,
-                                                           __m256i mulR, std::uint32_t* pixels) {
+// The contributions of 16 pixels as two vectors of eight XRGB pixels, in frame order:
+// vertical interpolation, three channel products. The h-table holds columns in the lane
+// order BuildHAvx2 leaves, and the in-lane unpacks bring them back to frame order. Every
+// contribution is at most 255, so green can be moved into the high byte beside blue.
+struct SixteenAvx2 {
+  __m256i first, second;
+};
+__attribute__((target("avx2"))) inline SixteenAvx2 ContributionsAvx2(const std::int16_t* h0, const std::int16_t* h1,
+                                                                     __m256i weight, __m256i mulB, __m256i mulG,
+                                                                     __m256i mulR) {
   const __m256i top = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h0));
   const __m256i bottom = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h1));
   const __m256i delta = _mm256_sub_epi16(bottom, top);
   const __m256i alpha = _mm256_add_epi16(top, _mm256_mulhi_epi16(_mm256_add_epi16(delta, delta), weight));
   const __m256i round = _mm256_set1_epi16(kOutRound);
   const __m256i b = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(alpha, mulB), round), 6);
-  const __m256i g = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(alpha, mulG), round), 6);
+  // (x + 32) >> 6 << 8 as ((x + 32) << 2) with the low byte cleared; x + 32 < 2^14.
+  const __m256i g = _mm256_and_si256(_mm256_slli_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(alpha, mulG), round), 2),
+                                     _mm256_set1_epi16(static_cast<short>(0xff00)));
   const __m256i r = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(alpha, mulR), round), 6);
-  const __m256i br = _mm256_packus_epi16(b, r);
-  const __m256i g0 = _mm256_packus_epi16(g, _mm256_setzero_si256());
-  const __m256i bg = _mm256_unpacklo_epi8(br, g0);
-  const __m256i r0 = _mm256_unpackhi_epi8(br, g0);
-  __m256i* out = reinterpret_cast<__m256i*>(pixels);
-  _mm256_storeu_si256(out, _mm256_adds_epu8(_mm256_loadu_si256(out), _mm256_unpacklo_epi16(bg, r0)));
-  _mm256_storeu_si256(out + 1, _mm256_adds_epu8(_mm256_loadu_si256(out + 1), _mm256_unpackhi_epi16(bg, r0)));
+  const __m256i bg = _mm256_or_si256(b, g);
+  return {_mm256_unpacklo_epi16(bg, r), _mm256_unpackhi_epi16(bg, r)};
+}
+
+__attribute__((target("avx2"))) inline void AddSaturatingAvx2(std::uint32_t* pixels, __m256i add) {
+  __m256i* at = reinterpret_cast<__m256i*>(pixels);
+  _mm256_storeu_si256(at, _mm256_adds_epu8(_mm256_loadu_si256(at), add));
 }
 
 }  // namespace
@@ -163,7 +170,14 @@ __attribute__((target("avx2"))) void FastAddAvx2(const FastJob& job) {
     const std::int16_t* h1 = h0 + job.slots;
     const __m256i weight = _mm256_set1_epi16(job.rowWeight[j]);
     std::uint32_t* pixels = job.firstPixel + static_cast<std::ptrdiff_t>(j) * job.pitch;
-    for (int s = 0; s < job.columns; s += 16) AddSixteenAvx2(h0 + s, h1 + s, weight, mulB, mulG, mulR, pixels + s);
+    int s = 0;
+    for (; s + 8 < job.columns; s += 16) {
+      const SixteenAvx2 add = ContributionsAvx2(h0 + s, h1 + s, weight, mulB, mulG, mulR);
+      AddSaturatingAvx2(pixels + s, add.first);
+      AddSaturatingAvx2(pixels + s + 8, add.second);
+    }
+    // Eight columns or fewer left: the pixels past them are not read or written.
+    if (s < job.columns) AddSaturatingAvx2(pixels + s, ContributionsAvx2(h0 + s, h1 + s, weight, mulB, mulG, mulR).first);
   }
 }
 

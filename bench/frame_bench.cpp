@@ -103,6 +103,22 @@ void CpuFrameCold(benchmark::State& state, Kernel kernel) {
   }
 }
 
+// Paused and faded: nothing was drawn last frame and nothing is now, so clearing and
+// presenting have nothing to do.
+void CpuIdleFrame(benchmark::State& state) {
+  CpuRenderer renderer(gfx::raster::BestKernel());
+  renderer.Draw();
+  for (int frame = 0; frame < 2; ++frame) {  // the last sprites cleared and presented
+    renderer.backend->Clear(0, 0, 0);
+    renderer.backend->Present();
+  }
+  for (auto _ : state) {
+    renderer.backend->Clear(0, 0, 0);
+    renderer.backend->Present();
+    benchmark::ClobberMemory();
+  }
+}
+
 // The floor under any rasteriser: every covered pixel read, added to and written back,
 // once per sprite covering it, with the frame in cache (hot) or evicted before each pass.
 void MemoryFloorBench(benchmark::State& state, bool cold) {
@@ -185,6 +201,7 @@ void RegisterAll() {
   }
   benchmark::RegisterBenchmark("cpu_frame_cold/best", CpuFrameCold, gfx::raster::BestKernel())
       ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("cpu_idle_frame", CpuIdleFrame)->Unit(benchmark::kNanosecond);
   benchmark::RegisterBenchmark("memory_floor/hot", MemoryFloorBench, false)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("memory_floor/cold", MemoryFloorBench, true)->Unit(benchmark::kMillisecond);
 #if defined(LUMORA_HAVE_PIXMAN)

@@ -28,17 +28,29 @@ class TileMap {
     for (int ty = rect.top / kTileSize; ty <= (rect.bottom - 1) / kTileSize; ++ty) {
       for (int tx = rect.left / kTileSize; tx <= (rect.right - 1) / kTileSize; ++tx) marks_[Index(tx, ty)] = true;
     }
+    empty_ = false;
   }
-  void MarkAll() { std::fill(marks_.begin(), marks_.end(), true); }
-  void Reset() { std::fill(marks_.begin(), marks_.end(), false); }
+  void MarkAll() {
+    std::fill(marks_.begin(), marks_.end(), true);
+    empty_ = false;
+  }
+  // An empty map stays untouched: a paused, faded frame costs no pass over the tiles.
+  void Reset() {
+    if (empty_) return;
+    std::fill(marks_.begin(), marks_.end(), false);
+    empty_ = true;
+  }
   void MarkUnion(const TileMap& other) {
+    if (other.empty_) return;
     for (std::size_t i = 0; i < marks_.size(); ++i) marks_[i] = marks_[i] || other.marks_[i];
+    empty_ = false;
   }
 
   // Calls fn(rect) for pixel rectangles covering every marked tile: runs along each
   // tile row, merged downwards while the run below spans the same columns.
   template <typename Fn>
   void ForEachRect(Fn fn) const {
+    if (empty_) return;
     runs_.clear();  // in tiles
     for (int ty = 0; ty < rows_; ++ty) {
       for (int tx = 0; tx < columns_;) {
@@ -73,6 +85,7 @@ class TileMap {
 
   int width_, height_, columns_, rows_;
   std::vector<bool> marks_;
+  bool empty_ = true;  // no tile marked
   mutable std::vector<Rect> runs_;  // ForEachRect's working list, kept to spare allocations
 };
 
@@ -143,6 +156,7 @@ class CpuBackend final : public RenderBackend {
 
   void Present() override {
     if (presenter_) {
+      // Called even when nothing changed: the presenter may have a new surface to fill.
       rects_.clear();
       changed_.ForEachRect([&](const Rect& rect) { rects_.push_back(rect); });
       presenter_(CpuFrame{pixels_.data(), width_, height_, width_, rects_});

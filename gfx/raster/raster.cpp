@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace gfx::raster {
 namespace {
@@ -210,7 +209,14 @@ void ForEachTap(const AxisMap& map, int first, int count, int size, int weightBi
   constexpr double kFraction = 4294967296.0;  // 2^32
   std::int64_t position = static_cast<std::int64_t>(std::floor(start * kFraction));
   const auto step = static_cast<std::int64_t>(std::floor(increment * kFraction + 0.5));
-  for (int k = 0; k < count; ++k, position += step) fn(k, TapFromFixed(position >> 32, size, weightBits));
+  // Within the bounds above the whole part fits 32 bits, and the clamping is branch-free.
+  const std::int32_t fractionMask = (1 << weightBits) - 1;
+  for (int k = 0; k < count; ++k, position += step) {
+    const auto fixed = static_cast<std::int32_t>(position >> 32);
+    const std::int32_t padded = (fixed >> weightBits) + 1;
+    const std::int32_t clamped = std::clamp(padded, 0, size);
+    fn(k, Tap{clamped, clamped == padded ? (fixed & fractionMask) : 0});
+  }
 }
 
 int RoundUpToBlock(int count) { return (count + kBlock - 1) / kBlock * kBlock; }
@@ -224,9 +230,11 @@ void PrepareColumns(const Texture& texture, const SpriteQuad& quad, const PixelR
   scratch.columnPair.resize(job.slots);
   scratch.columnWeight.resize(job.slots);
   const AxisMap mapX = MakeAxisMap(quad.x0, quad.x1, quad.u1, texture.width);
+  std::int32_t* columnPair = scratch.columnPair.data();
+  std::uint32_t* columnWeight = scratch.columnWeight.data();
   ForEachTap(mapX, rect.left, job.columns, texture.width, kColumnWeightBits, [&](int k, Tap tap) {
-    scratch.columnPair[k] = tap.padded;
-    scratch.columnWeight[k] = std::uint32_t(kColumnWeightOne - tap.weight) | std::uint32_t(tap.weight) << 16;
+    columnPair[k] = tap.padded;
+    columnWeight[k] = std::uint32_t(kColumnWeightOne - tap.weight) | std::uint32_t(tap.weight) << 16;
   });
   for (int k = job.columns; k < job.slots; ++k) {
     scratch.columnPair[k] = scratch.columnPair[job.columns - 1];
@@ -244,14 +252,15 @@ void PrepareRows(const Texture& texture, const SpriteQuad& quad, const PixelRect
   scratch.rowTexel.resize(job.rows);
   scratch.rowWeight.resize(job.rows);
   const AxisMap mapY = MakeAxisMap(quad.y0, quad.y1, quad.v1, texture.height);
-  int firstTexel = std::numeric_limits<int>::max(), lastTexel = 0;
+  std::int32_t* rowTexel = scratch.rowTexel.data();
+  std::int16_t* rowWeight = scratch.rowWeight.data();
   ForEachTap(mapY, rect.top, job.rows, texture.height, kRowWeightBits, [&](int j, Tap tap) {
-    scratch.rowTexel[j] = tap.padded;
-    scratch.rowWeight[j] = static_cast<std::int16_t>(tap.weight);
-    firstTexel = std::min(firstTexel, tap.padded);
-    lastTexel = std::max(lastTexel, tap.padded);
+    rowTexel[j] = tap.padded;
+    rowWeight[j] = static_cast<std::int16_t>(tap.weight);
   });
-  for (int j = 0; j < job.rows; ++j) scratch.rowTexel[j] -= firstTexel;
+  const auto [first, last] = std::minmax_element(rowTexel, rowTexel + job.rows);
+  const int firstTexel = *first, lastTexel = *last;
+  for (int j = 0; j < job.rows; ++j) rowTexel[j] -= firstTexel;
   job.texelRows = lastTexel - firstTexel + 2;
   scratch.h.resize(static_cast<std::size_t>(job.texelRows) * job.slots);
   job.rowTexel = scratch.rowTexel.data();

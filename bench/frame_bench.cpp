@@ -194,6 +194,7 @@ void RegisterAll() {
   const std::pair<std::string, Kernel> kernels[] = {{"scalar", Kernel::Scalar},
                                                     {"sse2", Kernel::Sse2},
                                                     {"avx2", Kernel::Avx2},
+                                                    {"avx512", Kernel::Avx512},
                                                     {"best", gfx::raster::BestKernel()}};
   for (const auto& [name, kernel] : kernels) {
     benchmark::RegisterBenchmark(("cpu_frame/" + name).c_str(), CpuFrame, kernel)->Unit(benchmark::kMillisecond);

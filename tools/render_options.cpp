@@ -48,10 +48,10 @@ std::uint64_t RequireDecimal(std::string_view option, std::string_view text) {
 gfx::raster::Kernel ParseKernel(std::string_view text) {
   using gfx::raster::Kernel;
   if (text == "best") return gfx::raster::BestKernel();
-  for (const Kernel kernel : {Kernel::Scalar, Kernel::Sse2, Kernel::Avx2}) {
+  for (const Kernel kernel : {Kernel::Scalar, Kernel::Sse2, Kernel::Avx2, Kernel::Avx512}) {
     if (text == gfx::raster::KernelName(kernel)) return kernel;
   }
-  throw UsageError("--kernel: " + Quoted(text) + " is not one of best, scalar, sse2, avx2");
+  throw UsageError("--kernel: " + Quoted(text) + " is not one of best, scalar, sse2, avx2, avx512");
 }
 
 std::uint32_t ParseSeed(std::string_view text) {
@@ -313,7 +313,8 @@ with the same seed and the same Space presses, and writes what is asked for.
   --counts FILE     CSV frame,drawn,live: points drawn in each frame and left
                     after it; - for stdout
   --kernel NAME     the rasteriser's kernel: best (default: the fastest this
-                    processor runs), avx2, sse2 or scalar; all draw the same
+                    processor runs), avx512, avx2, sse2 or scalar; all draw
+                    the same pixels
   -h, --help        this text
   --version         the version
 

@@ -288,6 +288,7 @@ bool PrepareFastJob(const Frame& frame, const Texture& texture, const SpriteQuad
 
 void RunFastKernel(Kernel kernel, const FastJob& job) {
 #if defined(LUMORA_RASTER_X86)
+  if (kernel == Kernel::Avx512) return FastAddAvx512(job);
   if (kernel == Kernel::Avx2) return FastAddAvx2(job);
   if (kernel == Kernel::Sse2) return FastAddSse2(job);
 #endif
@@ -306,6 +307,8 @@ bool KernelAvailable(Kernel kernel) {
       return __builtin_cpu_supports("sse2");
     case Kernel::Avx2:
       return __builtin_cpu_supports("avx2");
+    case Kernel::Avx512:
+      return __builtin_cpu_supports("avx512bw");
 #endif
     default:
       return false;
@@ -313,6 +316,7 @@ bool KernelAvailable(Kernel kernel) {
 }
 
 Kernel BestKernel() {
+  if (KernelAvailable(Kernel::Avx512)) return Kernel::Avx512;
   if (KernelAvailable(Kernel::Avx2)) return Kernel::Avx2;
   if (KernelAvailable(Kernel::Sse2)) return Kernel::Sse2;
   return Kernel::Scalar;
@@ -326,6 +330,8 @@ const char* KernelName(Kernel kernel) {
       return "sse2";
     case Kernel::Avx2:
       return "avx2";
+    case Kernel::Avx512:
+      return "avx512";
   }
   return "?";
 }

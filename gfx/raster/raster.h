@@ -108,6 +108,7 @@ void FastAddScalar(const FastJob& job);
 #define LUMORA_RASTER_X86 1
 void FastAddSse2(const FastJob& job);
 void FastAddAvx2(const FastJob& job);
+void FastAddAvx512(const FastJob& job);
 #endif
 
 }  // namespace gfx::raster

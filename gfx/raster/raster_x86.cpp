@@ -1,5 +1,6 @@
-// The fast sprite kernels for x86: SSE2 (8 pixels a step) and AVX2 (16 pixels a step),
-// chosen at run time. Both compute exactly what FastAddScalar computes.
+// The fast sprite kernels for x86: SSE2 (8 pixels a step), AVX2 (16 pixels a step) and
+// AVX-512 (32 pixels a step), chosen at run time. All compute exactly what FastAddScalar
+// computes.
 #include "gfx/raster/raster.h"
 
 #if defined(LUMORA_RASTER_X86)
@@ -144,6 +145,40 @@ __attribute__((target("avx2"))) inline void AddSaturatingAvx2(std::uint32_t* pix
   _mm256_storeu_si256(at, _mm256_adds_epu8(_mm256_loadu_si256(at), add));
 }
 
+// The AVX2 step for the last 16 columns or fewer of a row.
+__attribute__((target("avx2"))) inline void AddLastColumnsAvx2(const std::int16_t* h0, const std::int16_t* h1,
+                                                               __m256i weight, __m256i mulB, __m256i mulG,
+                                                               __m256i mulR, std::uint32_t* pixels, int left) {
+  const SixteenAvx2 add = ContributionsAvx2(h0, h1, weight, mulB, mulG, mulR);
+  AddSaturatingAvx2(pixels, add.first);
+  if (left > 8) AddSaturatingAvx2(pixels + 8, add.second);
+}
+
+// Adds 32 pixels, the last `left` - 16 of them (1 to 16) under a mask: the same
+// arithmetic as ContributionsAvx2 on two h-table blocks at once. The in-lane unpacks
+// leave pixels 0-7 and 16-23 in one vector and 8-15 and 24-31 in the other; a 128-bit
+// lane shuffle puts them back in frame order.
+__attribute__((target("avx512bw"))) inline void AddThirtyTwoAvx512(const std::int16_t* h0, const std::int16_t* h1,
+                                                                   __m512i weight, __m512i mulB, __m512i mulG,
+                                                                   __m512i mulR, std::uint32_t* pixels, int left) {
+  const __m512i top = _mm512_loadu_si512(h0);
+  const __m512i delta = _mm512_sub_epi16(_mm512_loadu_si512(h1), top);
+  const __m512i alpha = _mm512_add_epi16(top, _mm512_mulhi_epi16(_mm512_add_epi16(delta, delta), weight));
+  const __m512i round = _mm512_set1_epi16(kOutRound);
+  const __m512i b = _mm512_srli_epi16(_mm512_add_epi16(_mm512_mulhi_epu16(alpha, mulB), round), 6);
+  const __m512i g = _mm512_and_si512(_mm512_slli_epi16(_mm512_add_epi16(_mm512_mulhi_epu16(alpha, mulG), round), 2),
+                                     _mm512_set1_epi16(static_cast<short>(0xff00)));
+  const __m512i r = _mm512_srli_epi16(_mm512_add_epi16(_mm512_mulhi_epu16(alpha, mulR), round), 6);
+  const __m512i bg = _mm512_or_si512(b, g);
+  const __m512i low = _mm512_unpacklo_epi16(bg, r), high = _mm512_unpackhi_epi16(bg, r);
+  // Quadwords 0-7 are `low`'s, 8-15 `high`'s.
+  const __m512i first = _mm512_permutex2var_epi64(low, _mm512_setr_epi64(0, 1, 2, 3, 8, 9, 10, 11), high);
+  const __m512i second = _mm512_permutex2var_epi64(low, _mm512_setr_epi64(4, 5, 6, 7, 12, 13, 14, 15), high);
+  _mm512_storeu_si512(pixels, _mm512_adds_epu8(_mm512_loadu_si512(pixels), first));
+  const __mmask16 rest = left >= 32 ? __mmask16(0xffff) : __mmask16((1u << (left - 16)) - 1);
+  _mm512_mask_storeu_epi32(pixels + 16, rest, _mm512_adds_epu8(_mm512_maskz_loadu_epi32(rest, pixels + 16), second));
+}
+
 }  // namespace
 
 __attribute__((target("sse2"))) void FastAddSse2(const FastJob& job) {
@@ -178,6 +213,32 @@ __attribute__((target("avx2"))) void FastAddAvx2(const FastJob& job) {
     }
     // Eight columns or fewer left: the pixels past them are not read or written.
     if (s < job.columns) AddSaturatingAvx2(pixels + s, ContributionsAvx2(h0 + s, h1 + s, weight, mulB, mulG, mulR).first);
+  }
+}
+
+// More than 16 columns left: a 32-column step, which reads h-table slots that exist
+// because slots are the columns rounded up to 16. The last 16 or fewer take the AVX2 step.
+__attribute__((target("avx512bw"))) void FastAddAvx512(const FastJob& job) {
+  BuildHAvx2(job);
+  const __m512i mulB = _mm512_set1_epi16(static_cast<short>(job.mulBlue));
+  const __m512i mulG = _mm512_set1_epi16(static_cast<short>(job.mulGreen));
+  const __m512i mulR = _mm512_set1_epi16(static_cast<short>(job.mulRed));
+  const __m256i mulB16 = _mm256_set1_epi16(static_cast<short>(job.mulBlue));
+  const __m256i mulG16 = _mm256_set1_epi16(static_cast<short>(job.mulGreen));
+  const __m256i mulR16 = _mm256_set1_epi16(static_cast<short>(job.mulRed));
+  for (int j = 0; j < job.rows; ++j) {
+    const std::int16_t* h0 = job.h + static_cast<std::size_t>(job.rowTexel[j]) * job.slots;
+    const std::int16_t* h1 = h0 + job.slots;
+    std::uint32_t* pixels = job.firstPixel + static_cast<std::ptrdiff_t>(j) * job.pitch;
+    const __m512i weight = _mm512_set1_epi16(job.rowWeight[j]);
+    int s = 0;
+    for (; job.columns - s > 16; s += 32) {
+      AddThirtyTwoAvx512(h0 + s, h1 + s, weight, mulB, mulG, mulR, pixels + s, job.columns - s);
+    }
+    if (s < job.columns) {
+      AddLastColumnsAvx2(h0 + s, h1 + s, _mm256_set1_epi16(job.rowWeight[j]), mulB16, mulG16, mulR16, pixels + s,
+                         job.columns - s);
+    }
   }
 }
 

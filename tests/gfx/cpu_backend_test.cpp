@@ -63,7 +63,7 @@ std::vector<std::uint8_t> ReadBack(gfx::RenderBackend& backend, int width = kWid
 
 std::vector<Kernel> AvailableKernels() {
   std::vector<Kernel> kernels;
-  for (Kernel k : {Kernel::Scalar, Kernel::Sse2, Kernel::Avx2}) {
+  for (Kernel k : {Kernel::Scalar, Kernel::Sse2, Kernel::Avx2, Kernel::Avx512}) {
     if (gfx::raster::KernelAvailable(k)) kernels.push_back(k);
   }
   return kernels;

@@ -137,7 +137,8 @@ TEST(CpuViewport, OffsetsByWholePixelsAndClipsAtItsEdges) {
     return rgb;
   };
 
-  for (gfx::raster::Kernel kernel : {gfx::raster::Kernel::Scalar, gfx::raster::Kernel::Sse2, gfx::raster::Kernel::Avx2}) {
+  for (gfx::raster::Kernel kernel : {gfx::raster::Kernel::Scalar, gfx::raster::Kernel::Sse2, gfx::raster::Kernel::Avx2,
+                                     gfx::raster::Kernel::Avx512}) {
     if (!gfx::raster::KernelAvailable(kernel)) continue;
     SCOPED_TRACE(gfx::raster::KernelName(kernel));
     const auto alone = render(viewport.width, viewport.height, nullptr, kernel);

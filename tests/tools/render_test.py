@@ -98,7 +98,7 @@ class Determinism(TempDirCase):
         # Kernels this processor cannot run are refused on the command line (see BadInput).
         args = ("--seed", "6", "--frames", "120", "--toggle", "90")
         render_ok(*args, "--png", self.path("best.png"))
-        for kernel in ("avx2", "sse2", "scalar"):
+        for kernel in ("avx512", "avx2", "sse2", "scalar"):
             with self.subTest(kernel=kernel):
                 result = render(*args, "--kernel", kernel, "--png", self.path(f"{kernel}.png"))
                 if result.returncode == 2 and "this processor cannot run" in result.stderr:
@@ -335,7 +335,7 @@ class BadInput(TempDirCase):
             (["--toggle="], "--toggle: '' has an empty frame number"),
             (["--help=yes"], "--help: takes no value"),
             (["--kernel"], "--kernel: missing kernel name"),
-            (["--kernel", "mmx"], "--kernel: 'mmx' is not one of best, scalar, sse2, avx2"),
+            (["--kernel", "mmx"], "--kernel: 'mmx' is not one of best, scalar, sse2, avx2, avx512"),
             (["--kernel", "AVX2"], "--kernel: 'AVX2' is not one of"),
             (["--png"], "--png: missing file name"),
             (["--png="], "--png: missing file name"),

@@ -1,4 +1,5 @@
-// The memory floor: the cheapest possible pass over the pixels a steady frame touches.
+// The memory floor: the cheapest possible pass over the pixels a steady frame touches,
+// with the widest vectors the processor has.
 #include "bench/memory_floor.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -34,10 +35,20 @@ __attribute__((target("avx2"))) void AddRowAvx2(std::uint32_t* row, int count) {
   }
   for (; x < count; ++x) row[x] = AddSaturating(row[x]);
 }
+// Sixteen pixels a step, the last ones under a mask: the widest pass this processor has.
+__attribute__((target("avx512bw"))) void AddRowAvx512(std::uint32_t* row, int count) {
+  const __m512i one = _mm512_set1_epi32(static_cast<int>(kOneLevel));
+  for (int x = 0; x < count; x += 16) {
+    const __mmask16 mask = count - x >= 16 ? __mmask16(0xffff) : __mmask16((1u << (count - x)) - 1);
+    _mm512_mask_storeu_epi32(row + x, mask, _mm512_adds_epu8(_mm512_maskz_loadu_epi32(mask, row + x), one));
+  }
+}
 #endif
 
 void AddRow(std::uint32_t* row, int count) {
 #if defined(LUMORA_FLOOR_X86)
+  static const bool wide = __builtin_cpu_supports("avx512bw");
+  if (wide) return AddRowAvx512(row, count);
   if (__builtin_cpu_supports("avx2")) return AddRowAvx2(row, count);
 #endif
   for (int x = 0; x < count; ++x) row[x] = AddSaturating(row[x]);

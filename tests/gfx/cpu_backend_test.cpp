@@ -2,7 +2,10 @@
 // coverage, sampling at texel centres and edges, saturation, clipping, every kernel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 #include <limits>
 #include <random>
 #include <vector>
@@ -304,20 +307,100 @@ Scene RandomScene(unsigned seed, int count) {
   return scene;
 }
 
-std::vector<std::uint8_t> RenderScene(Kernel kernel, const Scene& scene, const Image& sprite) {
+// A white sprite of the given size in pixels, centred on (x, y), mirrored on request.
+SpriteQuad SquareQuad(float x, float y, float side, std::uint8_t alpha, bool mirrorX = false, bool mirrorY = false) {
+  const float half = side / 2;
+  SpriteQuad quad{x - half, y - half, x + half, y + half, 1.0f, 1.0f, 255, 255, 255, alpha};
+  if (mirrorX) std::swap(quad.x0, quad.x1);
+  if (mirrorY) std::swap(quad.y0, quad.y1);
+  return quad;
+}
+
+// The program's sprites: 56 down to 48 pixels wide (scale 3.5 to 3.0), at every
+// sub-pixel phase in sevenths, fading as the trail does.
+Scene ProgramSizedScene() {
+  Scene scene;
+  for (int i = 0; i < 120; ++i) {
+    const float side = 16 * (3.5f - 0.01f * float(i % 51));
+    scene.quads.push_back(SquareQuad(30.0f + 6.3f * i + (i % 7) / 7.0f, 40.0f + 4.1f * i + (i % 5) / 5.0f, side,
+                                     std::uint8_t(255 - 5 * (i % 51))));
+  }
+  return scene;
+}
+
+// Every width from 1 to 80 columns: each way a row can end within the kernels' blocks of
+// 8, 16 and 32 columns.
+Scene EveryWidthScene() {
+  Scene scene;
+  for (int w = 1; w <= 80; ++w) {
+    scene.quads.push_back(SquareQuad(20.0f + 9.5f * w, 60.0f + 5.0f * (w % 11) + 0.25f, float(w), 200));
+  }
+  return scene;
+}
+
+// Sprites narrower than their texture, so that a block's taps lie far apart.
+Scene ShrunkScene() {
+  Scene scene;
+  for (int i = 0; i < 150; ++i) {
+    const float side = 3.0f + 0.1f * float(i);  // 3 to 18 pixels
+    scene.quads.push_back(SquareQuad(15.0f + 5.1f * i, 300.0f + 3.3f * float(i % 40) + 0.37f, side, 255));
+  }
+  return scene;
+}
+
+// Mirrored sprites, left-right, top-bottom and both, at the program's sizes.
+Scene MirroredScene() {
+  Scene scene;
+  for (int i = 0; i < 90; ++i) {
+    scene.quads.push_back(SquareQuad(40.0f + 8.1f * i, 80.0f + 5.3f * i + 0.4f, 56.0f - 0.08f * i, 230,
+                                     i % 3 != 1, i % 3 != 0));
+  }
+  return scene;
+}
+
+std::vector<std::uint8_t> RenderScene(Kernel kernel, const Scene& scene, const Image& sprite,
+                                      const std::uint8_t background[3] = nullptr) {
   auto backend = gfx::CreateCpuBackendWithKernel(kWidth, kHeight, kernel);
   Image image = sprite;
   EXPECT_TRUE(backend->MakeTexture(image));
+  if (background != nullptr) backend->Clear(background[0], background[1], background[2]);
   for (const SpriteQuad& q : scene.quads) backend->DrawSprite(image, q, BlendMode::Additive);
   return ReadBack(*backend);
 }
 
+// "" when two read-backs are equal, else where they first differ and how.
+std::string FirstDifference(const std::vector<std::uint8_t>& got, const std::vector<std::uint8_t>& want) {
+  if (got.size() != want.size()) return "sizes differ";
+  for (std::size_t i = 0; i < got.size(); i += 3) {
+    if (!std::equal(&got[i], &got[i] + 3, &want[i])) {
+      return testing::PrintToString(std::make_pair(i / 3 % kWidth, i / 3 / kWidth)) + ": " +
+             testing::PrintToString(std::vector<int>(&got[i], &got[i] + 3)) + " instead of " +
+             testing::PrintToString(std::vector<int>(&want[i], &want[i] + 3));
+    }
+  }
+  return "";
+}
+
 TEST(Kernels, EveryKernelDrawsTheSameFrameAsThePortableOne) {
-  const Scene scene = RandomScene(20240611u, 400);
-  const auto portable = RenderScene(Kernel::Scalar, scene, GlowSprite());
-  for (Kernel kernel : AvailableKernels()) {
-    SCOPED_TRACE(gfx::raster::KernelName(kernel));
-    EXPECT_EQ(RenderScene(kernel, scene, GlowSprite()), portable);
+  static constexpr std::uint8_t kGrey[3] = {90, 140, 200};  // saturates where sprites pile up
+  const struct {
+    const char* what;
+    Scene scene;
+    const std::uint8_t* background;
+  } cases[] = {
+      {"random sprites at any scale", RandomScene(20240611u, 400), nullptr},
+      {"the program's sizes at every phase", ProgramSizedScene(), nullptr},
+      {"every width from 1 to 80 columns", EveryWidthScene(), kGrey},
+      {"narrower than the texture", ShrunkScene(), nullptr},
+      {"mirrored", MirroredScene(), kGrey},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto portable = RenderScene(Kernel::Scalar, c.scene, GlowSprite(), c.background);
+    for (Kernel kernel : AvailableKernels()) {
+      SCOPED_TRACE(gfx::raster::KernelName(kernel));
+      EXPECT_EQ(FirstDifference(RenderScene(kernel, c.scene, GlowSprite(), c.background), portable), "");
+    }
   }
 }
 

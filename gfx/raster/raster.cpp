@@ -244,8 +244,8 @@ void PrepareColumns(const Texture& texture, const SpriteQuad& quad, const PixelR
   job.columnWeight = scratch.columnWeight.data();
 }
 
-// Per row, the upper texel row it samples (counted from the first one used) and the
-// lower one's weight; the h-table sized for the texel rows used.
+// Per row, the upper texel row it samples (a padded row index, which is also its row
+// in the h-table) and the lower one's weight; the h-table sized to the last row used.
 void PrepareRows(const Texture& texture, const SpriteQuad& quad, const PixelRect& rect, Scratch& scratch,
                  FastJob& job) {
   job.rows = rect.bottom - rect.top;
@@ -258,11 +258,14 @@ void PrepareRows(const Texture& texture, const SpriteQuad& quad, const PixelRect
     rowTexel[j] = tap.padded;
     rowWeight[j] = static_cast<std::int16_t>(tap.weight);
   });
-  const auto [first, last] = std::minmax_element(rowTexel, rowTexel + job.rows);
-  const int firstTexel = *first, lastTexel = *last;
-  for (int j = 0; j < job.rows; ++j) rowTexel[j] -= firstTexel;
+  int firstTexel = rowTexel[0], lastTexel = rowTexel[0];
+  for (int j = 1; j < job.rows; ++j) {
+    firstTexel = std::min(firstTexel, rowTexel[j]);
+    lastTexel = std::max(lastTexel, rowTexel[j]);
+  }
+  job.firstTexelRow = firstTexel;
   job.texelRows = lastTexel - firstTexel + 2;
-  scratch.h.resize(static_cast<std::size_t>(job.texelRows) * job.slots);
+  scratch.h.resize(static_cast<std::size_t>(lastTexel + 2) * job.slots);
   job.rowTexel = scratch.rowTexel.data();
   job.rowWeight = scratch.rowWeight.data();
   job.pairs = texture.alphaPairs.data() + static_cast<std::size_t>(firstTexel) * texture.pairPitch;
@@ -379,7 +382,7 @@ PixelRect DrawSprite(const Frame& frame, const Texture& texture, const SpriteQua
 void FastAddScalar(const FastJob& job) {
   for (int t = 0; t < job.texelRows; ++t) {
     const std::uint32_t* pairs = job.pairs + static_cast<std::size_t>(t) * job.pairPitch;
-    std::int16_t* h = job.h + static_cast<std::size_t>(t) * job.slots;
+    std::int16_t* h = job.h + static_cast<std::size_t>(job.firstTexelRow + t) * job.slots;
     for (int s = 0; s < job.slots; ++s) {
       const std::uint32_t pair = pairs[job.columnPair[s]];
       const std::uint32_t weight = job.columnWeight[s];

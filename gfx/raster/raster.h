@@ -76,14 +76,17 @@ struct FastJob {
   int columns = 0, rows = 0, slots = 0;
   const std::int32_t* columnPair = nullptr;     // per slot: entry within a pair row
   const std::uint32_t* columnWeight = nullptr;  // per slot: (one - w) | w << 16
-  const std::int32_t* rowTexel = nullptr;       // per row: h-table row of the upper tap
+  const std::int32_t* rowTexel = nullptr;       // per row: padded texel row (= h-table row) of the upper tap
   const std::int16_t* rowWeight = nullptr;      // per row: weight of the lower tap
   const std::uint32_t* pairs = nullptr;         // alpha pairs of the first texel row used
   int pairPitch = 0;
   const std::uint8_t* alphas = nullptr;         // alpha bytes of the first texel row used
   int alphaPitch = 0;
-  int texelRows = 0;           // texel rows used, hence rows of the h-table
-  std::int16_t* h = nullptr;   // scratch: texelRows x slots horizontally interpolated alphas
+  int firstTexelRow = 0;       // the first padded texel row used
+  int texelRows = 0;           // texel rows used from it
+  // Scratch: rows of `slots` horizontally interpolated alphas, one per padded texel row;
+  // rows firstTexelRow to firstTexelRow + texelRows - 1 are filled.
+  std::int16_t* h = nullptr;
   // Per channel: (alpha * 64) * mul / 65536 is the contribution in levels * 64.
   std::uint16_t mulRed = 0, mulGreen = 0, mulBlue = 0;
 };

@@ -21,7 +21,7 @@ __attribute__((target("sse2"))) void BuildHSse2(const FastJob& job) {
   const __m128i round = _mm_set1_epi32(kHRound);
   for (int t = 0; t < job.texelRows; ++t) {
     const std::uint32_t* pairs = job.pairs + static_cast<std::size_t>(t) * job.pairPitch;
-    std::int16_t* h = job.h + static_cast<std::size_t>(t) * job.slots;
+    std::int16_t* h = job.h + static_cast<std::size_t>(job.firstTexelRow + t) * job.slots;
     for (int s = 0; s < job.slots; s += 8) {
       const std::int32_t* at = job.columnPair + s;
       const __m128i p0 = _mm_set_epi32(int(pairs[at[3]]), int(pairs[at[2]]), int(pairs[at[1]]), int(pairs[at[0]]));
@@ -95,7 +95,7 @@ __attribute__((target("avx2"))) void BuildHAvx2(const FastJob& job) {
     const __m256i i1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.columnPair + s + 8));
     const __m256i w0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.columnWeight + s));
     const __m256i w1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.columnWeight + s + 8));
-    std::int16_t* h = job.h + s;
+    std::int16_t* h = job.h + static_cast<std::size_t>(job.firstTexelRow) * job.slots + s;
     const int first = std::min(job.columnPair[s], job.columnPair[s + 15]);
     const __m256i base = _mm256_set1_epi32(first);
     if (TapsNearAvx2(i0, i1, base)) {

@@ -189,11 +189,12 @@ Tap TapFromFixed(std::int64_t fixed, int size, int weightBits) {
   return {static_cast<int>(tap) + 1, static_cast<int>(fixed & ((1 << weightBits) - 1))};
 }
 
-// Calls fn(k, tap) for the pixels first to first + count - 1 along one axis. The texel
-// coordinate grows by a constant step from pixel to pixel, so it is stepped in 32.32
-// fixed point; coordinates too large for that take the slow path.
-template <typename Fn>
-void ForEachTap(const AxisMap& map, int first, int count, int size, int weightBits, Fn fn) {
+// The taps of the pixels first to first + count - 1 along one axis into `padded` and
+// `weight` (room for count rounded up to 8). The texel coordinate grows by a constant
+// step from pixel to pixel, so it is stepped in 32.32 fixed point, with the kernel's
+// vectors where it has them; coordinates too large for that take the slow path.
+void ComputeTaps(const AxisMap& map, int first, int count, int size, int weightBits, Kernel kernel,
+                 std::int32_t* padded, std::int32_t* weight) {
   const double steps = 1 << weightBits;
   const double start = (map.At(first) - 0.5) * steps + 0.5;  // + 0.5: floor rounds to the nearest step
   const double increment = map.scale * steps;
@@ -202,40 +203,46 @@ void ForEachTap(const AxisMap& map, int first, int count, int size, int weightBi
     for (int k = 0; k < count; ++k) {
       const double scaled = (map.At(first + k) - 0.5) * steps + 0.5;
       const double bounded = std::isnan(scaled) ? 0.0 : std::clamp(scaled, -1e15, 1e15);
-      fn(k, TapFromFixed(static_cast<std::int64_t>(std::floor(bounded)), size, weightBits));
+      const Tap tap = TapFromFixed(static_cast<std::int64_t>(std::floor(bounded)), size, weightBits);
+      padded[k] = tap.padded;
+      weight[k] = tap.weight;
     }
     return;
   }
   constexpr double kFraction = 4294967296.0;  // 2^32
-  std::int64_t position = static_cast<std::int64_t>(std::floor(start * kFraction));
-  const auto step = static_cast<std::int64_t>(std::floor(increment * kFraction + 0.5));
-  // Within the bounds above the whole part fits 32 bits, and the clamping is branch-free.
-  const std::int32_t fractionMask = (1 << weightBits) - 1;
-  for (int k = 0; k < count; ++k, position += step) {
-    const auto fixed = static_cast<std::int32_t>(position >> 32);
-    const std::int32_t padded = (fixed >> weightBits) + 1;
-    const std::int32_t clamped = std::clamp(padded, 0, size);
-    fn(k, Tap{clamped, clamped == padded ? (fixed & fractionMask) : 0});
-  }
+  TapRun run;
+  run.position = static_cast<std::int64_t>(std::floor(start * kFraction));
+  run.step = static_cast<std::int64_t>(std::floor(increment * kFraction + 0.5));
+  run.count = count, run.size = size, run.weightBits = weightBits;
+#if defined(LUMORA_RASTER_X86)
+  if (kernel == Kernel::Avx2 || kernel == Kernel::Avx512) return StepTapsAvx2(run, padded, weight);
+#endif
+  (void)kernel;
+  StepTapsScalar(run, padded, weight);
 }
+
+int RoundUpToEight(int count) { return (count + 7) / 8 * 8; }
 
 int RoundUpToBlock(int count) { return (count + kBlock - 1) / kBlock * kBlock; }
 
 // Per slot, the alpha pair a column samples and its weights; padding slots weigh the
 // last column's pair with 0, which keeps every block's taps close together.
-void PrepareColumns(const Texture& texture, const SpriteQuad& quad, const PixelRect& rect, Scratch& scratch,
-                    FastJob& job) {
+void PrepareColumns(const Texture& texture, const SpriteQuad& quad, const PixelRect& rect, Kernel kernel,
+                    Scratch& scratch, FastJob& job) {
   job.columns = rect.right - rect.left;
   job.slots = RoundUpToBlock(job.columns);
   scratch.columnPair.resize(job.slots);
   scratch.columnWeight.resize(job.slots);
+  scratch.tapWeight.resize(job.slots);
   const AxisMap mapX = MakeAxisMap(quad.x0, quad.x1, quad.u1, texture.width);
   std::int32_t* columnPair = scratch.columnPair.data();
   std::uint32_t* columnWeight = scratch.columnWeight.data();
-  ForEachTap(mapX, rect.left, job.columns, texture.width, kColumnWeightBits, [&](int k, Tap tap) {
-    columnPair[k] = tap.padded;
-    columnWeight[k] = std::uint32_t(kColumnWeightOne - tap.weight) | std::uint32_t(tap.weight) << 16;
-  });
+  const std::int32_t* weight = scratch.tapWeight.data();
+  ComputeTaps(mapX, rect.left, job.columns, texture.width, kColumnWeightBits, kernel, columnPair,
+              scratch.tapWeight.data());
+  for (int k = 0; k < job.columns; ++k) {
+    columnWeight[k] = std::uint32_t(kColumnWeightOne - weight[k]) | std::uint32_t(weight[k]) << 16;
+  }
   for (int k = job.columns; k < job.slots; ++k) {
     scratch.columnPair[k] = scratch.columnPair[job.columns - 1];
     scratch.columnWeight[k] = 0;
@@ -246,18 +253,19 @@ void PrepareColumns(const Texture& texture, const SpriteQuad& quad, const PixelR
 
 // Per row, the upper texel row it samples (a padded row index, which is also its row
 // in the h-table) and the lower one's weight; the h-table sized to the last row used.
-void PrepareRows(const Texture& texture, const SpriteQuad& quad, const PixelRect& rect, Scratch& scratch,
-                 FastJob& job) {
+void PrepareRows(const Texture& texture, const SpriteQuad& quad, const PixelRect& rect, Kernel kernel,
+                 Scratch& scratch, FastJob& job) {
   job.rows = rect.bottom - rect.top;
-  scratch.rowTexel.resize(job.rows);
+  scratch.rowTexel.resize(RoundUpToEight(job.rows));
   scratch.rowWeight.resize(job.rows);
+  scratch.tapWeight.resize(std::max<std::size_t>(scratch.tapWeight.size(), RoundUpToEight(job.rows)));
   const AxisMap mapY = MakeAxisMap(quad.y0, quad.y1, quad.v1, texture.height);
-  std::int32_t* rowTexel = scratch.rowTexel.data();
+  const std::int32_t* rowTexel = scratch.rowTexel.data();
   std::int16_t* rowWeight = scratch.rowWeight.data();
-  ForEachTap(mapY, rect.top, job.rows, texture.height, kRowWeightBits, [&](int j, Tap tap) {
-    rowTexel[j] = tap.padded;
-    rowWeight[j] = static_cast<std::int16_t>(tap.weight);
-  });
+  const std::int32_t* weight = scratch.tapWeight.data();
+  ComputeTaps(mapY, rect.top, job.rows, texture.height, kRowWeightBits, kernel, scratch.rowTexel.data(),
+              scratch.tapWeight.data());
+  for (int j = 0; j < job.rows; ++j) rowWeight[j] = static_cast<std::int16_t>(weight[j]);
   int firstTexel = rowTexel[0], lastTexel = rowTexel[0];
   for (int j = 1; j < job.rows; ++j) {
     firstTexel = std::min(firstTexel, rowTexel[j]);
@@ -277,13 +285,13 @@ void PrepareRows(const Texture& texture, const SpriteQuad& quad, const PixelRect
 
 // Sets up the job for a fast kernel. False when the sprite adds nothing at all.
 bool PrepareFastJob(const Frame& frame, const Texture& texture, const SpriteQuad& quad, const PixelRect& rect,
-                    Scratch& scratch, FastJob& job) {
+                    Kernel kernel, Scratch& scratch, FastJob& job) {
   job.mulRed = ChannelMultiplier(texture.red, quad.red, quad.alpha);
   job.mulGreen = ChannelMultiplier(texture.green, quad.green, quad.alpha);
   job.mulBlue = ChannelMultiplier(texture.blue, quad.blue, quad.alpha);
   if ((job.mulRed | job.mulGreen | job.mulBlue) == 0) return false;
-  PrepareColumns(texture, quad, rect, scratch, job);
-  PrepareRows(texture, quad, rect, scratch, job);
+  PrepareColumns(texture, quad, rect, kernel, scratch, job);
+  PrepareRows(texture, quad, rect, kernel, scratch, job);
   job.firstPixel = frame.pixels + static_cast<std::ptrdiff_t>(rect.top) * frame.pitch + rect.left;
   job.pitch = frame.pitch;
   return true;
@@ -371,12 +379,24 @@ PixelRect DrawSprite(const Frame& frame, const Texture& texture, const SpriteQua
   if (rect.Empty()) return {};
   if (blend == BlendMode::Additive && bilinear && texture.singleColour) {
     FastJob job;
-    if (!PrepareFastJob(frame, texture, quad, rect, scratch, job)) return {};
+    if (!PrepareFastJob(frame, texture, quad, rect, kernel, scratch, job)) return {};
     RunFastKernel(kernel, job);
   } else {
     DrawExact(frame, texture, quad, blend, bilinear, rect);
   }
   return rect;
+}
+
+void StepTapsScalar(const TapRun& run, std::int32_t* padded, std::int32_t* weight) {
+  const std::int32_t fractionMask = (1 << run.weightBits) - 1;
+  std::int64_t position = run.position;
+  for (int k = 0; k < run.count; ++k, position += run.step) {
+    const auto fixed = static_cast<std::int32_t>(position >> 32);
+    const std::int32_t tap = (fixed >> run.weightBits) + 1;
+    const std::int32_t clamped = std::clamp(tap, 0, run.size);
+    padded[k] = clamped;
+    weight[k] = clamped == tap ? (fixed & fractionMask) : 0;
+  }
 }
 
 void FastAddScalar(const FastJob& job) {

@@ -91,8 +91,19 @@ struct FastJob {
   std::uint16_t mulRed = 0, mulGreen = 0, mulBlue = 0;
 };
 
+// Taps stepped along one axis: the texel coordinate of pixel k, in 32.32 fixed point of
+// 2^-weightBits texel steps, is position + k * step; its whole part fits 32 bits. Writes,
+// for k < count, the padded index of the upper-left tap (clamped to 0..size) and the
+// other tap's weight (0 where clamped). Both arrays have room for count rounded up to 8.
+struct TapRun {
+  std::int64_t position = 0, step = 0;
+  int count = 0, size = 0, weightBits = 0;
+};
+void StepTapsScalar(const TapRun& run, std::int32_t* padded, std::int32_t* weight);
+
 // Scratch memory of the fast path, kept between sprites so drawing does not allocate.
 struct Scratch {
+  std::vector<std::int32_t> tapWeight;
   std::vector<std::int32_t> columnPair;
   std::vector<std::uint32_t> columnWeight;
   std::vector<std::int32_t> rowTexel;
@@ -112,6 +123,7 @@ void FastAddScalar(const FastJob& job);
 void FastAddSse2(const FastJob& job);
 void FastAddAvx2(const FastJob& job);
 void FastAddAvx512(const FastJob& job);
+void StepTapsAvx2(const TapRun& run, std::int32_t* padded, std::int32_t* weight);
 #endif
 
 }  // namespace gfx::raster

@@ -181,6 +181,35 @@ __attribute__((target("avx512bw"))) inline void AddThirtyTwoAvx512(const std::in
 
 }  // namespace
 
+// Eight taps a step: positions in two vectors of four 64-bit lanes, whose high halves
+// are the whole parts, gathered into one vector of eight, then clamped as
+// StepTapsScalar clamps them.
+__attribute__((target("avx2"))) void StepTapsAvx2(const TapRun& run, std::int32_t* padded, std::int32_t* weight) {
+  // Lanes past `count` may wrap around; they are written to the slack and never read.
+  const auto step = static_cast<std::uint64_t>(run.step);
+  const auto at = [&](std::uint64_t k) { return static_cast<long long>(static_cast<std::uint64_t>(run.position) + k * step); };
+  __m256i first = _mm256_set_epi64x(at(3), at(2), at(1), at(0));
+  __m256i second = _mm256_set_epi64x(at(7), at(6), at(5), at(4));
+  const __m256i advance = _mm256_set1_epi64x(static_cast<long long>(8 * step));
+  const __m128i shift = _mm_cvtsi32_si128(run.weightBits);
+  const __m256i one = _mm256_set1_epi32(1), size = _mm256_set1_epi32(run.size);
+  const __m256i fractionMask = _mm256_set1_epi32((1 << run.weightBits) - 1);
+  for (int k = 0; k < run.count; k += 8) {
+    // Per lane [first 0, 1, second 0, 1 | first 2, 3, second 2, 3], then in order.
+    const __m256i mixed = _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(first), _mm256_castsi256_ps(second), _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m256i fixed = _mm256_permute4x64_epi64(mixed, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256i tap = _mm256_add_epi32(_mm256_sra_epi32(fixed, shift), one);
+    const __m256i clamped = _mm256_min_epi32(_mm256_max_epi32(tap, _mm256_setzero_si256()), size);
+    const __m256i inside = _mm256_cmpeq_epi32(clamped, tap);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(padded + k), clamped);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(weight + k),
+                        _mm256_and_si256(_mm256_and_si256(fixed, fractionMask), inside));
+    first = _mm256_add_epi64(first, advance);
+    second = _mm256_add_epi64(second, advance);
+  }
+}
+
 __attribute__((target("sse2"))) void FastAddSse2(const FastJob& job) {
   BuildHSse2(job);
   const __m128i mulB = _mm_set1_epi16(static_cast<short>(job.mulBlue));

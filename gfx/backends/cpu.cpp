@@ -3,6 +3,7 @@
 #include "gfx/backends/cpu.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -182,10 +183,15 @@ class CpuBackend final : public RenderBackend {
     return nullptr;
   }
 
+  // Black, the usual clear, goes through memset: the C library's widest stores.
   void FillRect(const Rect& rect, std::uint32_t colour) {
     for (int row = rect.y; row < rect.y + rect.height; ++row) {
-      auto start = pixels_.begin() + static_cast<std::ptrdiff_t>(row) * width_ + rect.x;
-      std::fill(start, start + rect.width, colour);
+      std::uint32_t* start = pixels_.data() + static_cast<std::ptrdiff_t>(row) * width_ + rect.x;
+      if (colour == 0) {
+        std::memset(start, 0, static_cast<std::size_t>(rect.width) * sizeof(std::uint32_t));
+      } else {
+        std::fill(start, start + rect.width, colour);
+      }
     }
   }
 

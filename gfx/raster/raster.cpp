@@ -189,12 +189,16 @@ Tap TapFromFixed(std::int64_t fixed, int size, int weightBits) {
   return {static_cast<int>(tap) + 1, static_cast<int>(fixed & ((1 << weightBits) - 1))};
 }
 
+std::int32_t WeightPair(std::int32_t weight, std::int32_t one) {
+  return static_cast<std::int32_t>(std::uint32_t(one - weight) | std::uint32_t(weight) << 16);
+}
+
 // The taps of the pixels first to first + count - 1 along one axis into `padded` and
 // `weight` (room for count rounded up to 8). The texel coordinate grows by a constant
 // step from pixel to pixel, so it is stepped in 32.32 fixed point, with the kernel's
 // vectors where it has them; coordinates too large for that take the slow path.
-void ComputeTaps(const AxisMap& map, int first, int count, int size, int weightBits, Kernel kernel,
-                 std::int32_t* padded, std::int32_t* weight) {
+void ComputeTaps(const AxisMap& map, int first, int count, int size, int weightBits, std::int32_t pairOne,
+                 Kernel kernel, std::int32_t* padded, std::int32_t* weight) {
   const double steps = 1 << weightBits;
   const double start = (map.At(first) - 0.5) * steps + 0.5;  // + 0.5: floor rounds to the nearest step
   const double increment = map.scale * steps;
@@ -205,7 +209,7 @@ void ComputeTaps(const AxisMap& map, int first, int count, int size, int weightB
       const double bounded = std::isnan(scaled) ? 0.0 : std::clamp(scaled, -1e15, 1e15);
       const Tap tap = TapFromFixed(static_cast<std::int64_t>(std::floor(bounded)), size, weightBits);
       padded[k] = tap.padded;
-      weight[k] = tap.weight;
+      weight[k] = pairOne != 0 ? WeightPair(tap.weight, pairOne) : tap.weight;
     }
     return;
   }
@@ -213,7 +217,7 @@ void ComputeTaps(const AxisMap& map, int first, int count, int size, int weightB
   TapRun run;
   run.position = static_cast<std::int64_t>(std::floor(start * kFraction));
   run.step = static_cast<std::int64_t>(std::floor(increment * kFraction + 0.5));
-  run.count = count, run.size = size, run.weightBits = weightBits;
+  run.count = count, run.size = size, run.weightBits = weightBits, run.pairOne = pairOne;
 #if defined(LUMORA_RASTER_X86)
   if (kernel == Kernel::Avx2 || kernel == Kernel::Avx512) return StepTapsAvx2(run, padded, weight);
 #endif
@@ -233,16 +237,10 @@ void PrepareColumns(const Texture& texture, const SpriteQuad& quad, const PixelR
   job.slots = RoundUpToBlock(job.columns);
   scratch.columnPair.resize(job.slots);
   scratch.columnWeight.resize(job.slots);
-  scratch.tapWeight.resize(job.slots);
   const AxisMap mapX = MakeAxisMap(quad.x0, quad.x1, quad.u1, texture.width);
-  std::int32_t* columnPair = scratch.columnPair.data();
-  std::uint32_t* columnWeight = scratch.columnWeight.data();
-  const std::int32_t* weight = scratch.tapWeight.data();
-  ComputeTaps(mapX, rect.left, job.columns, texture.width, kColumnWeightBits, kernel, columnPair,
-              scratch.tapWeight.data());
-  for (int k = 0; k < job.columns; ++k) {
-    columnWeight[k] = std::uint32_t(kColumnWeightOne - weight[k]) | std::uint32_t(weight[k]) << 16;
-  }
+  // Signed and unsigned views of one integer may alias.
+  ComputeTaps(mapX, rect.left, job.columns, texture.width, kColumnWeightBits, kColumnWeightOne, kernel,
+              scratch.columnPair.data(), reinterpret_cast<std::int32_t*>(scratch.columnWeight.data()));
   for (int k = job.columns; k < job.slots; ++k) {
     scratch.columnPair[k] = scratch.columnPair[job.columns - 1];
     scratch.columnWeight[k] = 0;
@@ -263,7 +261,7 @@ void PrepareRows(const Texture& texture, const SpriteQuad& quad, const PixelRect
   const std::int32_t* rowTexel = scratch.rowTexel.data();
   std::int16_t* rowWeight = scratch.rowWeight.data();
   const std::int32_t* weight = scratch.tapWeight.data();
-  ComputeTaps(mapY, rect.top, job.rows, texture.height, kRowWeightBits, kernel, scratch.rowTexel.data(),
+  ComputeTaps(mapY, rect.top, job.rows, texture.height, kRowWeightBits, 0, kernel, scratch.rowTexel.data(),
               scratch.tapWeight.data());
   for (int j = 0; j < job.rows; ++j) rowWeight[j] = static_cast<std::int16_t>(weight[j]);
   int firstTexel = rowTexel[0], lastTexel = rowTexel[0];
@@ -395,7 +393,8 @@ void StepTapsScalar(const TapRun& run, std::int32_t* padded, std::int32_t* weigh
     const std::int32_t tap = (fixed >> run.weightBits) + 1;
     const std::int32_t clamped = std::clamp(tap, 0, run.size);
     padded[k] = clamped;
-    weight[k] = clamped == tap ? (fixed & fractionMask) : 0;
+    const std::int32_t w = clamped == tap ? (fixed & fractionMask) : 0;
+    weight[k] = run.pairOne != 0 ? WeightPair(w, run.pairOne) : w;
   }
 }
 

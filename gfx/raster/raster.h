@@ -94,10 +94,12 @@ struct FastJob {
 // Taps stepped along one axis: the texel coordinate of pixel k, in 32.32 fixed point of
 // 2^-weightBits texel steps, is position + k * step; its whole part fits 32 bits. Writes,
 // for k < count, the padded index of the upper-left tap (clamped to 0..size) and the
-// other tap's weight (0 where clamped). Both arrays have room for count rounded up to 8.
+// other tap's weight w (0 where clamped), or with a `pairOne` the pair of weights
+// (pairOne - w) | w << 16. Both arrays have room for count rounded up to 8.
 struct TapRun {
   std::int64_t position = 0, step = 0;
   int count = 0, size = 0, weightBits = 0;
+  std::int32_t pairOne = 0;
 };
 void StepTapsScalar(const TapRun& run, std::int32_t* padded, std::int32_t* weight);
 

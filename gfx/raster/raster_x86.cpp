@@ -194,6 +194,7 @@ __attribute__((target("avx2"))) void StepTapsAvx2(const TapRun& run, std::int32_
   const __m128i shift = _mm_cvtsi32_si128(run.weightBits);
   const __m256i one = _mm256_set1_epi32(1), size = _mm256_set1_epi32(run.size);
   const __m256i fractionMask = _mm256_set1_epi32((1 << run.weightBits) - 1);
+  const __m256i pairOne = _mm256_set1_epi32(run.pairOne);
   for (int k = 0; k < run.count; k += 8) {
     // Per lane [first 0, 1, second 0, 1 | first 2, 3, second 2, 3], then in order.
     const __m256i mixed = _mm256_castps_si256(
@@ -203,8 +204,9 @@ __attribute__((target("avx2"))) void StepTapsAvx2(const TapRun& run, std::int32_
     const __m256i clamped = _mm256_min_epi32(_mm256_max_epi32(tap, _mm256_setzero_si256()), size);
     const __m256i inside = _mm256_cmpeq_epi32(clamped, tap);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(padded + k), clamped);
+    const __m256i w = _mm256_and_si256(_mm256_and_si256(fixed, fractionMask), inside);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(weight + k),
-                        _mm256_and_si256(_mm256_and_si256(fixed, fractionMask), inside));
+                        run.pairOne != 0 ? _mm256_or_si256(_mm256_sub_epi32(pairOne, w), _mm256_slli_epi32(w, 16)) : w);
     first = _mm256_add_epi64(first, advance);
     second = _mm256_add_epi64(second, advance);
   }

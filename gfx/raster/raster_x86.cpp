@@ -87,33 +87,84 @@ __attribute__((target("avx2"))) inline bool TapsNearAvx2(__m256i padded0, __m256
   return _mm256_movemask_epi8(inside) == -1;
 }
 
-// Builds the h-table with AVX2, block by block: where a block's taps lie within 16
+// One block of 16 h-table columns with AVX2: where the block's taps lie within 16
 // texels, each texel row is one 16-byte load and two byte shuffles; elsewhere gathers.
-__attribute__((target("avx2"))) void BuildHAvx2(const FastJob& job) {
-  for (int s = 0; s < job.slots; s += 16) {
-    const __m256i i0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.columnPair + s));
-    const __m256i i1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.columnPair + s + 8));
-    const __m256i w0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.columnWeight + s));
-    const __m256i w1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.columnWeight + s + 8));
-    std::int16_t* h = job.h + static_cast<std::size_t>(job.firstTexelRow) * job.slots + s;
-    const int first = std::min(job.columnPair[s], job.columnPair[s + 15]);
-    const __m256i base = _mm256_set1_epi32(first);
-    if (TapsNearAvx2(i0, i1, base)) {
-      const __m256i shuffle0 = PairShuffleAvx2(i0, base), shuffle1 = PairShuffleAvx2(i1, base);
-      const std::uint8_t* row = job.alphas + first;
-      for (int t = 0; t < job.texelRows; ++t, row += job.alphaPitch, h += job.slots) {
-        const __m256i bytes = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)));
-        const __m256i p0 = _mm256_shuffle_epi8(bytes, shuffle0), p1 = _mm256_shuffle_epi8(bytes, shuffle1);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(h), InterpolateBlockAvx2(p0, p1, w0, w1));
-      }
-    } else {
-      const int* pairs = reinterpret_cast<const int*>(job.pairs);
-      for (int t = 0; t < job.texelRows; ++t, pairs += job.pairPitch, h += job.slots) {
-        const __m256i p0 = _mm256_i32gather_epi32(pairs, i0, 4), p1 = _mm256_i32gather_epi32(pairs, i1, 4);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(h), InterpolateBlockAvx2(p0, p1, w0, w1));
-      }
+__attribute__((target("avx2"))) void BuildHBlockAvx2(const FastJob& job, int s) {
+  const __m256i i0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.columnPair + s));
+  const __m256i i1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.columnPair + s + 8));
+  const __m256i w0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.columnWeight + s));
+  const __m256i w1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.columnWeight + s + 8));
+  std::int16_t* h = job.h + static_cast<std::size_t>(job.firstTexelRow) * job.slots + s;
+  const int first = std::min(job.columnPair[s], job.columnPair[s + 15]);
+  const __m256i base = _mm256_set1_epi32(first);
+  if (TapsNearAvx2(i0, i1, base)) {
+    const __m256i shuffle0 = PairShuffleAvx2(i0, base), shuffle1 = PairShuffleAvx2(i1, base);
+    const std::uint8_t* row = job.alphas + first;
+    for (int t = 0; t < job.texelRows; ++t, row += job.alphaPitch, h += job.slots) {
+      const __m256i bytes = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)));
+      const __m256i p0 = _mm256_shuffle_epi8(bytes, shuffle0), p1 = _mm256_shuffle_epi8(bytes, shuffle1);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(h), InterpolateBlockAvx2(p0, p1, w0, w1));
+    }
+  } else {
+    const int* pairs = reinterpret_cast<const int*>(job.pairs);
+    for (int t = 0; t < job.texelRows; ++t, pairs += job.pairPitch, h += job.slots) {
+      const __m256i p0 = _mm256_i32gather_epi32(pairs, i0, 4), p1 = _mm256_i32gather_epi32(pairs, i1, 4);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(h), InterpolateBlockAvx2(p0, p1, w0, w1));
     }
   }
+}
+
+__attribute__((target("avx2"))) void BuildHAvx2(const FastJob& job) {
+  for (int s = 0; s < job.slots; s += 16) BuildHBlockAvx2(job, s);
+}
+
+// Two blocks of 16 h-table columns at once, A in the low and B in the high 256 bits,
+// each laid out as BuildHBlockAvx2 lays it out. False, and nothing built, unless the
+// taps of each block lie within 16 texels of its own first one.
+__attribute__((target("avx512bw"))) bool BuildHBlockPairAvx512(const FastJob& job, int s) {
+  // The masked forms of the 32-bit shifts: the plain ones trip this compiler's
+  // uninitialised-value warning inside its own header.
+  constexpr __mmask16 kAll = 0xffff;
+  const __m512i a = _mm512_loadu_si512(job.columnPair + s), b = _mm512_loadu_si512(job.columnPair + s + 16);
+  const int firstA = std::min(job.columnPair[s], job.columnPair[s + 15]);
+  const int firstB = std::min(job.columnPair[s + 16], job.columnPair[s + 31]);
+  const __m512i base = _mm512_mask_set1_epi32(_mm512_set1_epi32(firstA), 0xff00, firstB);
+  // Columns 0-7 of each block, and columns 8-15 of each.
+  const __m512i lowHalves = _mm512_setr_epi64(0, 1, 2, 3, 8, 9, 10, 11);
+  const __m512i highHalves = _mm512_setr_epi64(4, 5, 6, 7, 12, 13, 14, 15);
+  const __m512i relative0 = _mm512_sub_epi32(_mm512_permutex2var_epi64(a, lowHalves, b), base);
+  const __m512i relative1 = _mm512_sub_epi32(_mm512_permutex2var_epi64(a, highHalves, b), base);
+  const __m512i limit = _mm512_set1_epi32(14);
+  if ((_mm512_cmple_epu32_mask(relative0, limit) & _mm512_cmple_epu32_mask(relative1, limit)) != 0xffff) return false;
+  const __m512i widen = _mm512_set1_epi32(static_cast<int>(0x80018000u));  // as PairShuffleAvx2
+  const __m512i shuffle0 = _mm512_add_epi32(_mm512_add_epi32(relative0, _mm512_maskz_slli_epi32(kAll, relative0, 16)), widen);
+  const __m512i shuffle1 = _mm512_add_epi32(_mm512_add_epi32(relative1, _mm512_maskz_slli_epi32(kAll, relative1, 16)), widen);
+  const __m512i wa = _mm512_loadu_si512(job.columnWeight + s), wb = _mm512_loadu_si512(job.columnWeight + s + 16);
+  const __m512i w0 = _mm512_permutex2var_epi64(wa, lowHalves, wb);
+  const __m512i w1 = _mm512_permutex2var_epi64(wa, highHalves, wb);
+  const __m512i round = _mm512_set1_epi32(kHRound);
+  std::int16_t* h = job.h + static_cast<std::size_t>(job.firstTexelRow) * job.slots + s;
+  const std::uint8_t* row = job.alphas;
+  for (int t = 0; t < job.texelRows; ++t, row += job.alphaPitch, h += job.slots) {
+    const __m128i bytesA = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + firstA));
+    const __m128i bytesB = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + firstB));
+    const __m512i bytes = _mm512_mask_broadcast_i32x4(_mm512_maskz_broadcast_i32x4(0x00ff, bytesA), 0xff00, bytesB);
+    const __m512i p0 = _mm512_shuffle_epi8(bytes, shuffle0), p1 = _mm512_shuffle_epi8(bytes, shuffle1);
+    const __m512i v0 = _mm512_maskz_srai_epi32(kAll, _mm512_add_epi32(_mm512_madd_epi16(p0, w0), round), kHShift);
+    const __m512i v1 = _mm512_maskz_srai_epi32(kAll, _mm512_add_epi32(_mm512_madd_epi16(p1, w1), round), kHShift);
+    _mm512_storeu_si512(h, _mm512_packs_epi32(v0, v1));
+  }
+  return true;
+}
+
+__attribute__((target("avx512bw"))) void BuildHAvx512(const FastJob& job) {
+  int s = 0;
+  for (; s + 32 <= job.slots; s += 32) {
+    if (BuildHBlockPairAvx512(job, s)) continue;
+    BuildHBlockAvx2(job, s);
+    BuildHBlockAvx2(job, s + 16);
+  }
+  if (s < job.slots) BuildHBlockAvx2(job, s);
 }
 
 // The contributions of 16 pixels as two vectors of eight XRGB pixels, in frame order:
@@ -250,7 +301,7 @@ __attribute__((target("avx2"))) void FastAddAvx2(const FastJob& job) {
 // More than 16 columns left: a 32-column step, which reads h-table slots that exist
 // because slots are the columns rounded up to 16. The last 16 or fewer take the AVX2 step.
 __attribute__((target("avx512bw"))) void FastAddAvx512(const FastJob& job) {
-  BuildHAvx2(job);
+  BuildHAvx512(job);
   const __m512i mulB = _mm512_set1_epi16(static_cast<short>(job.mulBlue));
   const __m512i mulG = _mm512_set1_epi16(static_cast<short>(job.mulGreen));
   const __m512i mulR = _mm512_set1_epi16(static_cast<short>(job.mulRed));

@@ -6,7 +6,7 @@ import json
 import os
 import sys
 
-FRAME_GOAL = 0.8      # CPU back-end frame time / pixman frame time
+FRAME_GOAL = 0.15     # CPU back-end frame time / pixman frame time
 LARGEST_GOAL = 3      # levels from the double-precision reference
 BIAS_GOAL = 0.1       # levels, mean signed difference
 
@@ -43,7 +43,7 @@ def main(folder):
     anchor_ms = ms(anchor) if anchor else None
 
     row("Steady-state frame: clear + 306 sprites, one thread", "", "")
-    for kernel in ("best", "avx2", "sse2", "scalar"):
+    for kernel in ("best", "avx512", "avx2", "sse2", "scalar"):
         entry = marks.get(f"cpu_frame/{kernel}")
         if entry is None:
             row(f"  CPU back-end, {kernel} kernel", "n/a", "not available on this CPU")
@@ -57,13 +57,32 @@ def main(folder):
         arrangement = name.split("/", 1)[1]
         note = "anchor (fastest)" if name == anchor_name else f"{ms(entry) / anchor_ms:.2f} x anchor"
         row(f"  pixman, {arrangement}", f"{ms(entry):.3f} ms", note)
+    # The memory floor: the same pixels read, added to and written once per sprite, and
+    # nothing else; the best kernel's distance to it, hot and with the frame evicted.
+    best = marks.get("cpu_frame/best")
+    for state in ("hot", "cold"):
+        floor = marks.get(f"memory_floor/{state}")
+        if floor is None:
+            continue
+        pixels = floor.get("pixels")
+        what = f"  memory floor, {state}: {pixels / 1e6:.2f} M pixels read-modified-written" if pixels else f"  memory floor, {state}"
+        frame = best if state == "hot" else marks.get("cpu_frame_cold/best")
+        note = f"best kernel{' (frame evicted)' if state == 'cold' else ''} = {ms(frame) / ms(floor):.2f} x floor" if frame else ""
+        row(what, f"{ms(floor):.3f} ms", note)
+    cold = marks.get("cpu_frame_cold/best")
+    if cold:
+        note = f"{ms(cold) / anchor_ms:.2f} x pixman" if anchor_ms else ""
+        row("  CPU back-end, best kernel, frame evicted from every cache first", f"{ms(cold):.3f} ms", note)
+    idle = marks.get("cpu_idle_frame")
+    if idle:
+        row("  CPU back-end, paused and faded: clear + present, nothing drawn", f"{ms(idle) * 1e6:.0f} ns", "")
     if "reference_frame" in marks:
         entry = marks["reference_frame"]
         note = f"{ms(entry) / anchor_ms:.1f} x pixman" if anchor_ms else ""
         row("  double-precision reference (scalar)", f"{ms(entry):.1f} ms", note)
 
     row("Accuracy against the reference (every channel of covered pixels)", "", "figure: largest / mean absolute / mean signed (bias), levels")
-    order = ["cpu_accuracy/" + k for k in ("best", "avx2", "sse2", "scalar")]
+    order = ["cpu_accuracy/" + k for k in ("best", "avx512", "avx2", "sse2", "scalar")]
     order += sorted(k for k in marks if k.startswith("pixman_accuracy/"))
     for name in order:
         if name not in marks:

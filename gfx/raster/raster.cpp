@@ -196,8 +196,9 @@ std::int32_t WeightPair(std::int32_t weight, std::int32_t one) {
 // The taps of the pixels first to first + count - 1 along one axis into `padded` and
 // `weight` (room for count rounded up to 8). The texel coordinate grows by a constant
 // step from pixel to pixel, so it is stepped in 32.32 fixed point, with the kernel's
-// vectors where it has them; coordinates too large for that take the slow path.
-void ComputeTaps(const AxisMap& map, int first, int count, int size, int weightBits, std::int32_t pairOne,
+// vectors where it has them; coordinates too large for that take the slow path. True
+// when stepped: the taps then run monotonically from the first to the last.
+bool ComputeTaps(const AxisMap& map, int first, int count, int size, int weightBits, std::int32_t pairOne,
                  Kernel kernel, std::int32_t* padded, std::int32_t* weight) {
   const double steps = 1 << weightBits;
   const double start = (map.At(first) - 0.5) * steps + 0.5;  // + 0.5: floor rounds to the nearest step
@@ -211,7 +212,7 @@ void ComputeTaps(const AxisMap& map, int first, int count, int size, int weightB
       padded[k] = tap.padded;
       weight[k] = pairOne != 0 ? WeightPair(tap.weight, pairOne) : tap.weight;
     }
-    return;
+    return false;
   }
   constexpr double kFraction = 4294967296.0;  // 2^32
   TapRun run;
@@ -219,10 +220,14 @@ void ComputeTaps(const AxisMap& map, int first, int count, int size, int weightB
   run.step = static_cast<std::int64_t>(std::floor(increment * kFraction + 0.5));
   run.count = count, run.size = size, run.weightBits = weightBits, run.pairOne = pairOne;
 #if defined(LUMORA_RASTER_X86)
-  if (kernel == Kernel::Avx2 || kernel == Kernel::Avx512) return StepTapsAvx2(run, padded, weight);
+  if (kernel == Kernel::Avx2 || kernel == Kernel::Avx512) {
+    StepTapsAvx2(run, padded, weight);
+    return true;
+  }
 #endif
   (void)kernel;
   StepTapsScalar(run, padded, weight);
+  return true;
 }
 
 int RoundUpToEight(int count) { return (count + 7) / 8 * 8; }
@@ -261,11 +266,12 @@ void PrepareRows(const Texture& texture, const SpriteQuad& quad, const PixelRect
   const std::int32_t* rowTexel = scratch.rowTexel.data();
   std::int16_t* rowWeight = scratch.rowWeight.data();
   const std::int32_t* weight = scratch.tapWeight.data();
-  ComputeTaps(mapY, rect.top, job.rows, texture.height, kRowWeightBits, 0, kernel, scratch.rowTexel.data(),
-              scratch.tapWeight.data());
+  const bool monotonic = ComputeTaps(mapY, rect.top, job.rows, texture.height, kRowWeightBits, 0, kernel,
+                                     scratch.rowTexel.data(), scratch.tapWeight.data());
   for (int j = 0; j < job.rows; ++j) rowWeight[j] = static_cast<std::int16_t>(weight[j]);
-  int firstTexel = rowTexel[0], lastTexel = rowTexel[0];
-  for (int j = 1; j < job.rows; ++j) {
+  int firstTexel = std::min(rowTexel[0], rowTexel[job.rows - 1]);
+  int lastTexel = std::max(rowTexel[0], rowTexel[job.rows - 1]);
+  for (int j = 1; !monotonic && j < job.rows; ++j) {
     firstTexel = std::min(firstTexel, rowTexel[j]);
     lastTexel = std::max(lastTexel, rowTexel[j]);
   }

@@ -196,6 +196,19 @@ __attribute__((target("avx2"))) inline void AddSaturatingAvx2(std::uint32_t* pix
   _mm256_storeu_si256(at, _mm256_adds_epu8(_mm256_loadu_si256(at), add));
 }
 
+// What the row loops read of a job, copied so that the compiler keeps it in registers:
+// read through the job, every pixel store could have changed an int in it.
+struct RowLoop {
+  explicit RowLoop(const FastJob& job)
+      : firstPixel(job.firstPixel), h(job.h), rowTexel(job.rowTexel), rowWeight(job.rowWeight), pitch(job.pitch),
+        columns(job.columns), rows(job.rows), slots(job.slots) {}
+  std::uint32_t* firstPixel;
+  const std::int16_t* h;
+  const std::int32_t* rowTexel;
+  const std::int16_t* rowWeight;
+  int pitch, columns, rows, slots;
+};
+
 // The AVX2 step for the last 16 columns or fewer of a row.
 __attribute__((target("avx2"))) inline void AddLastColumnsAvx2(const std::int16_t* h0, const std::int16_t* h1,
                                                                __m256i weight, __m256i mulB, __m256i mulG,
@@ -282,19 +295,20 @@ __attribute__((target("avx2"))) void FastAddAvx2(const FastJob& job) {
   const __m256i mulB = _mm256_set1_epi16(static_cast<short>(job.mulBlue));
   const __m256i mulG = _mm256_set1_epi16(static_cast<short>(job.mulGreen));
   const __m256i mulR = _mm256_set1_epi16(static_cast<short>(job.mulRed));
-  for (int j = 0; j < job.rows; ++j) {
-    const std::int16_t* h0 = job.h + static_cast<std::size_t>(job.rowTexel[j]) * job.slots;
-    const std::int16_t* h1 = h0 + job.slots;
-    const __m256i weight = _mm256_set1_epi16(job.rowWeight[j]);
-    std::uint32_t* pixels = job.firstPixel + static_cast<std::ptrdiff_t>(j) * job.pitch;
+  const RowLoop loop(job);
+  for (int j = 0; j < loop.rows; ++j) {
+    const std::int16_t* h0 = loop.h + static_cast<std::size_t>(loop.rowTexel[j]) * loop.slots;
+    const std::int16_t* h1 = h0 + loop.slots;
+    const __m256i weight = _mm256_set1_epi16(loop.rowWeight[j]);
+    std::uint32_t* pixels = loop.firstPixel + static_cast<std::ptrdiff_t>(j) * loop.pitch;
     int s = 0;
-    for (; s + 8 < job.columns; s += 16) {
+    for (; s + 8 < loop.columns; s += 16) {
       const SixteenAvx2 add = ContributionsAvx2(h0 + s, h1 + s, weight, mulB, mulG, mulR);
       AddSaturatingAvx2(pixels + s, add.first);
       AddSaturatingAvx2(pixels + s + 8, add.second);
     }
     // Eight columns or fewer left: the pixels past them are not read or written.
-    if (s < job.columns) AddSaturatingAvx2(pixels + s, ContributionsAvx2(h0 + s, h1 + s, weight, mulB, mulG, mulR).first);
+    if (s < loop.columns) AddSaturatingAvx2(pixels + s, ContributionsAvx2(h0 + s, h1 + s, weight, mulB, mulG, mulR).first);
   }
 }
 
@@ -308,18 +322,19 @@ __attribute__((target("avx512bw"))) void FastAddAvx512(const FastJob& job) {
   const __m256i mulB16 = _mm256_set1_epi16(static_cast<short>(job.mulBlue));
   const __m256i mulG16 = _mm256_set1_epi16(static_cast<short>(job.mulGreen));
   const __m256i mulR16 = _mm256_set1_epi16(static_cast<short>(job.mulRed));
-  for (int j = 0; j < job.rows; ++j) {
-    const std::int16_t* h0 = job.h + static_cast<std::size_t>(job.rowTexel[j]) * job.slots;
-    const std::int16_t* h1 = h0 + job.slots;
-    std::uint32_t* pixels = job.firstPixel + static_cast<std::ptrdiff_t>(j) * job.pitch;
-    const __m512i weight = _mm512_set1_epi16(job.rowWeight[j]);
+  const RowLoop loop(job);
+  for (int j = 0; j < loop.rows; ++j) {
+    const std::int16_t* h0 = loop.h + static_cast<std::size_t>(loop.rowTexel[j]) * loop.slots;
+    const std::int16_t* h1 = h0 + loop.slots;
+    std::uint32_t* pixels = loop.firstPixel + static_cast<std::ptrdiff_t>(j) * loop.pitch;
+    const __m512i weight = _mm512_set1_epi16(loop.rowWeight[j]);
     int s = 0;
-    for (; job.columns - s > 16; s += 32) {
-      AddThirtyTwoAvx512(h0 + s, h1 + s, weight, mulB, mulG, mulR, pixels + s, job.columns - s);
+    for (; loop.columns - s > 16; s += 32) {
+      AddThirtyTwoAvx512(h0 + s, h1 + s, weight, mulB, mulG, mulR, pixels + s, loop.columns - s);
     }
-    if (s < job.columns) {
-      AddLastColumnsAvx2(h0 + s, h1 + s, _mm256_set1_epi16(job.rowWeight[j]), mulB16, mulG16, mulR16, pixels + s,
-                         job.columns - s);
+    if (s < loop.columns) {
+      AddLastColumnsAvx2(h0 + s, h1 + s, _mm256_set1_epi16(loop.rowWeight[j]), mulB16, mulG16, mulR16, pixels + s,
+                         loop.columns - s);
     }
   }
 }

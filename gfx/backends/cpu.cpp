@@ -23,27 +23,27 @@ class TileMap {
  public:
   TileMap(int width, int height)
       : width_(width), height_(height), columns_((width + kTileSize - 1) / kTileSize),
-        rows_((height + kTileSize - 1) / kTileSize), marks_(static_cast<std::size_t>(columns_) * rows_, false) {}
+        rows_((height + kTileSize - 1) / kTileSize), marks_(static_cast<std::size_t>(columns_) * rows_, 0) {}
 
   void Mark(const raster::PixelRect& rect) {
     for (int ty = rect.top / kTileSize; ty <= (rect.bottom - 1) / kTileSize; ++ty) {
-      for (int tx = rect.left / kTileSize; tx <= (rect.right - 1) / kTileSize; ++tx) marks_[Index(tx, ty)] = true;
+      for (int tx = rect.left / kTileSize; tx <= (rect.right - 1) / kTileSize; ++tx) marks_[Index(tx, ty)] = 1;
     }
     empty_ = false;
   }
   void MarkAll() {
-    std::fill(marks_.begin(), marks_.end(), true);
+    std::fill(marks_.begin(), marks_.end(), 1);
     empty_ = false;
   }
   // An empty map stays untouched: a paused, faded frame costs no pass over the tiles.
   void Reset() {
     if (empty_) return;
-    std::fill(marks_.begin(), marks_.end(), false);
+    std::fill(marks_.begin(), marks_.end(), 0);
     empty_ = true;
   }
   void MarkUnion(const TileMap& other) {
     if (other.empty_) return;
-    for (std::size_t i = 0; i < marks_.size(); ++i) marks_[i] = marks_[i] || other.marks_[i];
+    for (std::size_t i = 0; i < marks_.size(); ++i) marks_[i] |= other.marks_[i];
     empty_ = false;
   }
 
@@ -85,7 +85,7 @@ class TileMap {
   }
 
   int width_, height_, columns_, rows_;
-  std::vector<bool> marks_;
+  std::vector<std::uint8_t> marks_;  // 1 where marked; bytes, not bits: marking is per sprite
   bool empty_ = true;  // no tile marked
   mutable std::vector<Rect> runs_;  // ForEachRect's working list, kept to spare allocations
 };

@@ -1,8 +1,8 @@
 // The CPU back-end's rasteriser: one textured, tinted sprite into an XRGB8888 frame.
 // Fast path: additive, bilinear, single-colour texture (the glow sprite), in fixed point
-// with a portable kernel and SSE2/AVX2 kernels that give bit-identical frames. Anything
-// else (nearest sampling, multi-coloured textures, solid blend) takes an exact path in
-// double precision.
+// with a portable kernel and SSE2, AVX2 and AVX-512 kernels that give bit-identical
+// frames. Anything else (nearest sampling, multi-coloured textures, solid blend) takes an
+// exact path in double precision.
 #pragma once
 
 #include <cstdint>

@@ -32,13 +32,14 @@ def wait_for(condition, what, timeout=10.0, interval=0.02):
 
 
 class XServer:
-    """A private Xvfb; `env` carries its DISPLAY. With window_manager=True, openbox runs on it."""
+    """A private Xvfb; `env` carries its DISPLAY. With window_manager=True, openbox runs on it;
+    `options` are more Xvfb options (e.g. ["-extension", "MIT-SHM"] to turn one off)."""
 
-    def __init__(self, window_manager=False, screen=SCREEN):
+    def __init__(self, window_manager=False, screen=SCREEN, options=()):
         # A random display number well above the ones people and scripts usually take;
         # Xvfb's own lock refuses a number in use, and then another is tried.
         for number in random.sample(range(300, 1000), 20):
-            self.process, ready = self._start(number, screen)
+            self.process, ready = self._start(number, screen, options)
             if ready:
                 break
         else:
@@ -55,7 +56,7 @@ class XServer:
                      "openbox to manage the screen")
 
     @staticmethod
-    def _start(number, screen):
+    def _start(number, screen, options=()):
         """Xvfb on :number, and whether it came up (it writes the number once it accepts clients).
         Without -noreset the server resets whenever its last client leaves, and drops any
         connection being made at that moment: a program started right after an xdotool
@@ -63,7 +64,7 @@ class XServer:
         read_end, write_end = os.pipe()
         process = subprocess.Popen(
             ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp",
-             "-noreset"],
+             "-noreset", *options],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end, "rb") as ready:

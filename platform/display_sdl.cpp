@@ -3,7 +3,9 @@
 // rasteriser), installs it in the drawing layer, keeps it drawing at the window's pixel
 // size (which a high-density output makes larger than the window, and which changes
 // when the window moves to another output), and moves the CPU back-end's frames onto
-// the window.
+// the window: on a local X11 display the back-end draws straight into a shared image
+// that is put on the window. While the window cannot be seen nothing is drawn or
+// presented.
 #include "platform/display.h"
 
 #include <SDL.h>
@@ -18,10 +20,12 @@
 #include "gfx/backends/choice.h"
 #include "gfx/backends/cpu.h"
 #include "gfx/backends/gpu.h"
+#include "gfx/backends/seen_only.h"
 #include "gfx/graphics.h"
 #include "platform/display_sdl.h"
 #include "platform/drawable_backend.h"
 #include "platform/frame_presenter_sdl.h"
+#include "platform/present_x11.h"
 #include "platform/window_sdl.h"
 
 namespace platform {
@@ -38,9 +42,13 @@ struct DisplayState {
   // CPU back-end: the presenter that puts its frames on the window, where SDL's window
   // surface cannot (Wayland, Windows)...
   std::unique_ptr<FramePresenter> presenter;
+  // ...or, on a local X11 display, the shared image the back-end draws into...
+  std::unique_ptr<WindowPresenter> x11;
   // ...else the window surface the last frame went into, so that a new surface (SDL
   // makes one again after some window changes) gets the whole frame.
   SDL_Surface* presentedSurface = nullptr;
+  // What the drawing layer draws through: `backend` while the window can be seen.
+  std::unique_ptr<gfx::SeenOnlyBackend> seenOnly;
 };
 
 DisplayState display;
@@ -64,7 +72,9 @@ void ShowFrameRects(SDL_Window* window, SDL_Surface* surface, const CpuFrame& fr
 // The CPU back-end's presenter: what changed goes onto the window, or the whole frame
 // when the surface is new.
 void PresentCpuFrame(SDL_Window* window, const CpuFrame& frame) {
-  if (display.presenter != nullptr) {
+  if (display.x11 != nullptr) {
+    display.x11->Present(frame);
+  } else if (display.presenter != nullptr) {
     display.presenter->Present(frame);
   } else {
     PresentCpuFrameInWindow(window, frame, display.presentedSurface);
@@ -73,11 +83,35 @@ void PresentCpuFrame(SDL_Window* window, const CpuFrame& frame) {
 
 // The window lost what it showed: show the last frame again.
 void ShowSurfaceAgain() {
-  if (display.presenter != nullptr) {
+  if (display.x11 != nullptr) {
+    display.x11->ShowAgain();
+  } else if (display.presenter != nullptr) {
     display.presenter->ShowAgain();
   } else if (display.presentedSurface != nullptr) {
     SDL_UpdateWindowSurface(display.window);
   }
+}
+
+// Minimised, unmapped (SDL's flags) or, on X11, wholly covered: no pixel would show.
+bool WindowCanBeSeen() {
+  const Uint32 flags = SDL_GetWindowFlags(display.window);
+  if ((flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0) return false;
+  return display.x11 == nullptr || !display.x11->FullyCovered();
+}
+
+// At the start of every frame: whether it is drawn at all, and if so, the X11 image it
+// is drawn into is free of the last present.
+bool StartFrame() {
+  if (!WindowCanBeSeen()) return false;
+  if (display.x11 != nullptr) display.x11->BeforeDrawing();
+  return true;
+}
+
+// Seen again after frames that were never drawn: the window shows an old frame or
+// nothing, so the next present is the whole frame.
+void RepaintWholeFrame() {
+  if (display.x11 != nullptr) display.x11->RepaintNext();
+  display.presentedSurface = nullptr;
 }
 
 // The window's drawable in pixels now; nothing while it has none (minimised).
@@ -130,6 +164,10 @@ SDL_Surface* CpuWindowSurface(SDL_Window* window, std::string& why) {
 // the window surface (made black). False, with the reason in `why`, when none serves.
 bool PrepareCpuPresenting(SDL_Window* window, std::string& why) {
   display.presentedSurface = nullptr;
+  std::string whyNotX11;  // not a failure: the other ways serve everywhere else
+  const PixelSize size = DrawableOrScene();
+  display.x11 = CreateX11Presenter(window, size.width, size.height, whyNotX11);
+  if (display.x11 != nullptr) return true;
   display.presenter = CreateNativePresenter(window, why);
   if (display.presenter != nullptr) return true;
   if (!why.empty()) return false;
@@ -143,8 +181,16 @@ bool PrepareCpuPresenting(SDL_Window* window, std::string& why) {
   return true;
 }
 
-// A CPU back-end drawing `size` pixels onto the window.
+// A CPU back-end drawing `size` pixels onto the window. The X11 image has the window's
+// size for good (an X11 window of SDL's has as many pixels as the window, and this one
+// is never resized): none of another size.
 std::unique_ptr<RenderBackend> CreateCpuFrame(SDL_Window* window, PixelSize size) {
+  if (display.x11 != nullptr) {
+    std::uint32_t* image = display.x11->PixelsOfSize(size.width, size.height);
+    if (image == nullptr) return nullptr;
+    return gfx::CreateCpuBackendInMemory(image, size.width, size.height,
+                                         [window](const CpuFrame& frame) { PresentCpuFrame(window, frame); });
+  }
   return gfx::CreateCpuBackend(size.width, size.height,
                                [window](const CpuFrame& frame) { PresentCpuFrame(window, frame); });
 }
@@ -189,8 +235,10 @@ void ForgetLostTextures() {
 // Lets go of the back-end (and the presenter's renderer) before its window goes.
 void ReleaseBackend() {
   gfx::SetRenderBackend(nullptr);
+  display.seenOnly.reset();
   display.backend.reset();
   display.presenter.reset();
+  display.x11.reset();
   display.presentedSurface = nullptr;
   display.window = nullptr;
 }
@@ -234,7 +282,8 @@ bool OpenDisplay(int width, int height, std::string& why) {
     CloseDisplay();
     return false;
   }
-  gfx::SetRenderBackend(display.backend.get());
+  display.seenOnly = std::make_unique<gfx::SeenOnlyBackend>(*display.backend, StartFrame, RepaintWholeFrame);
+  gfx::SetRenderBackend(display.seenOnly.get());
   ShowWindow();
   // Both buffers black before the first frame (each clear fits the view to the window's
   // pixels, which a Wayland window learns only once it is shown on an output).

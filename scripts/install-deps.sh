@@ -12,7 +12,7 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
-run_pkgs=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev)
+run_pkgs=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libxext-dev libpng-dev zlib1g-dev)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev python3
            xvfb xauth xdotool x11-utils x11-xserver-utils libgl1-mesa-dri openbox fluxbox wmctrl
            imagemagick clang libclang-rt-14-dev procps

@@ -92,11 +92,12 @@ class TileMap {
 
 class CpuBackend final : public RenderBackend {
  public:
-  CpuBackend(int width, int height, raster::Kernel kernel, CpuPresenter presenter)
+  CpuBackend(int width, int height, raster::Kernel kernel, CpuPresenter presenter, std::uint32_t* memory = nullptr)
       : width_(width), height_(height), kernel_(kernel), presenter_(std::move(presenter)),
         generation_(NewContextGeneration()),
-        pixels_(static_cast<std::size_t>(width) * height + raster::kRowSlack, 0),
-        viewport_{0, 0, width, height}, drawn_(width, height), changed_(width, height) {
+        ownPixels_(memory != nullptr ? 0 : static_cast<std::size_t>(width) * height + raster::kRowSlack, 0),
+        pixels_(memory != nullptr ? memory : ownPixels_.data()), viewport_{0, 0, width, height},
+        drawn_(width, height), changed_(width, height) {
     changed_.MarkAll();  // the first present shows the whole (black) frame
   }
 
@@ -122,7 +123,7 @@ class CpuBackend final : public RenderBackend {
   void Clear(std::uint8_t red, std::uint8_t green, std::uint8_t blue) override {
     const std::uint32_t colour = PackXrgb(red, green, blue);
     if (colour != clearColour_) {
-      std::fill(pixels_.begin(), pixels_.begin() + static_cast<std::ptrdiff_t>(width_) * height_, colour);
+      std::fill(pixels_, pixels_ + static_cast<std::ptrdiff_t>(width_) * height_, colour);
       clearColour_ = colour;
       changed_.MarkAll();
     } else {
@@ -145,7 +146,7 @@ class CpuBackend final : public RenderBackend {
     if (texture == nullptr || viewport_.width == 0 || viewport_.height == 0) return;
     // The viewport as a frame of its own: the rasteriser clips to it, and the quad keeps
     // its coordinates (a whole-pixel offset moves the pixels, not the numbers).
-    const raster::Frame frame{pixels_.data() + static_cast<std::ptrdiff_t>(viewport_.top) * width_ + viewport_.left,
+    const raster::Frame frame{pixels_ + static_cast<std::ptrdiff_t>(viewport_.top) * width_ + viewport_.left,
                               viewport_.width, viewport_.height, width_};
     raster::PixelRect rect = raster::DrawSprite(frame, *texture, quad, blend, image.bilinear, kernel_, scratch_);
     if (rect.Empty()) return;
@@ -160,7 +161,7 @@ class CpuBackend final : public RenderBackend {
       // Called even when nothing changed: the presenter may have a new surface to fill.
       rects_.clear();
       changed_.ForEachRect([&](const Rect& rect) { rects_.push_back(rect); });
-      presenter_(CpuFrame{pixels_.data(), width_, height_, width_, rects_});
+      presenter_(CpuFrame{pixels_, width_, height_, width_, rects_});
     }
     changed_.Reset();
   }
@@ -168,7 +169,7 @@ class CpuBackend final : public RenderBackend {
   bool ReadPixels(std::vector<std::uint8_t>& rgb, int& width, int& height) override {
     width = width_;
     height = height_;
-    XrgbToRgb(pixels_.data(), static_cast<std::size_t>(width_) * height_, rgb);
+    XrgbToRgb(pixels_, static_cast<std::size_t>(width_) * height_, rgb);
     return true;
   }
 
@@ -186,7 +187,7 @@ class CpuBackend final : public RenderBackend {
   // Black, the usual clear, goes through memset: the C library's widest stores.
   void FillRect(const Rect& rect, std::uint32_t colour) {
     for (int row = rect.y; row < rect.y + rect.height; ++row) {
-      std::uint32_t* start = pixels_.data() + static_cast<std::ptrdiff_t>(row) * width_ + rect.x;
+      std::uint32_t* start = pixels_ + static_cast<std::ptrdiff_t>(row) * width_ + rect.x;
       if (colour == 0) {
         std::memset(start, 0, static_cast<std::size_t>(rect.width) * sizeof(std::uint32_t));
       } else {
@@ -199,7 +200,8 @@ class CpuBackend final : public RenderBackend {
   raster::Kernel kernel_;
   CpuPresenter presenter_;
   std::uint32_t generation_;
-  std::vector<std::uint32_t> pixels_;  // width x height, pitch = width, then kRowSlack spare pixels
+  std::vector<std::uint32_t> ownPixels_;  // the frame, unless drawn into the caller's memory
+  std::uint32_t* pixels_;                 // width x height, pitch = width, then kRowSlack spare pixels
   std::uint32_t clearColour_ = 0;      // the colour of every pixel outside drawn_
   PixelViewport viewport_;             // where sprites go; inside the frame
   TileMap drawn_;                      // tiles drawn since the last clear
@@ -226,6 +228,12 @@ void XrgbToRgb(const std::uint32_t* pixels, std::size_t count, std::vector<std::
 
 std::unique_ptr<RenderBackend> CreateCpuBackend(int width, int height, CpuPresenter presenter) {
   return CreateCpuBackendWithKernel(width, height, raster::BestKernel(), std::move(presenter));
+}
+
+std::unique_ptr<RenderBackend> CreateCpuBackendInMemory(std::uint32_t* memory, int width, int height,
+                                                        CpuPresenter presenter) {
+  if (memory == nullptr || width <= 0 || height <= 0) return nullptr;
+  return std::make_unique<CpuBackend>(width, height, raster::BestKernel(), std::move(presenter), memory);
 }
 
 std::unique_ptr<RenderBackend> CreateCpuBackendWithKernel(int width, int height, raster::Kernel kernel,

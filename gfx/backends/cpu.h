@@ -37,6 +37,13 @@ void XrgbToRgb(const std::uint32_t* pixels, std::size_t count, std::vector<std::
 // by Present. Draws with the fastest kernel this CPU runs.
 std::unique_ptr<RenderBackend> CreateCpuBackend(int width, int height, CpuPresenter presenter = {});
 
+// As CreateCpuBackend, drawing into `memory` instead of a frame of its own (a window's
+// shared image, shown without a copy): width x height pixels, rows `width` apart, then
+// raster::kRowSlack spare pixels, all black, owned by the caller and kept for the
+// back-end's life. The frame handed to the presenter is that memory.
+std::unique_ptr<RenderBackend> CreateCpuBackendInMemory(std::uint32_t* memory, int width, int height,
+                                                        CpuPresenter presenter);
+
 // As CreateCpuBackend, with a chosen kernel; nullptr if this CPU cannot run it.
 std::unique_ptr<RenderBackend> CreateCpuBackendWithKernel(int width, int height, raster::Kernel kernel,
                                                           CpuPresenter presenter = {});

@@ -43,7 +43,7 @@ class GpuRendererThatCannotBeMade(e2e.ServerTest):
             with self.subTest(driver=driver):
                 drawn_by = self.run_with_render_driver(driver)
                 self.assertGreater(len(drawn_by), 10)
-                self.assertEqual(set(drawn_by), {"cpu"})
+                self.assertEqual(set(drawn_by), {"x11"})  # the CPU back-end's own X11 image
 
 
 class TimerThreadThatCannotStart(e2e.ServerTest):

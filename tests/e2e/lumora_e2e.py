@@ -20,7 +20,7 @@ SKIP = 77  # CTest's skip status for these scripts
 CLIENT_WIDTH, CLIENT_HEIGHT = 800, 600
 CLIENT_LEFT, CLIENT_TOP = 32, 32
 
-ARGS = None  # --lumora and --shim, parsed by main()
+ARGS = None  # --lumora and --shim (and, for some scripts, --render), parsed by main()
 
 
 def main():
@@ -29,6 +29,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--lumora", required=True)
     parser.add_argument("--shim", required=True)
+    parser.add_argument("--render", help="lumora-render, for the pictures a run should show")
     parser.add_argument("unittest_args", nargs="*")
     ARGS = parser.parse_args()
     if shutil.which("Xvfb") is None:
@@ -94,7 +95,8 @@ class Program:
 
 
 def presents(log_path):
-    """The back-end of every present in a LUMORA_TEST_PRESENT_LOG: "gpu" or "cpu"."""
+    """How every present in a LUMORA_TEST_PRESENT_LOG was made: "gpu" (SDL's renderer), "cpu"
+    (the CPU back-end through SDL) or "x11" (the CPU back-end's own X11 shared image)."""
     return EventLog(log_path).refresh().kinds
 
 
@@ -203,26 +205,43 @@ def send_wm_delete_window(server, window):
         xlib.XFlush(display)
 
 
+class Cover:
+    """A white window mapped over a rectangle of the screen while the `with` block runs,
+    then destroyed: whatever was under it must be drawn again."""
+
+    def __init__(self, server, left, top, width, height):
+        self.server, self.rectangle = server, (left, top, width, height)
+
+    def __enter__(self):
+        white = 0xFFFFFF
+        self.connection = _XConnection(self.server)
+        xlib, display = self.connection.__enter__()
+        self.window = xlib.XCreateSimpleWindow(display, xlib.XDefaultRootWindow(display), *self.rectangle,
+                                               0, 0, white)
+        xlib.XMapRaised(display, self.window)
+        xlib.XSync(display, 0)
+        return self
+
+    def __exit__(self, *exc):
+        xlib, display = self.connection.xlib, self.connection.display
+        xlib.XDestroyWindow(display, self.window)
+        xlib.XSync(display, 0)
+        self.connection.__exit__(*exc)
+
+
 def cover_and_uncover(server, left, top, width, height, seconds=0.3):
-    """Maps a white window over part of the screen for a moment, then removes it, so
-    that whatever was under it must be drawn again."""
-    white = 0xFFFFFF
-    with _XConnection(server) as (xlib, display):
-        cover = xlib.XCreateSimpleWindow(display, xlib.XDefaultRootWindow(display), left, top, width, height,
-                                         0, 0, white)
-        xlib.XMapRaised(display, cover)
-        xlib.XSync(display, 0)
+    """Covers part of the screen with a white window for a moment (see Cover)."""
+    with Cover(server, left, top, width, height):
         time.sleep(seconds)
-        xlib.XDestroyWindow(display, cover)
-        xlib.XSync(display, 0)
 
 
 class ServerTest(unittest.TestCase):
     """A test with a private X server (self.server) and a program to stop at the end."""
     window_manager = False
+    server_options = ()  # more Xvfb options
 
     def setUp(self):
-        self.server = XServer(window_manager=self.window_manager)
+        self.server = XServer(window_manager=self.window_manager, options=self.server_options)
         self.programs = []
 
     def tearDown(self):

@@ -105,6 +105,12 @@ class FirstFramesOnTheGpuBackend(FirstFrames):
     extra_env = {"SDL_RENDER_DRIVER": "opengl"}
 
 
+class FirstFramesWithoutSharedMemory(FirstFrames):
+    """The same pictures where the X server offers no MIT-SHM (as over a network): the CPU
+    back-end's frames then go through SDL's window surface."""
+    server_options = ("-extension", "MIT-SHM")
+
+
 class Exposure(e2e.ServerTest):
     def test_a_covered_part_is_drawn_again_when_uncovered(self):
         # Frame 8 stays on screen; the CPU back-end presents only what changes between
@@ -120,7 +126,11 @@ class Exposure(e2e.ServerTest):
 
 class BackendChoice(e2e.ServerTest):
     """Xvfb has no graphics hardware: Mesa draws OpenGL in software there, so the program
-    draws on the CPU unless SDL_RENDER_DRIVER asks for a renderer."""
+    draws on the CPU unless SDL_RENDER_DRIVER asks for a renderer. The CPU back-end's
+    frames go through its own X11 shared image ("x11"), or through SDL ("cpu") on a
+    server without MIT-SHM."""
+    server_options = ()
+    cpu = "x11"
 
     def presents(self, extra_env):
         log = os.path.join(self.scratch.name, "presents")
@@ -138,16 +148,21 @@ class BackendChoice(e2e.ServerTest):
         self.scratch.cleanup()
 
     def test_software_opengl_means_the_cpu_backend(self):
-        self.assertEqual(self.presents({}), {"cpu"})
+        self.assertEqual(self.presents({}), {self.cpu})
 
     def test_render_driver_software_means_the_cpu_backend(self):
-        self.assertEqual(self.presents({"SDL_RENDER_DRIVER": "software"}), {"cpu"})
+        self.assertEqual(self.presents({"SDL_RENDER_DRIVER": "software"}), {self.cpu})
 
     def test_render_driver_opengl_means_the_gpu_backend_even_in_software(self):
         self.assertEqual(self.presents({"SDL_RENDER_DRIVER": "opengl"}), {"gpu"})
 
     def test_an_unknown_render_driver_falls_back_to_the_cpu_backend(self):
-        self.assertEqual(self.presents({"SDL_RENDER_DRIVER": "no-such-driver"}), {"cpu"})
+        self.assertEqual(self.presents({"SDL_RENDER_DRIVER": "no-such-driver"}), {self.cpu})
+
+
+class BackendChoiceWithoutSharedMemory(BackendChoice):
+    server_options = ("-extension", "MIT-SHM")
+    cpu = "cpu"
 
 
 class SixComets(e2e.ServerTest):

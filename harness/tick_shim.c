@@ -1,13 +1,15 @@
 /* LD_PRELOAD probe of the window tests and the whole-program measurement: ticks, presents.
-   Loaded into the real program (and into the programs measured beside it), it sees every event the program pushes into SDL's queue (the frame timer's ticks are
-   the only application-defined ones, type SDL_USEREVENT and above) and every present,
-   and changes nothing unless asked:
-   LUMORA_TEST_TICKS=N      lets only the first N ticks through, each one only once the
-                            program waits for it, so that every wait gets exactly one
-                            tick however slow the machine: the program draws frames 1 to
-                            N + 1 and then waits for good, its window showing frame N + 1.
-   LUMORA_TEST_TICK_LOG     a file that gets one line per tick: its CLOCK_MONOTONIC time
-                            in nanoseconds.
+   Loaded into the real program (and into the programs measured beside it), it sees every
+   frame tick the program's wait releases (the wait ends each frame in an absolute
+   clock_nanosleep on CLOCK_MONOTONIC, in the loop thread, also when the tick is overdue)
+   and every present, and changes nothing unless asked:
+   LUMORA_TEST_TICKS=N      lets only the first N ticks through: later sleeps towards a
+                            tick are held and then cut short as a signal would, so the
+                            program takes in its window events every frame period but
+                            draws frames 1 to N + 1 only, however slow the machine, its
+                            window showing frame N + 1.
+   LUMORA_TEST_TICK_LOG     a file that gets one line per tick released: its
+                            CLOCK_MONOTONIC time in nanoseconds.
    LUMORA_TEST_PRESENT_LOG  a file that gets one line per present: "gpu" (SDL's renderer
                             drawing sprites), "cpu" (a frame drawn in memory: the window
                             surface, or a renderer's present of a copied frame texture) or
@@ -20,34 +22,28 @@
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <link.h>
+#include <errno.h>
 #include <fcntl.h>
-#include <pthread.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
-
-enum { kFirstUserEvent = 0x8000 }; /* SDL_USEREVENT */
 
 typedef struct {
   uint32_t type; /* every SDL_Event begins with its type */
 } EventHead;
 
+/* How long a held tick keeps the program asleep before it looks at its events again. */
+static const struct timespec kHoldTime = {0, 16 * 1000 * 1000};
+
 static long tickLimit = -1;
 static int tickLog = -1;
 static int presentLog = -1;
-static long ticksSeen;
+static long ticksReleased;
 static long long bootMilliseconds = -1;
-
-/* Lockstep: a tick goes into the queue only when the previous one has been taken out
-   and the program has gone back to a blocking wait. */
-enum { kLockstepPatienceSeconds = 5 }; /* never hang a program that stopped waiting */
-static pthread_mutex_t lockstep = PTHREAD_MUTEX_INITIALIZER;
-static pthread_cond_t lockstepChanged = PTHREAD_COND_INITIALIZER;
-static long ticksQueued, ticksTaken;
-static int programWaiting;
 
 static int OpenLog(const char* variable) {
   const char* path = getenv(variable);
@@ -76,25 +72,25 @@ static void LogNow(int log, const char* prefix) {
 /* The real function of that name, further down the library chain. */
 static void* Real(const char* name) { return dlsym(RTLD_NEXT, name); }
 
-static void AwaitTheProgramsWait(void) {
-  struct timespec giveUp;
-  clock_gettime(CLOCK_REALTIME, &giveUp);
-  giveUp.tv_sec += kLockstepPatienceSeconds;
-  pthread_mutex_lock(&lockstep);
-  while (!(ticksTaken == ticksQueued && programWaiting)) {
-    if (pthread_cond_timedwait(&lockstepChanged, &lockstep, &giveUp) != 0) break;
-  }
-  ++ticksQueued;
-  programWaiting = 0;
-  pthread_mutex_unlock(&lockstep);
+/* The frame wait's sleep: absolute, monotonic, on the loop thread (the process's first). */
+static int IsTickSleep(clockid_t clock, int flags) {
+  return clock == CLOCK_MONOTONIC && flags == TIMER_ABSTIME && syscall(SYS_gettid) == getpid();
 }
 
-static void NoteTaken(const EventHead* event) {
-  if (event == NULL || event->type < kFirstUserEvent) return;
-  pthread_mutex_lock(&lockstep);
-  ++ticksTaken;
-  pthread_cond_broadcast(&lockstepChanged);
-  pthread_mutex_unlock(&lockstep);
+int clock_nanosleep(clockid_t clock, int flags, const struct timespec* request, struct timespec* remain) {
+  typedef int (*Sleep)(clockid_t, int, const struct timespec*, struct timespec*);
+  static Sleep real;
+  if (real == NULL) *(void**)&real = Real("clock_nanosleep");
+  if (!IsTickSleep(clock, flags)) return real(clock, flags, request, remain);
+  const int result = real(clock, flags, request, remain);
+  if (result != 0) return result;
+  if (tickLimit >= 0 && ticksReleased >= tickLimit) {
+    real(CLOCK_MONOTONIC, 0, &kHoldTime, NULL);
+    return EINTR; /* held: the program takes in its events and sleeps again */
+  }
+  ++ticksReleased;
+  LogNow(tickLog, "");
+  return 0;
 }
 
 /* A present made of the program's own X11 image puts (one per dirty tile) is logged once,
@@ -139,35 +135,13 @@ int SDL_PollEvent(EventHead* event) {
   static int (*real)(EventHead*);
   if (real == NULL) *(void**)&real = Real("SDL_PollEvent");
   NoteEventCall();
-  const int result = real(event);
-  if (result == 1) NoteTaken(event);
-  return result;
+  return real(event);
 }
 
-/* The program blocks here only while it waits for a tick. */
 int SDL_WaitEvent(EventHead* event) {
   static int (*real)(EventHead*);
   if (real == NULL) *(void**)&real = Real("SDL_WaitEvent");
   NoteEventCall();
-  pthread_mutex_lock(&lockstep);
-  programWaiting = 1;
-  pthread_cond_broadcast(&lockstepChanged);
-  pthread_mutex_unlock(&lockstep);
-  const int result = real(event);
-  if (result == 1) NoteTaken(event);
-  return result;
-}
-
-int SDL_PushEvent(EventHead* event) {
-  static int (*real)(EventHead*);
-  if (real == NULL) *(void**)&real = Real("SDL_PushEvent");
-  if (event != NULL && event->type >= kFirstUserEvent) {
-    /* Only the timer thread pushes these. */
-    const long tick = __atomic_add_fetch(&ticksSeen, 1, __ATOMIC_RELAXED);
-    LogNow(tickLog, "");
-    if (tickLimit >= 0 && tick > tickLimit) return 1; /* swallowed: the program never sees it */
-    if (tickLimit >= 0) AwaitTheProgramsWait();
-  }
   return real(event);
 }
 
@@ -219,9 +193,7 @@ int SDL_WaitEventTimeout(EventHead* event, int timeout) {
   static int (*real)(EventHead*, int);
   if (real == NULL) *(void**)&real = Real("SDL_WaitEventTimeout");
   NoteEventCall();
-  const int result = real(event, timeout);
-  if (result == 1) NoteTaken(event);
-  return result;
+  return real(event, timeout);
 }
 
 void SDL_PumpEvents(void) {

@@ -1,4 +1,4 @@
-// Routing of the loop thread's events into its state, and the timer wait.
+// Routing of the loop thread's events into its state.
 #include "platform/events.h"
 
 #include "platform/timer.h"
@@ -24,32 +24,12 @@ void InputState::Handle(const InputEvent& event) {
     case InputKind::CloseRequest:
       keyboard.RequestClose();
       break;
-    case InputKind::Tick:
-      if (TickCount* ticks = Ticks(event.timer)) ticks->Add();
-      break;
   }
-}
-
-TickCount* InputState::Ticks(std::uint32_t timerId) {
-  const auto it = ticks_.find(timerId);
-  return it == ticks_.end() ? nullptr : &it->second;
 }
 
 void ProcessPending(EventSource& source, InputState& state) {
   InputEvent event;
   while (source.Poll(event)) state.Handle(event);
-}
-
-std::optional<std::int32_t> WaitForNewTicks(EventSource& source, InputState& state, std::uint32_t timerId,
-                                            std::string& why) {
-  TickCount* ticks = state.Ticks(timerId);
-  if (ticks == nullptr) return 0;
-  ProcessPending(source, state);
-  while (!ticks->HasNew()) {
-    if (!source.WaitForEvent(why)) return std::nullopt;
-    ProcessPending(source, state);
-  }
-  return ticks->TakeNew();
 }
 
 void SetLoopEventSource(EventSource* source) {

@@ -1,8 +1,12 @@
 // SDL's event queue as the loop thread's event source: key, focus and close events
-// translated, timer ticks carried by a user event type, everything else dropped.
+// translated, everything else dropped. SDL is asked for window events only by Pump and
+// WaitForEvent; Poll takes from its queue without asking.
 #include "platform/events_sdl.h"
 
 #include <SDL.h>
+
+#include <algorithm>
+#include <climits>
 
 namespace platform {
 namespace {
@@ -45,61 +49,44 @@ std::int32_t VirtualKeyFromScancode(std::int32_t scancode) {
 
 class SdlEventSource final : public WindowEventSource {
  public:
-  explicit SdlEventSource(Uint32 tickType) : tickType_(tickType) {}
-
   bool Poll(InputEvent& event) override {
     SDL_Event sdlEvent;
-    while (TakeEvent(sdlEvent)) {
+    // SDL_PeepEvents, unlike SDL_PollEvent, does not pump the window system each time.
+    while (SDL_PeepEvents(&sdlEvent, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
       if (Translate(sdlEvent, event)) return true;
     }
     return false;
   }
 
-  bool WaitForEvent(std::string& why) override {
-    if (held_) return true;
-    // SDL blocks in the window system's own wait and is woken when a timer thread pushes.
-    if (SDL_WaitEvent(&heldEvent_) != 1) {
-      why = std::string("waiting for window events failed: ") + SDL_GetError();
+  void Pump() override { SDL_PumpEvents(); }
+
+  bool WaitForEvent(std::chrono::milliseconds timeout, std::string& why) override {
+    // SDL gives 0 both for a timeout and for a failure; without its events it can only fail.
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0) {
+      why = "waiting for window events failed: SDL's events have stopped";
       return false;
     }
-    held_ = true;
+    // With a window, SDL blocks in the window system's own wait (poll on the X or
+    // Wayland connection, MsgWaitForMultipleObjects) and leaves the event queued.
+    const auto count = std::min<std::chrono::milliseconds::rep>(timeout.count(), INT_MAX);
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(count));
     return true;
-  }
-
-  void PostTick(std::uint32_t timerId) override {
-    SDL_Event tick{};
-    tick.type = tickType_;
-    tick.user.code = static_cast<Sint32>(timerId);
-    SDL_PushEvent(&tick);  // a full queue drops the tick: the next one releases the wait
   }
 
   void SetWindowHandlers(WindowHandlers handlers) override { handlers_ = std::move(handlers); }
 
  private:
-  bool TakeEvent(SDL_Event& sdlEvent) {
-    if (held_) {
-      sdlEvent = heldEvent_;
-      held_ = false;
-      return true;
-    }
-    return SDL_PollEvent(&sdlEvent) == 1;
-  }
-
   bool Translate(const SDL_Event& sdlEvent, InputEvent& event) {
-    if (sdlEvent.type == tickType_) {
-      event = InputEvent{InputKind::Tick, 0, static_cast<std::uint32_t>(sdlEvent.user.code)};
-      return true;
-    }
     switch (sdlEvent.type) {
       case SDL_KEYDOWN:
         if (sdlEvent.key.repeat != 0) return false;  // auto-repeat never counts
-        event = InputEvent{InputKind::KeyDown, KeyOf(sdlEvent.key.keysym), 0};
+        event = InputEvent{InputKind::KeyDown, KeyOf(sdlEvent.key.keysym)};
         return true;
       case SDL_KEYUP:
-        event = InputEvent{InputKind::KeyUp, KeyOf(sdlEvent.key.keysym), 0};
+        event = InputEvent{InputKind::KeyUp, KeyOf(sdlEvent.key.keysym)};
         return true;
       case SDL_QUIT:  // SIGINT, SIGTERM, or the last window's close
-        event = InputEvent{InputKind::CloseRequest, 0, 0};
+        event = InputEvent{InputKind::CloseRequest, 0};
         return true;
       case SDL_WINDOWEVENT:
         return TranslateWindowEvent(sdlEvent.window, event);
@@ -115,10 +102,10 @@ class SdlEventSource final : public WindowEventSource {
     switch (windowEvent.event) {
       case SDL_WINDOWEVENT_FOCUS_GAINED:
       case SDL_WINDOWEVENT_FOCUS_LOST:
-        event = InputEvent{InputKind::FocusChange, 0, 0};
+        event = InputEvent{InputKind::FocusChange, 0};
         return true;
       case SDL_WINDOWEVENT_CLOSE:
-        event = InputEvent{InputKind::CloseRequest, 0, 0};
+        event = InputEvent{InputKind::CloseRequest, 0};
         return true;
       case SDL_WINDOWEVENT_EXPOSED:
         if (handlers_.exposed) handlers_.exposed();
@@ -130,9 +117,6 @@ class SdlEventSource final : public WindowEventSource {
 
   static std::int32_t KeyOf(const SDL_Keysym& keysym) { return VirtualKeyFromSdl(keysym.sym, keysym.scancode); }
 
-  const Uint32 tickType_;
-  SDL_Event heldEvent_{};
-  bool held_ = false;
   WindowHandlers handlers_;
 };
 
@@ -147,19 +131,14 @@ std::int32_t VirtualKeyFromSdl(std::int32_t keycode, std::int32_t scancode) {
   return VirtualKeyFromScancode(scancode);
 }
 
-std::unique_ptr<WindowEventSource> CreateSdlEventSource(std::string& why) {
-  const Uint32 tickType = SDL_RegisterEvents(1);
-  if (tickType == static_cast<Uint32>(-1)) {
-    why = "SDL has no event type left for the timer";
-    return nullptr;
-  }
+std::unique_ptr<WindowEventSource> CreateSdlEventSource() {
   // The mouse has no effect and nothing reads text: keep those events out of the queue.
   for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,
                       SDL_TEXTINPUT, SDL_TEXTEDITING}) {
     SDL_EventState(type, SDL_IGNORE);
   }
   SDL_StopTextInput();
-  return std::make_unique<SdlEventSource>(tickType);
+  return std::make_unique<SdlEventSource>();
 }
 
 }  // namespace platform

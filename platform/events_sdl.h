@@ -23,11 +23,9 @@ class WindowEventSource : public EventSource {
   virtual void SetWindowHandlers(WindowHandlers handlers) = 0;
 };
 
-// The source on SDL's queue; SDL's events must have started. Threads: PostTick runs on
-// the timer threads and only pushes onto SDL's queue, which is made for that; all the
-// rest, the handlers included, runs on the loop thread. nullptr, with the reason
-// in `why`, when SDL has no event type left for the timer ticks.
-std::unique_ptr<WindowEventSource> CreateSdlEventSource(std::string& why);
+// The source on SDL's queue; SDL's events must have started. It runs on the loop thread,
+// the handlers included.
+std::unique_ptr<WindowEventSource> CreateSdlEventSource();
 
 // The Windows virtual-key code of an SDL key, from its key code (layout-dependent) and,
 // for letters and digits on non-Latin layouts, its scancode (position). 0 when the key

@@ -41,12 +41,13 @@ class KeyboardState {
   bool closeRequested_ = false;
 };
 
-// Processes every pending window event, then returns the number of presses of `key`
-// since the previous query for it and resets that count.
+// Processes every window event taken in so far (the frame wait takes in all the window
+// system has just before it returns), then returns the number of presses of `key` since
+// the previous query for it and resets that count.
 std::int32_t KeyHit(std::int32_t key);
 
-// Processes every pending window event, then tells whether the window was asked to
-// close since the previous query. The window stays open.
+// Processes every window event taken in so far, as KeyHit does, then tells whether the
+// window was asked to close since the previous query. The window stays open.
 bool CloseRequested();
 
 }  // namespace platform

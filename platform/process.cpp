@@ -10,7 +10,7 @@
 namespace platform {
 
 void EndProcess(int status) {
-  StopTimers();  // no tick may be posted into a queue that is going away
+  StopTimers();  // no wait may use the event queue that is going away
   StopPlatform();
   std::fflush(nullptr);
   std::exit(status);

@@ -14,16 +14,17 @@ std::int64_t TickGrid::TickAt(double nowMs) const {
   return static_cast<std::int64_t>(std::floor((nowMs - originMs_) / periodMs_));
 }
 
-bool TickGrid::TakeTick(double nowMs) {
+std::int64_t TickGrid::TakeTicks(double nowMs) {
   const std::int64_t tick = TickAt(nowMs);
   // A callback that comes early, or twice for one tick, finds it served already.
-  if (tick <= servedTick_) return false;
+  if (tick <= servedTick_) return 0;
+  const std::int64_t passed = tick - servedTick_;
   servedTick_ = tick;
-  return true;
+  return passed;
 }
 
 double TickGrid::DelayToNextTick(double nowMs) const {
-  const double next = originMs_ + static_cast<double>(servedTick_ + 1) * periodMs_;
+  const double next = NextTickMs();
   return next > nowMs ? next - nowMs : 0.0;
 }
 

@@ -1,5 +1,6 @@
 // The frame ticks of a loop that is called back rather than blocked: a fixed grid of
-// ticks, at most one frame body per tick, missed ticks dropped instead of caught up.
+// ticks, at most one frame body per tick, missed ticks dropped instead of caught up. The
+// program's own frame wait keeps its schedule on the same grid.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,14 @@ class TickGrid {
 
   // Called back at `nowMs`: true when a tick has passed that no body has served yet
   // (the body then serves the latest one; earlier missed ticks are dropped).
-  bool TakeTick(double nowMs);
+  bool TakeTick(double nowMs) { return TakeTicks(nowMs) > 0; }
+
+  // As TakeTick, but how many ticks have passed since the last one served (0 when none):
+  // all of them are served at once.
+  std::int64_t TakeTicks(double nowMs);
+
+  // The time of the next tick no body has served.
+  double NextTickMs() const { return originMs_ + static_cast<double>(servedTick_ + 1) * periodMs_; }
 
   // Milliseconds from `nowMs` to the next tick no body has served.
   double DelayToNextTick(double nowMs) const;

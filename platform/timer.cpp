@@ -1,9 +1,10 @@
-// Periodic timers: a thread per timer posts ticks on an absolute schedule; the loop
-// thread counts them and waits for them.
+// Periodic timers on the loop thread: an absolute schedule of ticks, and a wait that
+// blocks in the window system until just before the next one, then sleeps to it.
 #include "platform/timer.h"
 
+#include <algorithm>
+#include <limits>
 #include <memory>
-#include <system_error>
 #include <vector>
 
 #include "platform/events.h"
@@ -12,61 +13,82 @@
 namespace platform {
 
 struct Timer {
-  Timer(std::uint32_t timerId, std::chrono::milliseconds period, TickSink& sink)
-      : id(timerId), thread(timerId, period, sink) {}
-  const std::uint32_t id;
-  TickThread thread;
+  Timer(SteadyTime start, std::chrono::milliseconds period) : schedule(start, period) {}
+  TickSchedule schedule;
+  bool stopped = false;
 };
 
 namespace {
 
-// Timers live until the process ends; ids are never reused, so a tick still queued
-// for a stopped timer can never be counted for another one.
+using Milliseconds = std::chrono::duration<double, std::milli>;
+
+// The window system's wait keeps time to the millisecond at best: it is left this long
+// before a tick, and the sleep on the absolute deadline does the rest.
+constexpr std::chrono::milliseconds kSleepStretch{1};
+
+// Timers live until the process ends, so a Timer* a caller keeps never dangles.
 std::vector<std::unique_ptr<Timer>>& Timers() {
   static std::vector<std::unique_ptr<Timer>> timers;
   return timers;
 }
-std::uint32_t lastTimerId = 0;
+
+class SystemClock final : public WaitClock {
+ public:
+  SteadyTime Now() override { return SteadyNow(); }
+  SleepEnd SleepUntil(SteadyTime deadline, std::string& why) override {
+    return platform::SleepUntil(deadline, why);
+  }
+};
+
+// What a wait returns for `ticks` fallen ticks; a stop of weeks would not fit.
+std::int32_t TickCount(std::int64_t ticks) {
+  return static_cast<std::int32_t>(std::min<std::int64_t>(ticks, std::numeric_limits<std::int32_t>::max()));
+}
 
 }  // namespace
 
-std::int32_t TickCount::TakeNew() {
-  const std::uint32_t fresh = count_ - atLastWait_;  // modulo 2^32, like the count
-  atLastWait_ = count_;
-  return static_cast<std::int32_t>(fresh);
+TickSchedule::TickSchedule(SteadyTime start, std::chrono::milliseconds period)
+    : start_(start), grid_(Milliseconds(period).count()) {
+  grid_.Restart(0.0);
 }
 
-TickThread::TickThread(std::uint32_t timerId, std::chrono::milliseconds period, TickSink& sink)
-    : timerId_(timerId), period_(period), sink_(sink) {}
+double TickSchedule::MillisecondsSinceStart(SteadyTime time) const { return Milliseconds(time - start_).count(); }
 
-TickThread::~TickThread() { Stop(); }
-
-bool TickThread::Start(std::string& why) {
-  const auto start = std::chrono::steady_clock::now();
-  try {
-    thread_ = std::thread([this, start] { Run(start); });
-  } catch (const std::system_error& error) {
-    why = error.what();
-    return false;
-  }
-  return true;
+SteadyTime TickSchedule::NextTick() const {
+  // Whole periods of whole milliseconds: the tick's time is exact in nanoseconds.
+  return start_ + std::chrono::ceil<SteadyTime>(Milliseconds(grid_.NextTickMs()));
 }
 
-void TickThread::Stop() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-  }
-  stopRequested_.notify_all();
-  if (thread_.joinable()) thread_.join();
+std::int64_t TickSchedule::TakeTicks(SteadyTime now) { return grid_.TakeTicks(MillisecondsSinceStart(now)); }
+
+WaitClock& SystemWaitClock() {
+  static SystemClock clock;
+  return clock;
 }
 
-void TickThread::Run(std::chrono::steady_clock::time_point start) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (std::int64_t tick = 1;; ++tick) {
-    const auto due = start + tick * period_;
-    if (stopRequested_.wait_until(lock, due, [this] { return stopping_; })) return;
-    sink_.PostTick(timerId_);
+std::optional<std::int32_t> WaitForNextTick(EventSource& source, InputState& state, WaitClock& clock,
+                                            TickSchedule& schedule, std::string& why) {
+  ProcessPending(source, state);
+  for (;;) {
+    const SteadyTime due = schedule.NextTick();
+    const auto eventWait = std::chrono::floor<std::chrono::milliseconds>(due - clock.Now() - kSleepStretch);
+    if (eventWait >= std::chrono::milliseconds(1)) {
+      if (!source.WaitForEvent(eventWait, why)) return std::nullopt;
+      ProcessPending(source, state);
+      continue;
+    }
+    const SleepEnd end = clock.SleepUntil(due, why);
+    if (end == SleepEnd::Failed) return std::nullopt;
+    if (end == SleepEnd::Reached) {
+      if (const std::int64_t ticks = schedule.TakeTicks(clock.Now()); ticks > 0) {
+        source.Pump();  // what came during the sleep, for the queries that follow
+        ProcessPending(source, state);
+        return TickCount(ticks);
+      }
+    }
+    // Interrupted, or woken a hair early: a signal may have queued a close request.
+    source.Pump();
+    ProcessPending(source, state);
   }
 }
 
@@ -75,29 +97,22 @@ Timer* CreateTimer(std::chrono::milliseconds period, std::string& why) {
     why = "a timer's period must be at least 1 ms";
     return nullptr;
   }
-  EventSource* source = LoopEventSource();
-  if (source == nullptr) {
+  if (LoopEventSource() == nullptr) {
     why = "the platform has not started";
     return nullptr;
   }
-  auto timer = std::make_unique<Timer>(++lastTimerId, period, *source);
-  LoopInput().AddTimer(timer->id);
-  if (!timer->thread.Start(why)) {
-    LoopInput().RemoveTimer(timer->id);
-    return nullptr;
-  }
-  Timers().push_back(std::move(timer));
+  Timers().push_back(std::make_unique<Timer>(SteadyNow(), period));
   return Timers().back().get();
 }
 
 std::optional<std::int32_t> WaitTimer(Timer& timer, std::string& why) {
   EventSource* source = LoopEventSource();
-  if (source == nullptr || !timer.thread.Running()) return 0;  // no tick will come
-  return WaitForNewTicks(*source, LoopInput(), timer.id, why);
+  if (source == nullptr || timer.stopped) return 0;  // no tick will come
+  return WaitForNextTick(*source, LoopInput(), SystemWaitClock(), timer.schedule, why);
 }
 
 void StopTimers() {
-  for (auto& timer : Timers()) timer->thread.Stop();
+  for (auto& timer : Timers()) timer->stopped = true;
 }
 
 }  // namespace platform

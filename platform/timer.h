@@ -1,4 +1,5 @@
-// Periodic timers: made with a period, and a blocking wait for their next tick.
+// Periodic timers: made with a period, and a blocking wait for their next tick. A timer
+// runs on the loop thread: its ticks are times on the steady clock, not events.
 #pragma once
 
 #include <chrono>
@@ -11,20 +12,21 @@ namespace platform {
 // A running timer, owned by the platform until the process ends.
 class Timer;
 
-// Creates a timer ticking every `period` from now. nullptr, with the reason in `why`,
-// when the period is under 1 ms, the platform has not started, or the timer thread
-// cannot start.
+// Creates a timer ticking every `period` from now: tick n falls n periods after this
+// call. nullptr, with the reason in `why`, when the period is under 1 ms or the platform
+// has not started.
 Timer* CreateTimer(std::chrono::milliseconds period, std::string& why);
 
 // Blocks, processing every window event meanwhile, until at least one tick of `timer`
-// has been counted since the previous wait returned; returns how many. However many
-// ticks arrived during a slow frame, they release this one wait only. A stopped timer,
-// or a platform that has stopped, gives 0 at once. Nothing, with the reason in `why`,
-// when the window system's wait failed.
+// has fallen since the previous wait returned; returns how many. However many ticks
+// fell during a slow frame (or while the process was stopped), they release this one
+// wait only, and the next wait is for the next tick on the original schedule. A stopped
+// timer, or a platform that has stopped, gives 0 at once. Nothing, with the reason in
+// `why`, when the window system's wait or the sleep failed.
 std::optional<std::int32_t> WaitTimer(Timer& timer, std::string& why);
 
-// Stops every timer's thread; part of ending the process. Safe before or after the
-// platform stops, and more than once.
+// Stops every timer: their waits give 0 from then on; part of ending the process. Safe
+// before or after the platform stops, and more than once.
 void StopTimers();
 
 }  // namespace platform

@@ -1,64 +1,55 @@
-// Inside the timers: a timer's thread and where it posts its ticks, and how the loop
-// thread counts them. For the platform's event code and the tests, not for callers.
+// Inside the timers: a timer's schedule, the clock its wait runs on, and the wait itself,
+// apart from the loop's globals so that tests drive it with scripted events and a
+// scripted clock. For the platform's code and the tests, not for callers.
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
+
+#include "platform/events.h"
+#include "platform/steady_sleep.h"
+#include "platform/tick_grid.h"
 
 namespace platform {
 
-// The tick bookkeeping of one timer on the loop thread: ticks counted so far, and the
-// count when the previous wait returned. Both wrap as 32-bit values.
-class TickCount {
+// The ticks of one timer: tick n (n = 1, 2, ...) falls at start + n periods of the steady
+// clock, whenever the wait for it runs, so late wake-ups never add up to drift.
+class TickSchedule {
  public:
-  void Add() { ++count_; }
-  bool HasNew() const { return count_ != atLastWait_; }
-  // Ticks counted since the previous call (what a wait returns); marks them as seen.
-  std::int32_t TakeNew();
-  std::uint32_t Count() const { return count_; }
+  TickSchedule(SteadyTime start, std::chrono::milliseconds period);
+
+  // The steady time of the next tick not yet taken.
+  SteadyTime NextTick() const;
+  // Takes every tick that has fallen by `now`; returns how many (0 when none).
+  std::int64_t TakeTicks(SteadyTime now);
 
  private:
-  std::uint32_t count_ = 0;
-  std::uint32_t atLastWait_ = 0;
+  double MillisecondsSinceStart(SteadyTime time) const;
+
+  SteadyTime start_;
+  TickGrid grid_;  // in milliseconds since start_, where tick times are exact
 };
 
-// Where a timer thread sends its ticks. Called on the timer's own thread.
-class TickSink {
+// The clock a wait runs on: the steady clock and its absolute sleep on the platform.
+class WaitClock {
  public:
-  virtual ~TickSink() = default;
-  virtual void PostTick(std::uint32_t timerId) = 0;
+  virtual ~WaitClock() = default;
+  virtual SteadyTime Now() = 0;
+  virtual SleepEnd SleepUntil(SteadyTime deadline, std::string& why) = 0;
 };
 
-// The thread of one timer. Tick n (n = 1, 2, ...) is posted at start + n periods, on
-// an absolute monotonic schedule, so late wake-ups never add up to drift.
-class TickThread {
- public:
-  TickThread(std::uint32_t timerId, std::chrono::milliseconds period, TickSink& sink);
-  ~TickThread();
-  TickThread(const TickThread&) = delete;
-  TickThread& operator=(const TickThread&) = delete;
+// SteadyNow and SleepUntil.
+WaitClock& SystemWaitClock();
 
-  // Starts ticking from now. False, with the reason in `why`, when no thread can start.
-  bool Start(std::string& why);
-  // Stops the thread and waits for it to end; no tick is posted after it returns.
-  void Stop();
-  // Whether the thread was started and has not been stopped.
-  bool Running() const { return thread_.joinable(); }
-
- private:
-  void Run(std::chrono::steady_clock::time_point start);
-
-  const std::uint32_t timerId_;
-  const std::chrono::milliseconds period_;
-  TickSink& sink_;
-  std::mutex mutex_;
-  std::condition_variable stopRequested_;
-  bool stopping_ = false;
-  std::thread thread_;
-};
+// The wait of a timer: until the next tick of `schedule` falls, taking in window events
+// and handling them meanwhile. Blocks in the window system's wait until shortly before
+// the tick, then sleeps the rest on the absolute deadline; on the way out takes in
+// what the window system has once more. Returns the ticks that fell since the previous
+// wait (however many, this one wait is released; the next waits for a fresh tick on
+// the same grid), or nothing, with the reason in `why`, when a wait or sleep failed.
+std::optional<std::int32_t> WaitForNextTick(EventSource& source, InputState& state, WaitClock& clock,
+                                            TickSchedule& schedule, std::string& why);
 
 }  // namespace platform

@@ -119,11 +119,7 @@ bool StartVideo(std::string& why) {
 bool StartPlatform(std::string& why) {
   if (loopEvents != nullptr) return true;
   if (!StartVideo(why)) return false;
-  loopEvents = CreateSdlEventSource(why);
-  if (loopEvents == nullptr) {
-    SDL_Quit();
-    return false;
-  }
+  loopEvents = CreateSdlEventSource();
   SetLoopEventSource(loopEvents.get());
   RaiseTimerResolution();  // the frame timer's 16 ms must not be rounded up to a coarser tick
   return true;

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -120,7 +121,7 @@ TEST_F(LoopQueries, KeyHitSeesEventsStillQueued) {
   events.pending = {KeyDown(platform::kKeySpace), KeyUp(platform::kKeySpace), KeyDown(platform::kKeySpace)};
   EXPECT_EQ(platform::KeyHit(platform::kKeySpace), 2);
   EXPECT_EQ(platform::KeyHit(platform::kKeySpace), 0);
-  EXPECT_EQ(events.blockingWaits, 0);
+  EXPECT_TRUE(events.waits.empty());
 }
 
 TEST_F(LoopQueries, EscapeQueryLeavesTheCloseRequestForItsOwnQuery) {
@@ -133,7 +134,17 @@ TEST_F(LoopQueries, EscapeQueryLeavesTheCloseRequestForItsOwnQuery) {
 TEST_F(LoopQueries, CloseRequestedSeesEventsStillQueued) {
   events.pending = {CloseRequest()};
   EXPECT_TRUE(platform::CloseRequested());
-  EXPECT_EQ(events.blockingWaits, 0);
+  EXPECT_TRUE(events.waits.empty());
+}
+
+// The queries answer from what the frame wait took in: asking the window system again
+// for each of them cost system calls every frame and brought nothing new.
+TEST_F(LoopQueries, QueriesDoNotAskTheWindowSystem) {
+  events.unpumped = {KeyDown(platform::kKeySpace)};
+  EXPECT_EQ(platform::KeyHit(platform::kKeySpace), 0);
+  EXPECT_FALSE(platform::CloseRequested());
+  EXPECT_EQ(events.pumps, 0);
+  EXPECT_TRUE(events.waits.empty());
 }
 
 // SDL's queue as the loop's event source; SDL's events alone, no window.
@@ -141,8 +152,7 @@ class SdlEvents : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
-    source = platform::CreateSdlEventSource(why);
-    ASSERT_NE(source, nullptr) << why;
+    source = platform::CreateSdlEventSource();
   }
   void TearDown() override {
     source.reset();
@@ -155,12 +165,32 @@ class SdlEvents : public ::testing::Test {
     SDL_PushEvent(&event);
   }
 
-  std::string why;
   std::unique_ptr<platform::WindowEventSource> source;
 };
 
-// Events pushed from another thread (as the timer threads push ticks) run nothing
-// there: the display's handlers run on the loop thread while it processes its events.
+// The wait ends when an event is queued and leaves it queued for Poll; with nothing
+// coming it ends when its timeout has passed.
+TEST_F(SdlEvents, AWaitEndsForAQueuedEventOrItsTimeoutAndLeavesTheEventQueued) {
+  std::string why;
+  const auto before = std::chrono::steady_clock::now();
+  ASSERT_TRUE(source->WaitForEvent(std::chrono::milliseconds(30), why)) << why;
+  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(30));
+
+  std::thread pusher([] {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+  });
+  ASSERT_TRUE(source->WaitForEvent(std::chrono::hours(1), why)) << why;  // would hang without the event
+  pusher.join();
+  platform::InputEvent event;
+  ASSERT_TRUE(source->Poll(event));
+  EXPECT_EQ(event.kind, platform::InputKind::CloseRequest);
+  EXPECT_FALSE(source->Poll(event));
+}
+
+// Events pushed from another thread run nothing there: the display's handlers run on the
+// loop thread while it processes its events.
 TEST_F(SdlEvents, WindowHandlersRunOnTheLoopThreadWhenItProcessesItsEvents) {
   std::vector<std::string> calls;
   std::vector<std::thread::id> threads;
@@ -189,7 +219,7 @@ TEST_F(SdlEvents, WindowHandlersRunOnTheLoopThreadWhenItProcessesItsEvents) {
 TEST_F(SdlEvents, AWaitThatCannotBlockFailsWithAReason) {
   SDL_QuitSubSystem(SDL_INIT_EVENTS);
   std::string reason;
-  EXPECT_FALSE(source->WaitForEvent(reason));
+  EXPECT_FALSE(source->WaitForEvent(std::chrono::milliseconds(1), reason));
   EXPECT_NE(reason.find("waiting for window events failed"), std::string::npos) << reason;
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
 }

@@ -1,19 +1,16 @@
-// The frame timer: its period, the counting of ticks and the wait (with scripted events),
-// and the tick thread's schedule and stop.
+// The frame timer: its period, its schedule of ticks, and the wait for the next tick
+// (with scripted events and a scripted clock), and the real clock's absolute sleep.
 #include "platform/timer.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/events.h"
+#include "platform/steady_sleep.h"
 #include "platform/timer_internal.h"
 #include "scripted_events.h"
 
@@ -22,22 +19,27 @@ namespace {
 using lumora_test::CloseRequest;
 using lumora_test::KeyDown;
 using lumora_test::KeyUp;
+using lumora_test::ScriptedClock;
 using lumora_test::ScriptedEvents;
-using lumora_test::Tick;
-using platform::InputState;
-using platform::WaitForNewTicks;
+using platform::SleepEnd;
+using platform::SteadyTime;
+using platform::TickSchedule;
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+
+constexpr milliseconds kPeriod{16};
 
 TEST(CreateTimer, RefusesPeriodsUnderAMillisecondAndAPlatformNotStarted) {
   struct Case {
     const char* what;
-    std::chrono::milliseconds period;
+    milliseconds period;
     bool started;
     const char* reason;
   };
   const Case cases[] = {
-      {"zero period", std::chrono::milliseconds(0), true, "at least 1 ms"},
-      {"negative period", std::chrono::milliseconds(-16), true, "at least 1 ms"},
-      {"no event source yet", std::chrono::milliseconds(16), false, "not started"},
+      {"zero period", milliseconds(0), true, "at least 1 ms"},
+      {"negative period", milliseconds(-16), true, "at least 1 ms"},
+      {"no event source yet", milliseconds(16), false, "not started"},
   };
   ScriptedEvents events;
   for (const Case& c : cases) {
@@ -49,191 +51,141 @@ TEST(CreateTimer, RefusesPeriodsUnderAMillisecondAndAPlatformNotStarted) {
   platform::SetLoopEventSource(nullptr);
 }
 
+// Tick n falls at start + n periods exactly, however late it is taken and however long
+// the timer runs; ticks taken late are all counted at once.
+TEST(TickSchedule, TicksFallOnTheGridFromTheStart) {
+  const SteadyTime start = std::chrono::seconds(123456) + std::chrono::nanoseconds(789);
+  struct Step {
+    SteadyTime takenAt;  // since start
+    std::int64_t ticks;
+    SteadyTime nextTick;  // since start
+  };
+  const Step steps[] = {
+      {microseconds(15999), 0, milliseconds(16)},      // early
+      {milliseconds(16), 1, milliseconds(32)},          // on the tick to the nanosecond
+      {milliseconds(47), 1, milliseconds(48)},          // late: the grid sets the next tick
+      {milliseconds(3048), 188, milliseconds(3056)},    // a stop of 3 s: one take, same phase
+      {std::chrono::hours(24 * 40) + milliseconds(5), 216000000 - 190, std::chrono::hours(24 * 40) + milliseconds(16)},
+  };
+  TickSchedule schedule(start, kPeriod);
+  EXPECT_EQ(schedule.NextTick(), start + kPeriod);
+  for (const Step& step : steps) {
+    EXPECT_EQ(schedule.TakeTicks(start + step.takenAt), step.ticks) << step.takenAt.count() << " ns";
+    EXPECT_EQ(schedule.NextTick(), start + step.nextTick) << step.takenAt.count() << " ns";
+  }
+}
+
 class TimerWait : public ::testing::Test {
  protected:
-  static constexpr std::uint32_t kTimer = 7;
-  void SetUp() override { state.AddTimer(kTimer); }
-  std::optional<std::int32_t> Wait() { return WaitForNewTicks(events, state, kTimer, why); }
+  void SetUp() override { events.clock = &clock; }
+  std::optional<std::int32_t> Wait() { return WaitForNextTick(events, state, clock, schedule, why); }
+  static SteadyTime At(microseconds sinceStart) { return kStart + sinceStart; }
 
+  static constexpr SteadyTime kStart = std::chrono::seconds(1000);
+  ScriptedClock clock;
   ScriptedEvents events;
-  InputState state;
+  platform::InputState state;
+  TickSchedule schedule{kStart, kPeriod};
   std::string why;
 };
 
-TEST_F(TimerWait, ReturnsAtOnceForATickAlreadyQueued) {
-  events.pending = {Tick(kTimer)};
+// The window system's wait keeps time only to the millisecond: it is used until about a
+// millisecond before the tick, and the absolute sleep gives the rest.
+TEST_F(TimerWait, BlocksInTheWindowSystemThenSleepsToTheTickItself) {
+  clock.now = At(microseconds(1300));  // a frame body of 1.3 ms
   EXPECT_EQ(Wait(), 1);
-  EXPECT_EQ(events.blockingWaits, 0);
+  EXPECT_EQ(events.waits, (std::vector<milliseconds>{milliseconds(13)}));
+  EXPECT_EQ(clock.sleeps, (std::vector<SteadyTime>{At(milliseconds(16))}));
+  EXPECT_EQ(clock.now, At(milliseconds(16)));
 }
 
-TEST_F(TimerWait, BlocksUntilATickIsCountedHandlingOtherEventsMeanwhile) {
-  events.arrivals = {{KeyDown(32)}, {KeyUp(32), CloseRequest()}, {Tick(kTimer)}};
+TEST_F(TimerWait, TicksOfASlowFrameReleaseOneWaitThenTheGridGoesOn) {
+  struct Case {
+    const char* what;
+    microseconds frameEnds;  // since start, when the wait begins
+    std::int32_t ticks;
+    microseconds nextTick;
+  };
+  const Case cases[] = {
+      {"one tick late", microseconds(20000), 1, microseconds(32000)},
+      {"two ticks late", microseconds(40000), 2, microseconds(48000)},
+      {"stopped for 3 s", microseconds(3001000), 187, microseconds(3008000)},
+  };
+  for (const Case& c : cases) {
+    TickSchedule fresh(kStart, kPeriod);
+    schedule = fresh;
+    clock.now = At(c.frameEnds);
+    events.waits.clear();
+    EXPECT_EQ(Wait(), c.ticks) << c.what;
+    EXPECT_TRUE(events.waits.empty()) << c.what << ": the overdue tick released at once";
+    EXPECT_EQ(clock.now, At(c.frameEnds)) << c.what;
+    // The next wait is for the next tick of the same grid, however long the stop.
+    EXPECT_EQ(Wait(), 1) << c.what;
+    EXPECT_EQ(clock.now, At(c.nextTick)) << c.what;
+  }
+}
+
+TEST_F(TimerWait, HandlesEventsWhileWaitingAndKeepsToTheSameTick) {
+  clock.now = At(milliseconds(1));
+  events.pending = {KeyDown(27)};
+  events.arrivals = {{milliseconds(5), {KeyDown(32)}}, {milliseconds(3), {KeyUp(32), CloseRequest()}}};
   EXPECT_EQ(Wait(), 1);
-  EXPECT_EQ(events.blockingWaits, 3);
+  // 14 ms to a millisecond before the tick; woken at 6 ms, then at 9 ms.
+  EXPECT_EQ(events.waits, (std::vector<milliseconds>{milliseconds(14), milliseconds(9), milliseconds(6)}));
+  EXPECT_EQ(clock.now, At(milliseconds(16)));
+  EXPECT_EQ(state.keyboard.TakeHits(27), 1);
   EXPECT_EQ(state.keyboard.TakeHits(32), 1);
   EXPECT_TRUE(state.keyboard.TakeCloseRequest());
 }
 
-TEST_F(TimerWait, TicksOfASlowFrameReleaseOneWaitOnly) {
-  events.pending = {Tick(kTimer), Tick(kTimer), Tick(kTimer)};
-  EXPECT_EQ(Wait(), 3);
-  EXPECT_EQ(events.blockingWaits, 0);
-  // The next wait has nothing to catch up on: it blocks for a fresh tick.
-  events.arrivals = {{Tick(kTimer)}};
+// Escape pressed during the final sleep is answered by this frame's queries, not the next.
+TEST_F(TimerWait, TakesInWhatCameDuringTheSleepBeforeReturning) {
+  clock.now = At(milliseconds(15));  // no time left for the window system's wait
+  clock.onSleep = [this] { events.unpumped.push_back(KeyDown(27)); };
   EXPECT_EQ(Wait(), 1);
-  EXPECT_EQ(events.blockingWaits, 1);
+  EXPECT_TRUE(events.waits.empty());
+  EXPECT_EQ(events.pumps, 1);
+  EXPECT_EQ(state.keyboard.TakeHits(27), 1);
 }
 
-TEST_F(TimerWait, ATickCountedByAQueryReleasesTheNextWaitWithoutBlocking) {
-  events.pending = {KeyDown(27), Tick(kTimer)};
-  platform::ProcessPending(events, state);  // what a key query does
+// A signal (SIGINT queues a close request) cuts the sleep short: the request is taken
+// in and the sleep resumes towards the same tick.
+TEST_F(TimerWait, AnInterruptedSleepTakesInEventsAndSleepsOnToTheSameTick) {
+  clock.now = At(microseconds(15500));
+  clock.sleepEnds = {SleepEnd::Interrupted};
+  events.unpumped = {CloseRequest()};
   EXPECT_EQ(Wait(), 1);
-  EXPECT_EQ(events.blockingWaits, 0);
-}
-
-TEST_F(TimerWait, HandlesEverythingPendingBeforeReturning) {
-  events.arrivals = {{Tick(kTimer), KeyDown(32), Tick(kTimer), CloseRequest()}};
-  EXPECT_EQ(Wait(), 2);
-  EXPECT_TRUE(events.pending.empty());
-  EXPECT_EQ(state.keyboard.TakeHits(32), 1);
+  EXPECT_EQ(clock.sleeps, (std::vector<SteadyTime>{At(milliseconds(16)), At(milliseconds(16))}));
   EXPECT_TRUE(state.keyboard.TakeCloseRequest());
 }
 
-TEST_F(TimerWait, TicksOfAnotherTimerDoNotRelease) {
-  state.AddTimer(kTimer + 1);
-  events.arrivals = {{Tick(kTimer + 1)}, {Tick(99)}, {Tick(kTimer)}};
-  EXPECT_EQ(Wait(), 1);
-  EXPECT_EQ(events.blockingWaits, 3);
-  EXPECT_EQ(WaitForNewTicks(events, state, kTimer + 1, why), 1);  // counted all the same
-}
-
-TEST_F(TimerWait, AnUnknownTimerGivesZeroWithoutBlocking) {
-  EXPECT_EQ(WaitForNewTicks(events, state, 12345, why), 0);
-  EXPECT_EQ(events.blockingWaits, 0);
-}
-
-// A window system whose wait fails would otherwise have the loop spin on it.
-TEST_F(TimerWait, AFailedWaitIsReportedOnceInsteadOfRetried) {
-  events.pending = {KeyDown(32)};
-  events.waitFailure = "the X connection is gone";
-  EXPECT_EQ(Wait(), std::nullopt);
-  EXPECT_EQ(why, "the X connection is gone");
-  EXPECT_EQ(events.blockingWaits, 1);
-  EXPECT_EQ(state.keyboard.TakeHits(32), 1);  // what was pending was still handled
-}
-
-// A sink that records when each tick arrives, for the real thread.
-class RecordingSink : public platform::TickSink {
- public:
-  void PostTick(std::uint32_t timerId) override {
-    std::lock_guard<std::mutex> lock(mutex);
-    ids.push_back(timerId);
-    times.push_back(std::chrono::steady_clock::now());
-    arrived.notify_all();
-  }
-  bool WaitForTicks(std::size_t count, std::chrono::seconds limit) {
-    std::unique_lock<std::mutex> lock(mutex);
-    return arrived.wait_for(lock, limit, [&] { return times.size() >= count; });
-  }
-  std::size_t Count() {
-    std::lock_guard<std::mutex> lock(mutex);
-    return times.size();
-  }
-
-  std::mutex mutex;
-  std::condition_variable arrived;
-  std::vector<std::uint32_t> ids;
-  std::vector<std::chrono::steady_clock::time_point> times;
-};
-
-TEST(TickThread, PostsTickNNeverBeforeNPeriodsAfterItsStart) {
-  constexpr auto kPeriod = std::chrono::milliseconds(16);
-  constexpr std::size_t kTicks = 6;
-  RecordingSink sink;
-  platform::TickThread thread(42, kPeriod, sink);
-  const auto before = std::chrono::steady_clock::now();
-  std::string why;
-  ASSERT_TRUE(thread.Start(why)) << why;
-  ASSERT_TRUE(sink.WaitForTicks(kTicks, std::chrono::seconds(10)));
-  thread.Stop();
-
-  std::lock_guard<std::mutex> lock(sink.mutex);
-  for (std::size_t n = 1; n <= kTicks; ++n) {
-    EXPECT_EQ(sink.ids[n - 1], 42u);
-    EXPECT_GE(sink.times[n - 1], before + static_cast<int>(n) * kPeriod) << "tick " << n << " came early";
+// Failures are reported once instead of retried: the loop would otherwise spin on them.
+TEST_F(TimerWait, AFailedWaitOrSleepIsReportedWithItsReason) {
+  struct Case {
+    const char* what;
+    microseconds frameEnds;
+    bool waitFails;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"the window system's wait", microseconds(2000), true, "the X connection is gone"},
+      {"the sleep", microseconds(15500), false, "the sleep failed"},
+  };
+  for (const Case& c : cases) {
+    clock.now = At(c.frameEnds);
+    events.waitFailure = c.waitFails ? c.reason : "";
+    clock.sleepEnds = {SleepEnd::Failed};
+    events.pending = {KeyDown(32), KeyUp(32)};
+    why.clear();
+    EXPECT_EQ(Wait(), std::nullopt) << c.what;
+    EXPECT_EQ(why, c.reason) << c.what;
+    EXPECT_EQ(state.keyboard.TakeHits(32), 1) << c.what << ": what was pending was still handled";
   }
 }
 
-TEST(TickThread, StopsAtOnceAndPostsNothingAfterwards) {
-  RecordingSink sink;
-  platform::TickThread thread(1, std::chrono::milliseconds(1), sink);
-  std::string why;
-  ASSERT_TRUE(thread.Start(why)) << why;
-  ASSERT_TRUE(sink.WaitForTicks(3, std::chrono::seconds(10)));
-  thread.Stop();
-  const std::size_t afterStop = sink.Count();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(sink.Count(), afterStop);
-  thread.Stop();  // a second stop is harmless
-}
-
-TEST(TickThread, StopDoesNotWaitOutALongPeriod) {
-  RecordingSink sink;
-  platform::TickThread thread(1, std::chrono::minutes(10), sink);
-  std::string why;
-  ASSERT_TRUE(thread.Start(why)) << why;
-  const auto before = std::chrono::steady_clock::now();
-  thread.Stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
-  EXPECT_EQ(sink.Count(), 0u);
-}
-
-// An event source real tick threads post into. Once closed it counts every tick that
-// still arrives: on the real platform that post would go into a freed queue.
-class ThreadedEvents : public platform::EventSource {
- public:
-  bool Poll(platform::InputEvent& event) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (pending_.empty()) return false;
-    event = pending_.front();
-    pending_.pop_front();
-    return true;
-  }
-  bool WaitForEvent(std::string& why) override {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (arrived_.wait_for(lock, std::chrono::seconds(10), [this] { return !pending_.empty(); })) return true;
-    why = "no tick in 10 s";
-    return false;
-  }
-  void PostTick(std::uint32_t timerId) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (closed_) {
-      ++postsAfterClose_;
-      return;
-    }
-    pending_.push_back(Tick(timerId));
-    arrived_.notify_all();
-  }
-  void Close() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    closed_ = true;
-  }
-  int PostsAfterClose() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return postsAfterClose_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::deque<platform::InputEvent> pending_;
-  bool closed_ = false;
-  int postsAfterClose_ = 0;
-};
-
-// Ending the program stops the timers and the platform; whichever goes first, no tick
-// thread posts into the event source once it is gone, and no wait is left hanging.
-TEST(StoppingThePlatform, NoTickReachesAGoneEventSourceAndNoWaitHangsInAnyOrder) {
+// Ending the program stops the timers and the platform; whichever goes first, a wait
+// afterwards returns 0 at once instead of using a source that is gone.
+TEST(StoppingThePlatform, WaitsGiveZeroAtOnceInAnyOrder) {
   enum class Order { TimersThenPlatform, PlatformAlone, PlatformThenTimers };
   struct Case {
     const char* what;
@@ -241,27 +193,41 @@ TEST(StoppingThePlatform, NoTickReachesAGoneEventSourceAndNoWaitHangsInAnyOrder)
   };
   const Case cases[] = {
       {"timers stopped, then the platform", Order::TimersThenPlatform},
-      {"the platform stopped with its timers still running", Order::PlatformAlone},
+      {"the platform stopped with its timers running", Order::PlatformAlone},
       {"the platform stopped, then the timers", Order::PlatformThenTimers},
   };
   for (const Case& c : cases) {
-    ThreadedEvents events;
+    ScriptedEvents events;
     platform::SetLoopEventSource(&events);
     std::string why;
-    platform::Timer* timer = platform::CreateTimer(std::chrono::milliseconds(1), why);
+    platform::Timer* timer = platform::CreateTimer(milliseconds(1), why);
     ASSERT_NE(timer, nullptr) << why;
-    ASSERT_TRUE(platform::WaitTimer(*timer, why).has_value()) << why;  // ticking for real
+    ASSERT_GE(platform::WaitTimer(*timer, why).value_or(0), 1) << why;  // ticking for real
 
     if (c.order == Order::TimersThenPlatform) {
       platform::StopTimers();
       EXPECT_EQ(platform::WaitTimer(*timer, why), 0) << c.what << ": a stopped timer's wait returns at once";
     }
     platform::SetLoopEventSource(nullptr);  // what stopping the platform does before freeing its source
-    events.Close();
     if (c.order == Order::PlatformThenTimers) platform::StopTimers();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(events.PostsAfterClose(), 0) << c.what;
+    const int pumpsBefore = events.pumps;
     EXPECT_EQ(platform::WaitTimer(*timer, why), 0) << c.what;
+    EXPECT_EQ(events.pumps, pumpsBefore) << c.what << ": the gone source was used";
+  }
+}
+
+// The real clock: an absolute sleep never ends before its deadline, and one already
+// past ends at once.
+TEST(SteadySleep, EndsOnlyOnceTheDeadlineIsReached) {
+  std::string why;
+  for (const auto ahead : {microseconds(-5000), microseconds(0), microseconds(300), microseconds(2000)}) {
+    const SteadyTime deadline = platform::SteadyNow() + ahead;
+    SleepEnd end;
+    do {
+      end = platform::SleepUntil(deadline, why);
+    } while (end == SleepEnd::Interrupted);
+    ASSERT_EQ(end, SleepEnd::Reached) << why;
+    EXPECT_GE(platform::SteadyNow(), deadline) << ahead.count() << " us ahead";
   }
 }
 

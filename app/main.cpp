@@ -45,10 +45,14 @@ int main() {
 
   // The frame loop; the first frame starts at once.
   for (;;) {
-    RunFrameBody(animation);           // clear, update phase (while moving), draw phase
-    gfx::PresentFrame();               // present, never waiting for the display
-    // The next tick; window events are handled meanwhile.
-    if (!platform::WaitTimer(*frameTimer, why)) Fail("cannot wait for the frame timer", why);
+    const FrameCounts counts = RunFrameBody(animation);  // clear, update phase (while moving), draw phase
+    gfx::PresentFrame();                                 // present, never waiting for the display
+    // The next tick, and the window's events that came meanwhile. Paused with nothing
+    // left on screen, every frame is this one until a key or the window asks for more.
+    const bool stillUntilInput = !animation.moving && counts.drawn == 0;
+    const auto ticks = stillUntilInput ? platform::WaitTimerAfterInput(*frameTimer, why)
+                                       : platform::WaitTimer(*frameTimer, why);
+    if (!ticks) Fail("cannot wait for the frame timer", why);
     if (platform::KeyHit(platform::kKeySpace) != 0) animation.moving = !animation.moving;
     if (platform::KeyHit(platform::kKeyEscape) != 0) break;
     if (platform::CloseRequested()) break;  // asked only when Escape gave nothing

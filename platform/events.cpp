@@ -27,9 +27,14 @@ void InputState::Handle(const InputEvent& event) {
   }
 }
 
-void ProcessPending(EventSource& source, InputState& state) {
+bool ProcessPending(EventSource& source, InputState& state) {
+  bool any = false;
   InputEvent event;
-  while (source.Poll(event)) state.Handle(event);
+  while (source.Poll(event)) {
+    state.Handle(event);
+    any = true;
+  }
+  return any;
 }
 
 void SetLoopEventSource(EventSource* source) {

@@ -24,9 +24,12 @@ struct InputEvent {
   std::int32_t key = 0;  // Windows virtual-key code; 0 for keys without one
 };
 
+// The timeout of a wait that ends only when an event comes.
+inline constexpr std::chrono::milliseconds kNoTimeout = std::chrono::milliseconds::max();
+
 // The loop thread's event queue, used on the loop thread only. Events reach the queue
 // only when the window system is asked for them (Pump, WaitForEvent): asking costs
-// system calls, so the frame wait asks a few times a frame and the queries never do.
+// system calls, so the frame wait asks once a frame and the queries never do.
 class EventSource {
  public:
   virtual ~EventSource() = default;
@@ -37,8 +40,8 @@ class EventSource {
   // Queues what the window system has for the loop, without blocking.
   virtual void Pump() = 0;
   // Queues the window system's events, blocking until at least one is queued or
-  // `timeout` (at least 1 ms) has passed, without busy waiting. False, with the reason in
-  // `why`, when the window system's wait itself failed.
+  // `timeout` (at least 1 ms, or kNoTimeout) has passed, without busy waiting. False,
+  // with the reason in `why`, when the window system's wait itself failed.
   virtual bool WaitForEvent(std::chrono::milliseconds timeout, std::string& why) = 0;
 };
 
@@ -50,8 +53,8 @@ class InputState {
   void Handle(const InputEvent& event);
 };
 
-// Handles every queued event; never blocks.
-void ProcessPending(EventSource& source, InputState& state);
+// Handles every queued event; never blocks. Whether there was any.
+bool ProcessPending(EventSource& source, InputState& state);
 
 // The loop thread's own source (set when the platform starts, cleared when it stops)
 // and state. Replacing or clearing the source first stops every timer, so that no wait

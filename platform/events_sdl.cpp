@@ -68,8 +68,12 @@ class SdlEventSource final : public WindowEventSource {
     }
     // With a window, SDL blocks in the window system's own wait (poll on the X or
     // Wayland connection, MsgWaitForMultipleObjects) and leaves the event queued.
-    const auto count = std::min<std::chrono::milliseconds::rep>(timeout.count(), INT_MAX);
-    SDL_WaitEventTimeout(nullptr, static_cast<int>(count));
+    const int sdlTimeout =
+        timeout == kNoTimeout ? -1 : static_cast<int>(std::min<std::chrono::milliseconds::rep>(timeout.count(), INT_MAX));
+    if (SDL_WaitEventTimeout(nullptr, sdlTimeout) == 0 && sdlTimeout < 0) {
+      why = std::string("waiting for window events failed: ") + SDL_GetError();
+      return false;
+    }
     return true;
   }
 

@@ -1,5 +1,5 @@
-// Periodic timers on the loop thread: an absolute schedule of ticks, and a wait that
-// blocks in the window system until just before the next one, then sleeps to it.
+// Periodic timers on the loop thread: an absolute schedule of ticks, a wait that sleeps
+// to the next one and then takes in the window's events, and a wait for input first.
 #include "platform/timer.h"
 
 #include <algorithm>
@@ -21,10 +21,6 @@ struct Timer {
 namespace {
 
 using Milliseconds = std::chrono::duration<double, std::milli>;
-
-// The window system's wait keeps time to the millisecond at best: it is left this long
-// before a tick, and the sleep on the absolute deadline does the rest.
-constexpr std::chrono::milliseconds kSleepStretch{1};
 
 // Timers live until the process ends, so a Timer* a caller keeps never dangles.
 std::vector<std::unique_ptr<Timer>>& Timers() {
@@ -70,26 +66,24 @@ std::optional<std::int32_t> WaitForNextTick(EventSource& source, InputState& sta
                                             TickSchedule& schedule, std::string& why) {
   ProcessPending(source, state);
   for (;;) {
-    const SteadyTime due = schedule.NextTick();
-    const auto eventWait = std::chrono::floor<std::chrono::milliseconds>(due - clock.Now() - kSleepStretch);
-    if (eventWait >= std::chrono::milliseconds(1)) {
-      if (!source.WaitForEvent(eventWait, why)) return std::nullopt;
-      ProcessPending(source, state);
-      continue;
-    }
-    const SleepEnd end = clock.SleepUntil(due, why);
+    const SleepEnd end = clock.SleepUntil(schedule.NextTick(), why);
     if (end == SleepEnd::Failed) return std::nullopt;
-    if (end == SleepEnd::Reached) {
-      if (const std::int64_t ticks = schedule.TakeTicks(clock.Now()); ticks > 0) {
-        source.Pump();  // what came during the sleep, for the queries that follow
-        ProcessPending(source, state);
-        return TickCount(ticks);
-      }
-    }
-    // Interrupted, or woken a hair early: a signal may have queued a close request.
+    // The one look at the window system a frame: everything that came while the frame
+    // was drawn and while it slept, handled before the loop's queries.
     source.Pump();
     ProcessPending(source, state);
+    if (end == SleepEnd::Reached) {
+      if (const std::int64_t ticks = schedule.TakeTicks(clock.Now()); ticks > 0) return TickCount(ticks);
+    }
+    // Interrupted by a signal (SIGINT has queued its close request by now): sleep on.
   }
+}
+
+std::optional<std::int32_t> WaitForInputThenTick(EventSource& source, InputState& state, WaitClock& clock,
+                                                 TickSchedule& schedule, std::string& why) {
+  const bool inputQueued = ProcessPending(source, state);
+  if (!inputQueued && !source.WaitForEvent(kNoTimeout, why)) return std::nullopt;
+  return WaitForNextTick(source, state, clock, schedule, why);
 }
 
 Timer* CreateTimer(std::chrono::milliseconds period, std::string& why) {
@@ -109,6 +103,12 @@ std::optional<std::int32_t> WaitTimer(Timer& timer, std::string& why) {
   EventSource* source = LoopEventSource();
   if (source == nullptr || timer.stopped) return 0;  // no tick will come
   return WaitForNextTick(*source, LoopInput(), SystemWaitClock(), timer.schedule, why);
+}
+
+std::optional<std::int32_t> WaitTimerAfterInput(Timer& timer, std::string& why) {
+  EventSource* source = LoopEventSource();
+  if (source == nullptr || timer.stopped) return 0;
+  return WaitForInputThenTick(*source, LoopInput(), SystemWaitClock(), timer.schedule, why);
 }
 
 void StopTimers() {

@@ -17,13 +17,19 @@ class Timer;
 // has not started.
 Timer* CreateTimer(std::chrono::milliseconds period, std::string& why);
 
-// Blocks, processing every window event meanwhile, until at least one tick of `timer`
-// has fallen since the previous wait returned; returns how many. However many ticks
+// Blocks until at least one tick of `timer` has fallen since the previous wait
+// returned, then processes every window event that came meanwhile; returns how many. However many ticks
 // fell during a slow frame (or while the process was stopped), they release this one
 // wait only, and the next wait is for the next tick on the original schedule. A stopped
 // timer, or a platform that has stopped, gives 0 at once. Nothing, with the reason in
-// `why`, when the window system's wait or the sleep failed.
+// `why`, when the sleep failed.
 std::optional<std::int32_t> WaitTimer(Timer& timer, std::string& why);
+
+// As WaitTimer, for a loop whose frames stay the same until input (paused, nothing left
+// on screen): first blocks until any window event comes (a key, a close request, part
+// of the window to show again), without waking at every tick, then releases at once for
+// the ticks missed meanwhile; the waits after it keep to the original schedule.
+std::optional<std::int32_t> WaitTimerAfterInput(Timer& timer, std::string& why);
 
 // Stops every timer: their waits give 0 from then on; part of ending the process. Safe
 // before or after the platform stops, and more than once.

@@ -43,13 +43,19 @@ class WaitClock {
 // SteadyNow and SleepUntil.
 WaitClock& SystemWaitClock();
 
-// The wait of a timer: until the next tick of `schedule` falls, taking in window events
-// and handling them meanwhile. Blocks in the window system's wait until shortly before
-// the tick, then sleeps the rest on the absolute deadline; on the way out takes in
-// what the window system has once more. Returns the ticks that fell since the previous
-// wait (however many, this one wait is released; the next waits for a fresh tick on
-// the same grid), or nothing, with the reason in `why`, when a wait or sleep failed.
+// The wait of a timer: sleeps until the next tick of `schedule` on its absolute
+// deadline, then takes in the window system's events and handles them, once. Returns
+// the ticks that fell since the previous wait (however many, this one wait is released;
+// the next waits for a fresh tick on the same grid), or nothing, with the reason in
+// `why`, when the sleep failed. A sleep cut short by a signal takes in events and sleeps
+// on.
 std::optional<std::int32_t> WaitForNextTick(EventSource& source, InputState& state, WaitClock& clock,
                                             TickSchedule& schedule, std::string& why);
+
+// The wait of a loop whose frames stay the same until input: blocks in the window
+// system until any event comes, without waking meanwhile, then WaitForNextTick. Every
+// tick missed meanwhile is overdue, so that wait releases at once.
+std::optional<std::int32_t> WaitForInputThenTick(EventSource& source, InputState& state, WaitClock& clock,
+                                                 TickSchedule& schedule, std::string& why);
 
 }  // namespace platform

@@ -116,9 +116,13 @@ int main(int argc, char** argv) {
       gfx::SetBlend(gfx::BlendMode::Additive);
       gfx::SetView(gfx::FitView(kSceneWidth, kSceneHeight, width, height));
     }
-    RunFrameBody(animation);
+    const FrameCounts counts = RunFrameBody(animation);
     gfx::PresentFrame();
-    if (!platform::WaitTimer(*frameTimer, why)) Fail("cannot wait for the frame timer", why);
+    // Paused with nothing left on screen: no frame changes until input or a new size.
+    const bool stillUntilInput = !animation.moving && counts.drawn == 0;
+    const auto ticks = stillUntilInput ? platform::WaitTimerAfterInput(*frameTimer, why)
+                                       : platform::WaitTimer(*frameTimer, why);
+    if (!ticks) Fail("cannot wait for the frame timer", why);
     if (options.fps) ReportFrameRate(meter);
     if (platform::SaverWindowGone()) EndAfterWindowGone();
     if (platform::KeyHit(platform::kKeySpace) != 0) animation.moving = !animation.moving;

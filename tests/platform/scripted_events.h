@@ -1,7 +1,8 @@
 // A scripted event source and clock for tests. Events are queued already (`pending`),
 // held by the window system until the next pump or wait (`unpumped`), or arrive during
 // a blocking wait (`arrivals`, each some milliseconds into it). A blocking wait moves
-// the scripted clock, when there is one, to the arrival or to the end of its timeout.
+// the scripted clock, when there is one, to the arrival or to the end of its timeout;
+// one without a timeout and with nothing left to arrive fails instead of hanging.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -85,6 +86,10 @@ class ScriptedEvents : public platform::EventSource {
     }
     TakeUnpumped();
     if (!pending.empty()) return true;
+    if (timeout == platform::kNoTimeout && arrivals.empty()) {
+      why = "the wait would block forever";
+      return false;
+    }
     if (!arrivals.empty() && arrivals.front().after <= timeout) {
       Advance(arrivals.front().after);
       for (const auto& event : arrivals.front().events) pending.push_back(event);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -89,14 +90,20 @@ class TimerWait : public ::testing::Test {
   std::string why;
 };
 
-// The window system's wait keeps time only to the millisecond: it is used until about a
-// millisecond before the tick, and the absolute sleep gives the rest.
-TEST_F(TimerWait, BlocksInTheWindowSystemThenSleepsToTheTickItself) {
+// One wake-up and one look at the window system a frame: the sleep ends on the tick
+// itself, then everything that came during the frame and the sleep is handled.
+TEST_F(TimerWait, SleepsToTheTickThenTakesInTheWindowsEventsOnce) {
   clock.now = At(microseconds(1300));  // a frame body of 1.3 ms
+  events.pending = {KeyDown(27)};
+  clock.onSleep = [this] { events.unpumped = {KeyUp(27), KeyDown(32), CloseRequest()}; };
   EXPECT_EQ(Wait(), 1);
-  EXPECT_EQ(events.waits, (std::vector<milliseconds>{milliseconds(13)}));
   EXPECT_EQ(clock.sleeps, (std::vector<SteadyTime>{At(milliseconds(16))}));
   EXPECT_EQ(clock.now, At(milliseconds(16)));
+  EXPECT_EQ(events.pumps, 1);
+  EXPECT_TRUE(events.waits.empty());
+  EXPECT_EQ(state.keyboard.TakeHits(27), 1);
+  EXPECT_EQ(state.keyboard.TakeHits(32), 1);
+  EXPECT_TRUE(state.keyboard.TakeCloseRequest());
 }
 
 TEST_F(TimerWait, TicksOfASlowFrameReleaseOneWaitThenTheGridGoesOn) {
@@ -107,51 +114,26 @@ TEST_F(TimerWait, TicksOfASlowFrameReleaseOneWaitThenTheGridGoesOn) {
     microseconds nextTick;
   };
   const Case cases[] = {
+      {"on time", microseconds(900), 1, microseconds(32000)},
       {"one tick late", microseconds(20000), 1, microseconds(32000)},
       {"two ticks late", microseconds(40000), 2, microseconds(48000)},
       {"stopped for 3 s", microseconds(3001000), 187, microseconds(3008000)},
   };
   for (const Case& c : cases) {
-    TickSchedule fresh(kStart, kPeriod);
-    schedule = fresh;
+    schedule = TickSchedule(kStart, kPeriod);
     clock.now = At(c.frameEnds);
-    events.waits.clear();
     EXPECT_EQ(Wait(), c.ticks) << c.what;
-    EXPECT_TRUE(events.waits.empty()) << c.what << ": the overdue tick released at once";
-    EXPECT_EQ(clock.now, At(c.frameEnds)) << c.what;
+    EXPECT_EQ(clock.now, std::max(At(c.frameEnds), At(milliseconds(16)))) << c.what << ": an overdue tick releases at once";
     // The next wait is for the next tick of the same grid, however long the stop.
     EXPECT_EQ(Wait(), 1) << c.what;
     EXPECT_EQ(clock.now, At(c.nextTick)) << c.what;
   }
 }
 
-TEST_F(TimerWait, HandlesEventsWhileWaitingAndKeepsToTheSameTick) {
-  clock.now = At(milliseconds(1));
-  events.pending = {KeyDown(27)};
-  events.arrivals = {{milliseconds(5), {KeyDown(32)}}, {milliseconds(3), {KeyUp(32), CloseRequest()}}};
-  EXPECT_EQ(Wait(), 1);
-  // 14 ms to a millisecond before the tick; woken at 6 ms, then at 9 ms.
-  EXPECT_EQ(events.waits, (std::vector<milliseconds>{milliseconds(14), milliseconds(9), milliseconds(6)}));
-  EXPECT_EQ(clock.now, At(milliseconds(16)));
-  EXPECT_EQ(state.keyboard.TakeHits(27), 1);
-  EXPECT_EQ(state.keyboard.TakeHits(32), 1);
-  EXPECT_TRUE(state.keyboard.TakeCloseRequest());
-}
-
-// Escape pressed during the final sleep is answered by this frame's queries, not the next.
-TEST_F(TimerWait, TakesInWhatCameDuringTheSleepBeforeReturning) {
-  clock.now = At(milliseconds(15));  // no time left for the window system's wait
-  clock.onSleep = [this] { events.unpumped.push_back(KeyDown(27)); };
-  EXPECT_EQ(Wait(), 1);
-  EXPECT_TRUE(events.waits.empty());
-  EXPECT_EQ(events.pumps, 1);
-  EXPECT_EQ(state.keyboard.TakeHits(27), 1);
-}
-
 // A signal (SIGINT queues a close request) cuts the sleep short: the request is taken
-// in and the sleep resumes towards the same tick.
+// in and the sleep goes on towards the same tick.
 TEST_F(TimerWait, AnInterruptedSleepTakesInEventsAndSleepsOnToTheSameTick) {
-  clock.now = At(microseconds(15500));
+  clock.now = At(microseconds(5500));
   clock.sleepEnds = {SleepEnd::Interrupted};
   events.unpumped = {CloseRequest()};
   EXPECT_EQ(Wait(), 1);
@@ -160,27 +142,40 @@ TEST_F(TimerWait, AnInterruptedSleepTakesInEventsAndSleepsOnToTheSameTick) {
 }
 
 // Failures are reported once instead of retried: the loop would otherwise spin on them.
-TEST_F(TimerWait, AFailedWaitOrSleepIsReportedWithItsReason) {
-  struct Case {
-    const char* what;
-    microseconds frameEnds;
-    bool waitFails;
-    const char* reason;
-  };
-  const Case cases[] = {
-      {"the window system's wait", microseconds(2000), true, "the X connection is gone"},
-      {"the sleep", microseconds(15500), false, "the sleep failed"},
-  };
-  for (const Case& c : cases) {
-    clock.now = At(c.frameEnds);
-    events.waitFailure = c.waitFails ? c.reason : "";
-    clock.sleepEnds = {SleepEnd::Failed};
-    events.pending = {KeyDown(32), KeyUp(32)};
-    why.clear();
-    EXPECT_EQ(Wait(), std::nullopt) << c.what;
-    EXPECT_EQ(why, c.reason) << c.what;
-    EXPECT_EQ(state.keyboard.TakeHits(32), 1) << c.what << ": what was pending was still handled";
-  }
+TEST_F(TimerWait, AFailedSleepOrWaitForInputIsReportedWithItsReason) {
+  clock.sleepEnds = {SleepEnd::Failed};
+  events.pending = {KeyDown(32)};
+  EXPECT_EQ(Wait(), std::nullopt);
+  EXPECT_EQ(why, "the sleep failed");
+  EXPECT_EQ(state.keyboard.TakeHits(32), 1) << "what was queued was still handled";
+
+  events.waitFailure = "the X connection is gone";
+  EXPECT_EQ(WaitForInputThenTick(events, state, clock, schedule, why), std::nullopt);
+  EXPECT_EQ(why, "the X connection is gone");
+  EXPECT_EQ(clock.sleeps.size(), 1u) << "slept after the failed wait";
+}
+
+// Paused with nothing on screen, the loop sleeps until input instead of waking every
+// tick: the first event releases the wait at once, and the grid goes on as before.
+TEST_F(TimerWait, AWaitForInputSleepsThroughTicksUntilAnEventThenKeepsTheGrid) {
+  clock.now = At(milliseconds(1));
+  events.arrivals = {{milliseconds(5000), {KeyDown(32)}}};
+  EXPECT_EQ(WaitForInputThenTick(events, state, clock, schedule, why), 312) << why;  // ticks 1 to 312
+  EXPECT_EQ(events.waits, (std::vector<milliseconds>{platform::kNoTimeout}));
+  EXPECT_EQ(clock.now, At(milliseconds(5001)));
+  EXPECT_EQ(state.keyboard.TakeHits(32), 1);
+  EXPECT_EQ(Wait(), 1);
+  EXPECT_EQ(clock.now, At(milliseconds(5008)));
+}
+
+// Input already queued (Space pressed while the last frame was drawn) needs no wait.
+TEST_F(TimerWait, AWaitForInputWithInputQueuedGoesStraightToTheTick) {
+  clock.now = At(milliseconds(3));
+  events.pending = {KeyDown(32)};
+  EXPECT_EQ(WaitForInputThenTick(events, state, clock, schedule, why), 1) << why;
+  EXPECT_TRUE(events.waits.empty());
+  EXPECT_EQ(clock.now, At(milliseconds(16)));
+  EXPECT_EQ(state.keyboard.TakeHits(32), 1);
 }
 
 // Ending the program stops the timers and the platform; whichever goes first, a wait

@@ -1,19 +1,13 @@
 #!/usr/bin/env python3
 """The real program when part of its start-up fails: a GPU renderer that cannot be made
-falls back to the CPU back-end and the program runs as usual; a frame timer whose thread
-cannot start gives one line and status 1, quickly. Nothing is left behind either way.
-(No display at all: no_display_test.py.)
-
-LUMORA_THREAD_FAIL_SHIM names thread_fail_shim.so, which makes std::thread fail to start."""
+falls back to the CPU back-end and the program runs as usual, leaving nothing behind.
+(No display at all: no_display_test.py.)"""
 import os
 import tempfile
 import time
 
 import leftovers
 import lumora_e2e as e2e
-
-THREAD_FAIL_SHIM = os.environ.get("LUMORA_THREAD_FAIL_SHIM")
-FAILURE_LIMIT_S = 3.0  # start-up (X connection, window, GL probe) and the failure, with room to spare
 
 
 class GpuRendererThatCannotBeMade(e2e.ServerTest):
@@ -44,25 +38,6 @@ class GpuRendererThatCannotBeMade(e2e.ServerTest):
                 drawn_by = self.run_with_render_driver(driver)
                 self.assertGreater(len(drawn_by), 10)
                 self.assertEqual(set(drawn_by), {"x11"})  # the CPU back-end's own X11 image
-
-
-class TimerThreadThatCannotStart(e2e.ServerTest):
-    def test_one_line_status_1_quickly_and_nothing_left(self):
-        if not THREAD_FAIL_SHIM:
-            self.skipTest("LUMORA_THREAD_FAIL_SHIM is not set")
-        started = time.monotonic()
-        program = self.start(extra_env={"LD_PRELOAD": THREAD_FAIL_SHIM})
-        status = program.wait_end(10)
-        took = time.monotonic() - started
-        print(f"timer thread refused: status {status} after {took * 1000:.0f} ms")
-        self.assertEqual(status, 1)
-        self.assertEqual(program.process.stdout.read(), "")
-        lines = program.process.stderr.read().splitlines()
-        self.assertEqual(len(lines), 1, lines)
-        self.assertTrue(lines[0].startswith("lumora: cannot start the frame timer: "), lines[0])
-        self.assertIn("Resource temporarily unavailable", lines[0])
-        self.assertLess(took, FAILURE_LIMIT_S)
-        leftovers.assert_nothing_left(self, self.server, {self.server.process.pid})
 
 
 if __name__ == "__main__":

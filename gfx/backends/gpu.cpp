@@ -7,8 +7,8 @@
 // GL_CLAMP_TO_EDGE), clears, read-back of the hidden buffer before presenting, no vsync,
 // textures made again after SDL reports a lost device.
 // Threads: everything here runs on the loop thread, the one that made the renderer. The
-// back-end watches no SDL events (a watch would run on whichever thread pushes one, the
-// timer threads included); the loop's event source hands it a lost device instead.
+// back-end watches no SDL events (a watch would run on whichever thread pushes one);
+// the loop's event source hands it a lost device instead.
 // Does not support: mip levels, colour-key masks (the sprites carry their own alpha),
 // render targets, rotation.
 #include "gfx/backends/gpu.h"

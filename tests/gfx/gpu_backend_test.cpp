@@ -292,9 +292,9 @@ TEST_F(GpuBackendTest, ANewContextMakesTheTextureAgainAtTheNextDraw) {
   }
 }
 
-// The timer threads push an event every tick. The back-end runs nothing on a pushing
-// thread: even SDL's own lost-device event, pushed from another thread, leaves it alone
-// until the loop's event source hands it over.
+// Any thread may push SDL events. The back-end runs nothing on a pushing thread: even
+// SDL's own lost-device event, pushed from another thread, leaves it alone until the
+// loop's event source hands it over.
 TEST_F(GpuBackendTest, EventsPushedFromAnotherThreadRunNothingOfTheBackEnd) {
   const std::uint32_t before = backend_->ContextGeneration();
   std::thread pusher([] {

@@ -4,7 +4,6 @@
 // supplies the event source, and tests supply a scripted one.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -24,9 +23,6 @@ struct InputEvent {
   std::int32_t key = 0;  // Windows virtual-key code; 0 for keys without one
 };
 
-// The timeout of a wait that ends only when an event comes.
-inline constexpr std::chrono::milliseconds kNoTimeout = std::chrono::milliseconds::max();
-
 // The loop thread's event queue, used on the loop thread only. Events reach the queue
 // only when the window system is asked for them (Pump, WaitForEvent): asking costs
 // system calls, so the frame wait asks once a frame and the queries never do.
@@ -39,10 +35,9 @@ class EventSource {
   virtual bool Poll(InputEvent& event) = 0;
   // Queues what the window system has for the loop, without blocking.
   virtual void Pump() = 0;
-  // Queues the window system's events, blocking until at least one is queued or
-  // `timeout` (at least 1 ms, or kNoTimeout) has passed, without busy waiting. False,
-  // with the reason in `why`, when the window system's wait itself failed.
-  virtual bool WaitForEvent(std::chrono::milliseconds timeout, std::string& why) = 0;
+  // Queues the window system's events, blocking until at least one is queued, without
+  // busy waiting. False, with the reason in `why`, when the window system's wait failed.
+  virtual bool WaitForEvent(std::string& why) = 0;
 };
 
 // Everything the loop thread learns from its events. Changed only on the loop thread.

@@ -5,8 +5,6 @@
 
 #include <SDL.h>
 
-#include <algorithm>
-#include <climits>
 
 namespace platform {
 namespace {
@@ -60,17 +58,10 @@ class SdlEventSource final : public WindowEventSource {
 
   void Pump() override { SDL_PumpEvents(); }
 
-  bool WaitForEvent(std::chrono::milliseconds timeout, std::string& why) override {
-    // SDL gives 0 both for a timeout and for a failure; without its events it can only fail.
-    if (SDL_WasInit(SDL_INIT_EVENTS) == 0) {
-      why = "waiting for window events failed: SDL's events have stopped";
-      return false;
-    }
+  bool WaitForEvent(std::string& why) override {
     // With a window, SDL blocks in the window system's own wait (poll on the X or
     // Wayland connection, MsgWaitForMultipleObjects) and leaves the event queued.
-    const int sdlTimeout =
-        timeout == kNoTimeout ? -1 : static_cast<int>(std::min<std::chrono::milliseconds::rep>(timeout.count(), INT_MAX));
-    if (SDL_WaitEventTimeout(nullptr, sdlTimeout) == 0 && sdlTimeout < 0) {
+    if (SDL_WaitEvent(nullptr) != 1) {
       why = std::string("waiting for window events failed: ") + SDL_GetError();
       return false;
     }

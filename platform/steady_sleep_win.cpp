@@ -11,10 +11,12 @@ SteadyTime SteadyNow() {
 }
 
 SleepEnd SleepUntil(SteadyTime deadline, std::string& /*why*/) {
-  // sleep_until sleeps again after an early wake-up, so it returns only once the
-  // deadline is reached.
-  std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
-      std::chrono::duration_cast<std::chrono::steady_clock::duration>(deadline)));
+  const std::chrono::steady_clock::time_point until(
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(deadline));
+  // A sleep of whole milliseconds may end a hair early: sleep again until it is reached.
+  for (auto now = std::chrono::steady_clock::now(); now < until; now = std::chrono::steady_clock::now()) {
+    std::this_thread::sleep_for(until - now);
+  }
   return SleepEnd::Reached;
 }
 

@@ -82,7 +82,7 @@ std::optional<std::int32_t> WaitForNextTick(EventSource& source, InputState& sta
 std::optional<std::int32_t> WaitForInputThenTick(EventSource& source, InputState& state, WaitClock& clock,
                                                  TickSchedule& schedule, std::string& why) {
   const bool inputQueued = ProcessPending(source, state);
-  if (!inputQueued && !source.WaitForEvent(kNoTimeout, why)) return std::nullopt;
+  if (!inputQueued && !source.WaitForEvent(why)) return std::nullopt;
   return WaitForNextTick(source, state, clock, schedule, why);
 }
 

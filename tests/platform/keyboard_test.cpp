@@ -121,7 +121,7 @@ TEST_F(LoopQueries, KeyHitSeesEventsStillQueued) {
   events.pending = {KeyDown(platform::kKeySpace), KeyUp(platform::kKeySpace), KeyDown(platform::kKeySpace)};
   EXPECT_EQ(platform::KeyHit(platform::kKeySpace), 2);
   EXPECT_EQ(platform::KeyHit(platform::kKeySpace), 0);
-  EXPECT_TRUE(events.waits.empty());
+  EXPECT_EQ(events.blockingWaits, 0);
 }
 
 TEST_F(LoopQueries, EscapeQueryLeavesTheCloseRequestForItsOwnQuery) {
@@ -134,7 +134,7 @@ TEST_F(LoopQueries, EscapeQueryLeavesTheCloseRequestForItsOwnQuery) {
 TEST_F(LoopQueries, CloseRequestedSeesEventsStillQueued) {
   events.pending = {CloseRequest()};
   EXPECT_TRUE(platform::CloseRequested());
-  EXPECT_TRUE(events.waits.empty());
+  EXPECT_EQ(events.blockingWaits, 0);
 }
 
 // The queries answer from what the frame wait took in: asking the window system again
@@ -144,7 +144,7 @@ TEST_F(LoopQueries, QueriesDoNotAskTheWindowSystem) {
   EXPECT_EQ(platform::KeyHit(platform::kKeySpace), 0);
   EXPECT_FALSE(platform::CloseRequested());
   EXPECT_EQ(events.pumps, 0);
-  EXPECT_TRUE(events.waits.empty());
+  EXPECT_EQ(events.blockingWaits, 0);
 }
 
 // SDL's queue as the loop's event source; SDL's events alone, no window.
@@ -168,21 +168,18 @@ class SdlEvents : public ::testing::Test {
   std::unique_ptr<platform::WindowEventSource> source;
 };
 
-// The wait ends when an event is queued and leaves it queued for Poll; with nothing
-// coming it ends when its timeout has passed.
-TEST_F(SdlEvents, AWaitEndsForAQueuedEventOrItsTimeoutAndLeavesTheEventQueued) {
-  std::string why;
-  const auto before = std::chrono::steady_clock::now();
-  ASSERT_TRUE(source->WaitForEvent(std::chrono::milliseconds(30), why)) << why;
-  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(30));
-
+// The wait ends when another thread queues an event, and leaves it queued for Poll.
+TEST_F(SdlEvents, AWaitEndsForAnEventQueuedMeanwhileAndLeavesItQueued) {
   std::thread pusher([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
   });
-  ASSERT_TRUE(source->WaitForEvent(std::chrono::hours(1), why)) << why;  // would hang without the event
+  std::string why;
+  const bool waited = source->WaitForEvent(why);
   pusher.join();
+  ASSERT_TRUE(waited) << why;
   platform::InputEvent event;
   ASSERT_TRUE(source->Poll(event));
   EXPECT_EQ(event.kind, platform::InputKind::CloseRequest);
@@ -219,7 +216,7 @@ TEST_F(SdlEvents, WindowHandlersRunOnTheLoopThreadWhenItProcessesItsEvents) {
 TEST_F(SdlEvents, AWaitThatCannotBlockFailsWithAReason) {
   SDL_QuitSubSystem(SDL_INIT_EVENTS);
   std::string reason;
-  EXPECT_FALSE(source->WaitForEvent(std::chrono::milliseconds(1), reason));
+  EXPECT_FALSE(source->WaitForEvent(reason));
   EXPECT_NE(reason.find("waiting for window events failed"), std::string::npos) << reason;
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
 }

@@ -1,8 +1,8 @@
 // A scripted event source and clock for tests. Events are queued already (`pending`),
 // held by the window system until the next pump or wait (`unpumped`), or arrive during
 // a blocking wait (`arrivals`, each some milliseconds into it). A blocking wait moves
-// the scripted clock, when there is one, to the arrival or to the end of its timeout;
-// one without a timeout and with nothing left to arrive fails instead of hanging.
+// the scripted clock, when there is one, to the arrival; one with nothing left to
+// arrive fails instead of hanging.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -61,7 +61,7 @@ class ScriptedEvents : public platform::EventSource {
   std::deque<platform::InputEvent> unpumped;
   std::deque<Arrival> arrivals;
   ScriptedClock* clock = nullptr;
-  std::vector<milliseconds> waits;  // the timeout of every blocking wait
+  int blockingWaits = 0;
   int pumps = 0;
   std::string waitFailure;  // set: every blocking wait fails with this reason
 
@@ -77,26 +77,21 @@ class ScriptedEvents : public platform::EventSource {
     TakeUnpumped();
   }
 
-  bool WaitForEvent(milliseconds timeout, std::string& why) override {
-    EXPECT_GE(timeout, milliseconds(1)) << "a wait that cannot block";
-    waits.push_back(timeout);
+  bool WaitForEvent(std::string& why) override {
+    ++blockingWaits;
     if (!waitFailure.empty()) {
       why = waitFailure;
       return false;
     }
     TakeUnpumped();
     if (!pending.empty()) return true;
-    if (timeout == platform::kNoTimeout && arrivals.empty()) {
+    if (arrivals.empty()) {
       why = "the wait would block forever";
       return false;
     }
-    if (!arrivals.empty() && arrivals.front().after <= timeout) {
-      Advance(arrivals.front().after);
-      for (const auto& event : arrivals.front().events) pending.push_back(event);
-      arrivals.pop_front();
-    } else {
-      Advance(timeout);
-    }
+    Advance(arrivals.front().after);
+    for (const auto& event : arrivals.front().events) pending.push_back(event);
+    arrivals.pop_front();
     return true;
   }
 

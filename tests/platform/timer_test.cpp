@@ -100,7 +100,7 @@ TEST_F(TimerWait, SleepsToTheTickThenTakesInTheWindowsEventsOnce) {
   EXPECT_EQ(clock.sleeps, (std::vector<SteadyTime>{At(milliseconds(16))}));
   EXPECT_EQ(clock.now, At(milliseconds(16)));
   EXPECT_EQ(events.pumps, 1);
-  EXPECT_TRUE(events.waits.empty());
+  EXPECT_EQ(events.blockingWaits, 0);
   EXPECT_EQ(state.keyboard.TakeHits(27), 1);
   EXPECT_EQ(state.keyboard.TakeHits(32), 1);
   EXPECT_TRUE(state.keyboard.TakeCloseRequest());
@@ -161,7 +161,7 @@ TEST_F(TimerWait, AWaitForInputSleepsThroughTicksUntilAnEventThenKeepsTheGrid) {
   clock.now = At(milliseconds(1));
   events.arrivals = {{milliseconds(5000), {KeyDown(32)}}};
   EXPECT_EQ(WaitForInputThenTick(events, state, clock, schedule, why), 312) << why;  // ticks 1 to 312
-  EXPECT_EQ(events.waits, (std::vector<milliseconds>{platform::kNoTimeout}));
+  EXPECT_EQ(events.blockingWaits, 1);
   EXPECT_EQ(clock.now, At(milliseconds(5001)));
   EXPECT_EQ(state.keyboard.TakeHits(32), 1);
   EXPECT_EQ(Wait(), 1);
@@ -173,7 +173,7 @@ TEST_F(TimerWait, AWaitForInputWithInputQueuedGoesStraightToTheTick) {
   clock.now = At(milliseconds(3));
   events.pending = {KeyDown(32)};
   EXPECT_EQ(WaitForInputThenTick(events, state, clock, schedule, why), 1) << why;
-  EXPECT_TRUE(events.waits.empty());
+  EXPECT_EQ(events.blockingWaits, 0);
   EXPECT_EQ(clock.now, At(milliseconds(16)));
   EXPECT_EQ(state.keyboard.TakeHits(32), 1);
 }

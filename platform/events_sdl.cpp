@@ -5,7 +5,6 @@
 
 #include <SDL.h>
 
-
 namespace platform {
 namespace {
 

@@ -276,6 +276,9 @@ void CloseSaverDisplay() {
   gfx::SetRenderBackend(nullptr);
   saver.backend.reset();
   if (saver.foreign) SDL_DelEventWatch(WatchForeignWindow, nullptr);
+  // SDL's wait for events wakes itself through a window of ours with a message on a
+  // second connection: a round trip first, so that none is handled once the window is gone.
+  if (saver.connection != nullptr) XSync(saver.connection, False);
   // SDL lets go of a foreign window without destroying it.
   if (saver.window != nullptr) SDL_DestroyWindow(saver.window);
   if (saver.wakeWindow != nullptr) SDL_DestroyWindow(saver.wakeWindow);

@@ -11,4 +11,10 @@ namespace platform {
 // hidden. Does nothing where the window system offers no such hints.
 void ApplyWindowManagerHints(SDL_Window* window);
 
+// Waits until the window system has handled every request sent about the window so far,
+// before the window is destroyed. SDL's wait for events, woken by an event, wakes
+// itself through the window with a message sent on a second X connection; handled
+// after the window is gone, that message is an X error that ends the process.
+void SettleBeforeDestroying(SDL_Window* window);
+
 }  // namespace platform

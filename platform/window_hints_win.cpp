@@ -69,4 +69,6 @@ void ApplyWindowManagerHints(SDL_Window* window) {
                SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE);
 }
 
+void SettleBeforeDestroying(SDL_Window* /*window*/) {}  // SDL's wake-up on Windows is a thread message
+
 }  // namespace platform

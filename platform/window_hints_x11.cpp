@@ -54,4 +54,13 @@ void ApplyWindowManagerHints(SDL_Window* window) {
   XFlush(info.info.x11.display);
 }
 
+void SettleBeforeDestroying(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  // A round trip: the server reads the other connection's message, written before this
+  // request, in the same pass or an earlier one.
+  XSync(info.info.x11.display, False);
+}
+
 }  // namespace platform

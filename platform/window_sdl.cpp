@@ -187,6 +187,7 @@ void CloseWindow() {
   // SDL destroys a window's renderer with it: whatever draws there goes first.
   if (programWindow.listener.closing) programWindow.listener.closing();
   SetWindowListener({});
+  SettleBeforeDestroying(programWindow.window);
   SDL_DestroyWindow(programWindow.window);
   programWindow.window = nullptr;
   if (programWindow.cursor != nullptr) SDL_FreeCursor(programWindow.cursor);

@@ -92,8 +92,8 @@ class Pacing(e2e.ServerTest):
 
     def test_paused_and_faded_nothing_runs_until_a_key(self):
         self.program.key("space")
-        e2e.wait_for(lambda: e2e.screenshot(self.server).brightest() == 0, "the picture to fade", timeout=10)
-        time.sleep(0.5)
+        # Faint points are black on screen before they leave the trail: wait for the frames to stop.
+        self.wait_until_still()
         server_pid = self.server.process.pid
         ticks, shown = self.ticks.count(), self.presents.count()
         server_wakes = proc_field(server_pid, "voluntary_ctxt_switches")
@@ -113,6 +113,13 @@ class Pacing(e2e.ServerTest):
         self.program.key("space")
         e2e.wait_for(lambda: e2e.screenshot(self.server).brightest() > 0, "the comets to resume", timeout=5)
         self.assertGreater(self.ticks.count(), ticks + 5)
+
+    def wait_until_still(self):
+        def still():
+            before = self.ticks.count()
+            time.sleep(0.3)
+            return self.ticks.count() == before
+        e2e.wait_for(still, "the frames to stop once the trails are gone", timeout=10)
 
     def test_paused_and_faded_escape_and_sigint_still_end_it(self):
         for how in ("Escape", "SIGINT"):

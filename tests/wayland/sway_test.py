@@ -487,6 +487,11 @@ class OnTwoOutputs(SwayCase):
         # the animation goes on.
         program = self.start()
         wait_for(lambda: program.screenshot().brightest() > 0, "the comets", interval=0.2)
+        # Until its surface enters an output, SDL guesses the largest scale of all: the
+        # first frames may be 1600 x 1200. Start from the window settled on HEADLESS-1,
+        # or a move made before that would find the guessed buffers already right.
+        wait_for(lambda: "set_buffer_scale(1)" in program.protocol_log()
+                 and f", {WIDTH}, {HEIGHT}, {4 * WIDTH}, " in program.protocol_log(), "buffers of the scale 1 output")
         for output, scale in (("HEADLESS-2", 2), ("HEADLESS-1", 1), ("HEADLESS-2", 2)):
             size = (scale * WIDTH, scale * HEIGHT)
             mark = len(program.protocol_log())

@@ -11,6 +11,7 @@ import glob
 import json
 import os
 import pwd
+import re
 import shutil
 import subprocess
 import sys
@@ -466,6 +467,13 @@ class OnSwayAtScale2(SwayCase):
         self.assertGreater(stretched_mean, GPU_MEAN_DIFFERENCE)
 
 
+def latest_buffers(protocol_log):
+    """(buffer scale, (width, height) of the newest buffer) a client's protocol log last set."""
+    scales = re.findall(r"set_buffer_scale\((\d+)\)", protocol_log)
+    sizes = re.findall(r"create_buffer\(new id wl_buffer@\d+, \d+, (\d+), (\d+),", protocol_log)
+    return (int(scales[-1]) if scales else None, tuple(map(int, sizes[-1])) if sizes else None)
+
+
 class OnTwoOutputs(SwayCase):
     """Two outputs side by side, at scale 1 and at scale 2, and the running program's
     window moved from one to the other and back. (SDL 2.26 follows a window that enters
@@ -490,16 +498,16 @@ class OnTwoOutputs(SwayCase):
         # Until its surface enters an output, SDL guesses the largest scale of all: the
         # first frames may be 1600 x 1200. Start from the window settled on HEADLESS-1,
         # or a move made before that would find the guessed buffers already right.
-        wait_for(lambda: "set_buffer_scale(1)" in program.protocol_log()
-                 and f", {WIDTH}, {HEIGHT}, {4 * WIDTH}, " in program.protocol_log(), "buffers of the scale 1 output")
+        wait_for(lambda: latest_buffers(program.protocol_log()) == (1, (WIDTH, HEIGHT)), "buffers of the scale 1 output")
         for output, scale in (("HEADLESS-2", 2), ("HEADLESS-1", 1), ("HEADLESS-2", 2)):
             size = (scale * WIDTH, scale * HEIGHT)
             mark = len(program.protocol_log())
             self.sway.swaymsg(f'[app_id="{APP_ID}"]', "move", "container", "to", "output", output)
 
             def buffers_follow():
-                after = program.protocol_log()[mark:]
-                return f"set_buffer_scale({scale})" in after and f", {size[0]}, {size[1]}, {4 * size[0]}, " in after
+                # The latest state, not the changes after the move: sway may send the
+                # surface's enter and leave a little before or after the move's reply.
+                return latest_buffers(program.protocol_log()) == (scale, size)
             try:
                 wait_for(buffers_follow, f"buffers of {size[0]} x {size[1]} on {output}")
             except AssertionError:

@@ -39,14 +39,11 @@ struct DisplayState {
   SDL_Window* window = nullptr;
   std::unique_ptr<DrawableBackend> backend;
   PixelSize scene;  // the animation's own drawing area, in the desktop's units: the window's size
-  // CPU back-end: the presenter that puts its frames on the window, where SDL's window
-  // surface cannot (Wayland, Windows)...
+  // CPU back-end: what puts its frames on the window (the X11 shared image, the window
+  // system's own presenter, SDL's renderer, or SDL's window surface)...
   std::unique_ptr<FramePresenter> presenter;
-  // ...or, on a local X11 display, the shared image the back-end draws into...
-  std::unique_ptr<WindowPresenter> x11;
-  // ...else the window surface the last frame went into, so that a new surface (SDL
-  // makes one again after some window changes) gets the whole frame.
-  SDL_Surface* presentedSurface = nullptr;
+  // ...and, when it is the X11 shared image, that presenter as such.
+  WindowPresenter* x11 = nullptr;
   // What the drawing layer draws through: `backend` while the window can be seen.
   std::unique_ptr<gfx::SeenOnlyBackend> seenOnly;
 };
@@ -69,27 +66,29 @@ void ShowFrameRects(SDL_Window* window, SDL_Surface* surface, const CpuFrame& fr
   SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
 }
 
-// The CPU back-end's presenter: what changed goes onto the window, or the whole frame
-// when the surface is new.
-void PresentCpuFrame(SDL_Window* window, const CpuFrame& frame) {
-  if (display.x11 != nullptr) {
-    display.x11->Present(frame);
-  } else if (display.presenter != nullptr) {
-    display.presenter->Present(frame);
-  } else {
-    PresentCpuFrameInWindow(window, frame, display.presentedSurface);
+// SDL's window surface as the CPU back-end's presenter, where it holds every pixel of
+// the window (X11 without the shared image, and the like).
+class SurfacePresenter final : public FramePresenter {
+ public:
+  explicit SurfacePresenter(SDL_Window* window) : window_(window) {}
+  void Present(const CpuFrame& frame) override { PresentCpuFrameInWindow(window_, frame, presentedSurface_); }
+  void ShowAgain() override {
+    if (presentedSurface_ != nullptr) SDL_UpdateWindowSurface(window_);
   }
-}
+  void RepaintNext() override { presentedSurface_ = nullptr; }
+
+ private:
+  SDL_Window* window_;
+  // The surface the last frame went into, so that a new surface (SDL makes one again
+  // after some window changes) gets the whole frame.
+  SDL_Surface* presentedSurface_ = nullptr;
+};
+
+void PresentCpuFrame(const CpuFrame& frame) { display.presenter->Present(frame); }
 
 // The window lost what it showed: show the last frame again.
 void ShowSurfaceAgain() {
-  if (display.x11 != nullptr) {
-    display.x11->ShowAgain();
-  } else if (display.presenter != nullptr) {
-    display.presenter->ShowAgain();
-  } else if (display.presentedSurface != nullptr) {
-    SDL_UpdateWindowSurface(display.window);
-  }
+  if (display.presenter != nullptr) display.presenter->ShowAgain();
 }
 
 // Minimised, unmapped (SDL's flags) or, on X11, wholly covered: no pixel would show.
@@ -110,8 +109,7 @@ bool StartFrame() {
 // Seen again after frames that were never drawn: the window shows an old frame or
 // nothing, so the next present is the whole frame.
 void RepaintWholeFrame() {
-  if (display.x11 != nullptr) display.x11->RepaintNext();
-  display.presentedSurface = nullptr;
+  if (display.presenter != nullptr) display.presenter->RepaintNext();
 }
 
 // The window's drawable in pixels now; nothing while it has none (minimised).
@@ -163,11 +161,13 @@ SDL_Surface* CpuWindowSurface(SDL_Window* window, std::string& why) {
 // renderer where the window surface would hold fewer pixels than the window has, else
 // the window surface (made black). False, with the reason in `why`, when none serves.
 bool PrepareCpuPresenting(SDL_Window* window, std::string& why) {
-  display.presentedSurface = nullptr;
   std::string whyNotX11;  // not a failure: the other ways serve everywhere else
   const PixelSize size = DrawableOrScene();
-  display.x11 = CreateX11Presenter(window, size.width, size.height, whyNotX11);
-  if (display.x11 != nullptr) return true;
+  if (auto x11 = CreateX11Presenter(window, size.width, size.height, whyNotX11)) {
+    display.x11 = x11.get();
+    display.presenter = std::move(x11);
+    return true;
+  }
   display.presenter = CreateNativePresenter(window, why);
   if (display.presenter != nullptr) return true;
   if (!why.empty()) return false;
@@ -178,33 +178,32 @@ bool PrepareCpuPresenting(SDL_Window* window, std::string& why) {
   SDL_Surface* surface = CpuWindowSurface(window, why);
   if (surface == nullptr) return false;
   SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  display.presenter = std::make_unique<SurfacePresenter>(window);
   return true;
 }
 
 // A CPU back-end drawing `size` pixels onto the window. The X11 image has the window's
 // size for good (an X11 window of SDL's has as many pixels as the window, and this one
 // is never resized): none of another size.
-std::unique_ptr<RenderBackend> CreateCpuFrame(SDL_Window* window, PixelSize size) {
+std::unique_ptr<RenderBackend> CreateCpuFrame(PixelSize size) {
   if (display.x11 != nullptr) {
     std::uint32_t* image = display.x11->PixelsOfSize(size.width, size.height);
     if (image == nullptr) return nullptr;
-    return gfx::CreateCpuBackendInMemory(image, size.width, size.height,
-                                         [window](const CpuFrame& frame) { PresentCpuFrame(window, frame); });
+    return gfx::CreateCpuBackendInMemory(image, size.width, size.height, PresentCpuFrame);
   }
-  return gfx::CreateCpuBackend(size.width, size.height,
-                               [window](const CpuFrame& frame) { PresentCpuFrame(window, frame); });
+  return gfx::CreateCpuBackend(size.width, size.height, PresentCpuFrame);
 }
 
 std::unique_ptr<DrawableBackend> CreateCpuWindowBackend(SDL_Window* window, std::string& why) {
   if (!PrepareCpuPresenting(window, why)) return nullptr;
   const PixelSize size = DrawableOrScene();
-  auto backend = CreateCpuFrame(window, size);
+  auto backend = CreateCpuFrame(size);
   if (backend == nullptr) {
     why = "the CPU back-end cannot start";
     return nullptr;
   }
   // A new size needs a new frame; the old one's pixels are of no use at another scale.
-  auto remake = [window](RenderBackend&, PixelSize newSize) { return CreateCpuFrame(window, newSize); };
+  auto remake = [](RenderBackend&, PixelSize newSize) { return CreateCpuFrame(newSize); };
   return std::make_unique<DrawableBackend>(std::move(backend), size, display.scene,
                                            DrawableSize, remake);
 }
@@ -237,9 +236,8 @@ void ReleaseBackend() {
   gfx::SetRenderBackend(nullptr);
   display.seenOnly.reset();
   display.backend.reset();
+  display.x11 = nullptr;
   display.presenter.reset();
-  display.x11.reset();
-  display.presentedSurface = nullptr;
   display.window = nullptr;
 }
 

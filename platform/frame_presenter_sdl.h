@@ -21,6 +21,10 @@ class FramePresenter {
   virtual void Present(const gfx::CpuFrame& frame) = 0;
   // The window lost what it showed: shows the last frame again.
   virtual void ShowAgain() = 0;
+  // What the window shows is not known (frames were skipped while it could not be
+  // seen): the next Present shows the whole frame. Presenters that show the whole
+  // frame every time, or keep what they showed, need do nothing.
+  virtual void RepaintNext() {}
 };
 
 // SDL's renderer on the window with a streaming texture of the frame's size, copied

@@ -7,15 +7,14 @@
 #include <string>
 
 #include "gfx/backends/cpu.h"
+#include "platform/frame_presenter_sdl.h"
 
 struct SDL_Window;
 
 namespace platform {
 
-class WindowPresenter {
+class WindowPresenter : public FramePresenter {
  public:
-  virtual ~WindowPresenter() = default;
-
   // The shared image the CPU back-end draws into, when it is width x height: XRGB8888
   // pixels, rows as wide as the frame, then gfx::raster::kRowSlack spare pixels; black to
   // begin with. nullptr for any other size: the image keeps the size it was made with.
@@ -26,15 +25,9 @@ class WindowPresenter {
   // event came during the frame wait); otherwise one round trip.
   virtual void BeforeDrawing() = 0;
 
-  // Puts the frame's changed rectangles on the window, or the whole frame when a repaint
-  // is owed. Never waits for the X server.
-  virtual void Present(const gfx::CpuFrame& frame) = 0;
-
-  // The window lost what it showed: puts the image (the last frame drawn) again.
-  virtual void ShowAgain() = 0;
-
-  // The next Present puts the whole frame (what the window shows is not known).
-  virtual void RepaintNext() = 0;
+  // Present puts the frame's changed rectangles on the window, or the whole frame when
+  // a repaint is owed, and never waits for the X server; ShowAgain puts the image (the
+  // last frame drawn) again.
 
   // Whether the X server says no part of the window can be seen (covered by others).
   virtual bool FullyCovered() = 0;

@@ -271,25 +271,28 @@ def find_window(env, pid, timeout=10):
     raise SystemExit(f"measure: the window of process {pid} never showed")
 
 
+def settled_cost(proc, server, log, seconds, settle=SETTLE_SECONDS):
+    """The program's and the server's cost per second over `seconds`, `settle` seconds
+    after a change."""
+    time.sleep(settle)
+    sample = Sample(proc.pid, server.process.pid, log)
+    time.sleep(seconds)
+    return per_second(sample.end())
+
+
 def hidden(proc, log, server, keyboard, wid, seconds):
     """The cost while the window is unmapped and while another window covers it whole."""
     window = keyboard.window(wid)
     window.unmap()
     keyboard.sync()
-    time.sleep(SETTLE_SECONDS)
-    sample = Sample(proc.pid, server.process.pid, log)
-    time.sleep(seconds)
-    unmapped = per_second(sample.end())
+    unmapped = settled_cost(proc, server, log, seconds)
     window.map()
     keyboard.sync()
     time.sleep(SETTLE_SECONDS)
     # Unmapping took the keyboard focus away; give it back as a window manager would.
     window.set_input_focus(X.RevertToParent, X.CurrentTime)
     cover = keyboard.cover()
-    time.sleep(SETTLE_SECONDS)
-    sample = Sample(proc.pid, server.process.pid, log)
-    time.sleep(seconds)
-    covered = per_second(sample.end())
+    covered = settled_cost(proc, server, log, seconds)
     cover.destroy()
     keyboard.sync()
     shown_again = log.count()
@@ -307,10 +310,7 @@ def lit_pixels(env, wid):
 def paused(proc, log, server, keyboard, env, wid, seconds):
     """Space, the trails left to fade, then the cost while nothing changes; Space again."""
     keyboard.tap("space")
-    time.sleep(FADE_SECONDS)
-    sample = Sample(proc.pid, server.process.pid, log)
-    time.sleep(seconds)
-    figures = per_second(sample.end())
+    figures = settled_cost(proc, server, log, seconds, settle=FADE_SECONDS)
     figures["lit_pixels_faded"] = lit_pixels(env, wid)
     pressed = keyboard.tap("space")
     time.sleep(SETTLE_SECONDS)

@@ -42,7 +42,7 @@ class RenderBackend {
   // made for another generation must be made again.
   virtual std::uint32_t ContextGeneration() const = 0;
 
-  // Makes frame 0's texture of `image` from its kept pixels, sets image.texture,
+  // Makes the texture of `image` from its kept pixels, sets image.texture,
   // textureGeneration, textureWidth and textureHeight. False when the device cannot
   // make it now (the draw is then skipped and the next draw tries again).
   virtual bool MakeTexture(Image& image) = 0;

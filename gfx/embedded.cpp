@@ -1,11 +1,13 @@
 // The embedded-data table: exact names to constant byte blocks.
-#include "assets/embedded.h"
+#include "gfx/embedded.h"
 
 #include <algorithm>
 #include <cstring>
 #include <map>
 
-namespace assets {
+#include "gfx/embedded_internal.h"
+
+namespace gfx {
 namespace {
 
 struct Block {
@@ -42,4 +44,4 @@ std::optional<EmbeddedStream> OpenEmbedded(const std::string& name) {
 
 void ClearEmbeddedForTests() { Table().clear(); }
 
-}  // namespace assets
+}  // namespace gfx

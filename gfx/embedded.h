@@ -1,11 +1,13 @@
-// Named data blocks stored inside the executable, read back as bounded read-only streams.
+// Named data blocks stored inside the executable, read back as bounded read-only streams:
+// where the drawing layer loads images from by name.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 
-namespace assets {
+namespace gfx {
 
 // Adds `name` -> the `length` bytes at `data` to the process-wide table.
 // Called at start-up, before anything opens the block. Returns false and keeps the
@@ -20,8 +22,6 @@ class EmbeddedStream {
   // Copies up to `count` bytes into `out`; never reads past the block's end.
   // Returns the number of bytes copied (0 at the end).
   std::size_t Read(void* out, std::size_t count);
-  std::int32_t Position() const { return position_; }
-  std::int32_t Length() const { return length_; }
 
  private:
   const std::uint8_t* data_;
@@ -33,7 +33,4 @@ class EmbeddedStream {
 // Nothing when no entry has that name.
 std::optional<EmbeddedStream> OpenEmbedded(const std::string& name);
 
-// Test hook: empties the table. The program never removes entries.
-void ClearEmbeddedForTests();
-
-}  // namespace assets
+}  // namespace gfx

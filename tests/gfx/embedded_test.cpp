@@ -1,11 +1,13 @@
 // The embedded-data table: exact names, first registration wins, bounded read-only streams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
 
-#include "assets/embedded.h"
+#include "gfx/embedded.h"
+#include "gfx/embedded_internal.h"
 
 namespace {
 
@@ -15,10 +17,10 @@ constexpr std::int32_t kBlockLength = static_cast<std::int32_t>(kBlock.size());
 class Embedded : public ::testing::Test {
  protected:
   void SetUp() override {
-    assets::ClearEmbeddedForTests();
-    ASSERT_TRUE(assets::RegisterEmbedded("block", kBlock.data(), kBlockLength));
+    gfx::ClearEmbeddedForTests();
+    ASSERT_TRUE(gfx::RegisterEmbedded("block", kBlock.data(), kBlockLength));
   }
-  void TearDown() override { assets::ClearEmbeddedForTests(); }
+  void TearDown() override { gfx::ClearEmbeddedForTests(); }
 };
 
 // A read of n bytes at position p gives min(n, length - p) bytes, the right ones.
@@ -35,10 +37,8 @@ TEST_F(Embedded, ReadsStopAtTheEndOfTheBlock) {
       {{SIZE_MAX, 10}},
   };
   for (const auto& steps : sequences) {
-    auto stream = assets::OpenEmbedded("block");
+    auto stream = gfx::OpenEmbedded("block");
     ASSERT_TRUE(stream.has_value());
-    EXPECT_EQ(stream->Position(), 0);
-    EXPECT_EQ(stream->Length(), kBlockLength);
     std::size_t position = 0;
     for (const Step& step : steps) {
       std::array<std::uint8_t, 16> out;
@@ -49,18 +49,17 @@ TEST_F(Embedded, ReadsStopAtTheEndOfTheBlock) {
       for (std::size_t i = 0; i < step.got; ++i) EXPECT_EQ(out[i], kBlock[position + i]);
       EXPECT_EQ(out[step.got], 0xEE) << "wrote past what it returned";
       position += step.got;
-      EXPECT_EQ(stream->Position(), static_cast<std::int32_t>(position));
     }
   }
 }
 
 TEST_F(Embedded, EachOpenStartsAtTheFirstByte) {
-  auto first = assets::OpenEmbedded("block");
+  auto first = gfx::OpenEmbedded("block");
   ASSERT_TRUE(first.has_value());
   std::uint8_t byte = 0;
   first->Read(&byte, 1);
   first->Read(&byte, 1);
-  auto second = assets::OpenEmbedded("block");
+  auto second = gfx::OpenEmbedded("block");
   ASSERT_TRUE(second.has_value());
   ASSERT_EQ(second->Read(&byte, 1), 1u);
   EXPECT_EQ(byte, kBlock[0]);
@@ -68,26 +67,25 @@ TEST_F(Embedded, EachOpenStartsAtTheFirstByte) {
 
 TEST_F(Embedded, OnlyTheExactNameOpens) {
   for (const char* name : {"Block", "BLOCK", "block ", "bloc", "blockx", ""}) {
-    EXPECT_FALSE(assets::OpenEmbedded(name).has_value()) << '"' << name << '"';
+    EXPECT_FALSE(gfx::OpenEmbedded(name).has_value()) << '"' << name << '"';
   }
 }
 
 TEST_F(Embedded, SecondRegistrationIsRefusedAndChangesNothing) {
   static const std::uint8_t other[] = {42, 43};
-  EXPECT_FALSE(assets::RegisterEmbedded("block", other, sizeof other));
-  auto stream = assets::OpenEmbedded("block");
+  EXPECT_FALSE(gfx::RegisterEmbedded("block", other, sizeof other));
+  auto stream = gfx::OpenEmbedded("block");
   ASSERT_TRUE(stream.has_value());
-  EXPECT_EQ(stream->Length(), kBlockLength);
-  std::uint8_t byte = 0;
-  stream->Read(&byte, 1);
-  EXPECT_EQ(byte, kBlock[0]);
+  std::array<std::uint8_t, 16> out{};
+  ASSERT_EQ(stream->Read(out.data(), out.size()), kBlock.size());
+  EXPECT_TRUE(std::equal(kBlock.begin(), kBlock.end(), out.begin()));
   // Another name is another entry.
-  EXPECT_TRUE(assets::RegisterEmbedded("Block", other, sizeof other));
+  EXPECT_TRUE(gfx::RegisterEmbedded("Block", other, sizeof other));
 }
 
 TEST_F(Embedded, EmptyBlockOpensAndReadsNothing) {
-  ASSERT_TRUE(assets::RegisterEmbedded("empty", nullptr, 0));
-  auto stream = assets::OpenEmbedded("empty");
+  ASSERT_TRUE(gfx::RegisterEmbedded("empty", nullptr, 0));
+  auto stream = gfx::OpenEmbedded("empty");
   ASSERT_TRUE(stream.has_value());
   std::uint8_t byte = 0xEE;
   EXPECT_EQ(stream->Read(&byte, 1), 0u);
@@ -95,8 +93,8 @@ TEST_F(Embedded, EmptyBlockOpensAndReadsNothing) {
 }
 
 TEST_F(Embedded, NegativeLengthIsRefused) {
-  EXPECT_FALSE(assets::RegisterEmbedded("negative", kBlock.data(), -1));
-  EXPECT_FALSE(assets::OpenEmbedded("negative").has_value());
+  EXPECT_FALSE(gfx::RegisterEmbedded("negative", kBlock.data(), -1));
+  EXPECT_FALSE(gfx::OpenEmbedded("negative").has_value());
 }
 
 }  // namespace

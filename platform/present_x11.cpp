@@ -3,8 +3,6 @@
 // SDL's window surface, a copy, a pixel conversion or an XSync after every update.
 #include "platform/present_x11.h"
 
-#include "gfx/raster/raster.h"
-
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -92,8 +90,7 @@ class X11Presenter final : public WindowPresenter {
       FreeImage();
       return false;
     }
-    const std::size_t bytes = static_cast<std::size_t>(image_->bytes_per_line) * height +
-                              gfx::raster::kRowSlack * sizeof(std::uint32_t);  // the kernels may overrun the last row
+    const std::size_t bytes = gfx::CpuFrameMemoryPixels(width, height) * sizeof(std::uint32_t);
     segment_.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | kShmMode);
     if (segment_.shmid < 0) {
       why = std::string("no shared memory for the window's image: ") + std::strerror(errno);

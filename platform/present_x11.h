@@ -16,8 +16,8 @@ namespace platform {
 class WindowPresenter : public FramePresenter {
  public:
   // The shared image the CPU back-end draws into, when it is width x height: XRGB8888
-  // pixels, rows as wide as the frame, then gfx::raster::kRowSlack spare pixels; black to
-  // begin with. nullptr for any other size: the image keeps the size it was made with.
+  // pixels, gfx::CpuFrameMemoryPixels(width, height) of them; black to begin with.
+  // nullptr for any other size: the image keeps the size it was made with.
   virtual std::uint32_t* PixelsOfSize(int width, int height) = 0;
 
   // Called before anything of a frame is drawn into the image: returns once the X server

@@ -95,7 +95,7 @@ class CpuBackend final : public RenderBackend {
   CpuBackend(int width, int height, raster::Kernel kernel, CpuPresenter presenter, std::uint32_t* memory = nullptr)
       : width_(width), height_(height), kernel_(kernel), presenter_(std::move(presenter)),
         generation_(NewContextGeneration()),
-        ownPixels_(memory != nullptr ? 0 : static_cast<std::size_t>(width) * height + raster::kRowSlack, 0),
+        ownPixels_(memory != nullptr ? 0 : CpuFrameMemoryPixels(width, height), 0),
         pixels_(memory != nullptr ? memory : ownPixels_.data()), viewport_{0, 0, width, height},
         drawn_(width, height), changed_(width, height) {
     changed_.MarkAll();  // the first present shows the whole (black) frame

@@ -30,6 +30,12 @@ struct CpuFrame {
 };
 using CpuPresenter = std::function<void(const CpuFrame&)>;
 
+// Pixels of the memory a width x height frame is drawn into: rows `width` apart, then
+// the spare pixels the rasteriser may overrun into after the last row.
+constexpr std::size_t CpuFrameMemoryPixels(int width, int height) {
+  return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) + raster::kRowSlack;
+}
+
 // `count` XRGB8888 pixels as tightly packed 8-bit RGB in `rgb`, in the same order.
 void XrgbToRgb(const std::uint32_t* pixels, std::size_t count, std::vector<std::uint8_t>& rgb);
 
@@ -38,9 +44,8 @@ void XrgbToRgb(const std::uint32_t* pixels, std::size_t count, std::vector<std::
 std::unique_ptr<RenderBackend> CreateCpuBackend(int width, int height, CpuPresenter presenter = {});
 
 // As CreateCpuBackend, drawing into `memory` instead of a frame of its own (a window's
-// shared image, shown without a copy): width x height pixels, rows `width` apart, then
-// raster::kRowSlack spare pixels, all black, owned by the caller and kept for the
-// back-end's life. The frame handed to the presenter is that memory.
+// shared image, shown without a copy): CpuFrameMemoryPixels(width, height) pixels, all
+// black, owned by the caller and kept for the back-end's life. The frame handed to the presenter is that memory.
 std::unique_ptr<RenderBackend> CreateCpuBackendInMemory(std::uint32_t* memory, int width, int height,
                                                         CpuPresenter presenter);
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gfx/raster/kernels.h"
+
 namespace gfx::raster {
 namespace {
 

@@ -37,7 +37,7 @@ using gfx::RenderBackend;
 
 struct DisplayState {
   SDL_Window* window = nullptr;
-  std::unique_ptr<DrawableBackend> backend;
+  DrawableBackend* backend = nullptr;  // owned by seenOnly
   PixelSize scene;  // the animation's own drawing area, in the desktop's units: the window's size
   // CPU back-end: what puts its frames on the window (the X11 shared image, the window
   // system's own presenter, SDL's renderer, or SDL's window surface)...
@@ -234,8 +234,8 @@ void ForgetLostTextures() {
 // Lets go of the back-end (and the presenter's renderer) before its window goes.
 void ReleaseBackend() {
   gfx::SetRenderBackend(nullptr);
+  display.backend = nullptr;
   display.seenOnly.reset();
-  display.backend.reset();
   display.x11 = nullptr;
   display.presenter.reset();
   display.window = nullptr;
@@ -275,12 +275,13 @@ bool OpenDisplay(int width, int height, std::string& why) {
   display.scene = PixelSize{width, height};
   SetWindowListener({ShowSurfaceAgain, ForgetLostTextures, ReleaseBackend});
 
-  display.backend = CreateWindowBackend(window, plan, why);
-  if (display.backend == nullptr) {
+  std::unique_ptr<DrawableBackend> backend = CreateWindowBackend(window, plan, why);
+  if (backend == nullptr) {
     CloseDisplay();
     return false;
   }
-  display.seenOnly = std::make_unique<gfx::SeenOnlyBackend>(*display.backend, StartFrame, RepaintWholeFrame);
+  display.backend = backend.get();
+  display.seenOnly = std::make_unique<gfx::SeenOnlyBackend>(std::move(backend), StartFrame, RepaintWholeFrame);
   gfx::SetRenderBackend(display.seenOnly.get());
   ShowWindow();
   // Both buffers black before the first frame (each clear fits the view to the window's

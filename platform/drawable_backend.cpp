@@ -8,16 +8,16 @@ namespace platform {
 
 DrawableBackend::DrawableBackend(std::unique_ptr<gfx::RenderBackend> inner, PixelSize frameSize, PixelSize scene,
                                  SizeSource drawableSize, Remake remake)
-    : inner_(std::move(inner)), frameSize_(frameSize), scene_(scene), drawableSize_(std::move(drawableSize)),
+    : ForwardingBackend(std::move(inner)), frameSize_(frameSize), scene_(scene), drawableSize_(std::move(drawableSize)),
       remake_(std::move(remake)) {}
 
 bool DrawableBackend::Follow() {
   const std::optional<PixelSize> drawable = drawableSize_ ? drawableSize_() : std::nullopt;
   bool resized = drawable && drawable->width > 0 && drawable->height > 0 && *drawable != frameSize_;
   if (resized && remake_) {
-    auto remade = remake_(*inner_, *drawable);
+    auto remade = remake_(Inner(), *drawable);
     resized = remade != nullptr;
-    if (resized) inner_ = std::move(remade);
+    if (resized) ReplaceInner(std::move(remade));
   }
   if (resized) frameSize_ = *drawable;
   if (!resized && viewSet_) return false;
@@ -30,7 +30,7 @@ bool DrawableBackend::Follow() {
 
 void DrawableBackend::Clear(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
   Follow();
-  inner_->Clear(red, green, blue);
+  Inner().Clear(red, green, blue);
 }
 
 }  // namespace platform

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "gfx/backend.h"
+#include "gfx/backends/forwarding.h"
 
 namespace platform {
 
@@ -16,13 +16,13 @@ struct PixelSize {
   bool operator==(const PixelSize&) const = default;
 };
 
-// Forwards every call to the back-end that really draws. Before each clear, that is
-// before each frame is drawn, it asks the window for its drawable size; when the size
-// differs from the one the frame is drawn at, the frame follows it (a new back-end of
-// that size where the back-end cannot follow by itself) and the drawing layer's view is
-// set again so the scene fills it exactly. A frame is thus drawn whole at one size, and
-// the first frame after a change is already at the new one. The animation never notices.
-class DrawableBackend final : public gfx::RenderBackend {
+// In front of the back-end that really draws. Before each clear, that is before each
+// frame is drawn, it asks the window for its drawable size; when the size differs from
+// the one the frame is drawn at, the frame follows it (a new back-end of that size where
+// the back-end cannot follow by itself) and the drawing layer's view is set again so the
+// scene fills it exactly. A frame is thus drawn whole at one size, and the first frame
+// after a change is already at the new one. The animation never notices.
+class DrawableBackend final : public gfx::ForwardingBackend {
  public:
   // The drawable's size in pixels now; nothing when it cannot be known (a minimised
   // window has no drawable): the frame then keeps its size.
@@ -37,30 +37,13 @@ class DrawableBackend final : public gfx::RenderBackend {
   DrawableBackend(std::unique_ptr<gfx::RenderBackend> inner, PixelSize frameSize, PixelSize scene,
                   SizeSource drawableSize, Remake remake);
 
-  // The back-end that draws now (a remade one after a change of size).
-  gfx::RenderBackend& Inner() { return *inner_; }
-  // The size the frame is drawn at now.
-  PixelSize FrameSize() const { return frameSize_; }
-
   // Brings the frame and the drawing layer's view to the drawable's size; Clear does it
   // first. This back-end must be the drawing layer's. True when anything changed.
   bool Follow();
 
-  const char* Name() const override { return inner_->Name(); }
-  std::uint32_t ContextGeneration() const override { return inner_->ContextGeneration(); }
-  bool MakeTexture(gfx::Image& image) override { return inner_->MakeTexture(image); }
-  void SetViewport(const gfx::PixelViewport& viewport) override { inner_->SetViewport(viewport); }
   void Clear(std::uint8_t red, std::uint8_t green, std::uint8_t blue) override;
-  void DrawSprite(const gfx::Image& image, const gfx::SpriteQuad& quad, gfx::BlendMode blend) override {
-    inner_->DrawSprite(image, quad, blend);
-  }
-  void Present() override { inner_->Present(); }
-  bool ReadPixels(std::vector<std::uint8_t>& rgb, int& width, int& height) override {
-    return inner_->ReadPixels(rgb, width, height);
-  }
 
  private:
-  std::unique_ptr<gfx::RenderBackend> inner_;
   PixelSize frameSize_;
   PixelSize scene_;
   SizeSource drawableSize_;

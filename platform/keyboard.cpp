@@ -23,8 +23,6 @@ void KeyboardState::ClearKeys() {
   hits_.fill(0);
 }
 
-bool KeyboardState::IsDown(std::int32_t key) const { return Valid(key) && down_[key]; }
-
 std::int32_t KeyboardState::TakeHits(std::int32_t key) {
   if (!Valid(key)) return 0;
   const std::int32_t hits = hits_[key];

@@ -24,7 +24,6 @@ class KeyboardState {
   void Release(std::int32_t key);
   // The application was activated or deactivated: every flag and count goes back to 0.
   void ClearKeys();
-  bool IsDown(std::int32_t key) const;
   // Hits since the previous call for this key; resets the count.
   std::int32_t TakeHits(std::int32_t key);
 

@@ -5,9 +5,9 @@
 
 namespace gfx {
 
-SeenOnlyBackend::SeenOnlyBackend(RenderBackend& shown, std::function<bool()> canBeSeen,
+SeenOnlyBackend::SeenOnlyBackend(std::unique_ptr<RenderBackend> shown, std::function<bool()> canBeSeen,
                                  std::function<void()> seenAgain)
-    : shown_(shown), canBeSeen_(std::move(canBeSeen)), seenAgain_(std::move(seenAgain)) {}
+    : ForwardingBackend(std::move(shown)), canBeSeen_(std::move(canBeSeen)), seenAgain_(std::move(seenAgain)) {}
 
 void SeenOnlyBackend::Clear(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
   const bool wasSeen = seen_;
@@ -16,15 +16,15 @@ void SeenOnlyBackend::Clear(std::uint8_t red, std::uint8_t green, std::uint8_t b
   if (!wasSeen && seenAgain_) seenAgain_();
   // Nothing was drawn while unseen, so what `shown` holds is still the frame it last
   // cleared and drew: its own clear finds exactly what to clear.
-  shown_.Clear(red, green, blue);
+  Inner().Clear(red, green, blue);
 }
 
 void SeenOnlyBackend::DrawSprite(const Image& image, const SpriteQuad& quad, BlendMode blend) {
-  if (seen_) shown_.DrawSprite(image, quad, blend);
+  if (seen_) Inner().DrawSprite(image, quad, blend);
 }
 
 void SeenOnlyBackend::Present() {
-  if (seen_) shown_.Present();
+  if (seen_) Inner().Present();
 }
 
 }  // namespace gfx

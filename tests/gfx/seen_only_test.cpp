@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "anim/frame.h"
@@ -62,7 +63,8 @@ TEST(SeenOnlyBackend, FramesSeenAgainAreTheFramesOfAWindowNeverHidden) {
 
     PresentedCpu shown;
     Sight sight;
-    gfx::SeenOnlyBackend gate(*shown.backend, [&] { return sight.seen; }, [&] { ++sight.seenAgainCalls; });
+    gfx::RenderBackend& drawn = *shown.backend;
+    gfx::SeenOnlyBackend gate(std::move(shown.backend), [&] { return sight.seen; }, [&] { ++sight.seenAgainCalls; });
     int presentsWhileHidden = -1;
     RunFrames(gate, c.frames, [&](int frame) {
       if (frame == c.hideAt) sight.seen = false;
@@ -74,14 +76,15 @@ TEST(SeenOnlyBackend, FramesSeenAgainAreTheFramesOfAWindowNeverHidden) {
     EXPECT_EQ(presentsWhileHidden, c.hideAt - 1) << "a frame was presented while hidden";
     EXPECT_EQ(shown.presents, always.presents - (c.showAt - c.hideAt));
     EXPECT_EQ(sight.seenAgainCalls, 1);
-    EXPECT_EQ(Pixels(*shown.backend), Pixels(*always.backend));
+    EXPECT_EQ(Pixels(drawn), Pixels(*always.backend));
   }
 }
 
 TEST(SeenOnlyBackend, MakesEachTextureOnceAcrossHidingAndShowing) {
-  gfx::NullBackend behind;
+  auto null = std::make_unique<gfx::NullBackend>();
+  const gfx::NullBackend& behind = *null;
   Sight sight;
-  gfx::SeenOnlyBackend gate(behind, [&] { return sight.seen; });
+  gfx::SeenOnlyBackend gate(std::move(null), [&] { return sight.seen; });
   RunFrames(gate, 30, [&](int frame) { sight.seen = frame % 4 < 2; });
   EXPECT_EQ(behind.texturesMade, 1u);
   EXPECT_EQ(behind.clears, 15u);

@@ -130,7 +130,7 @@ TEST_F(DrawableBackendTest, NoDrawableKeepsTheFrame) {
                                              std::optional{PixelSize{1600, 0}}}) {
     window.drawable = none;
     RunFrameBody(animation);
-    EXPECT_EQ(display->FrameSize(), (PixelSize{1600, 1200}));
+    EXPECT_EQ(ReadBack(*display).width, 1600);
   }
   EXPECT_EQ(window.remakes, 1);
   EXPECT_EQ(gfx::CurrentView().scale, 2.0f);
@@ -155,14 +155,12 @@ TEST_F(DrawableBackendTest, AFrameThatCannotBeMadeKeepsTheOldOneUntilItCan) {
   drawable = PixelSize{1600, 1200};
   for (int frame = 0; frame < 2; ++frame) {
     RunFrameBody(animation);
-    EXPECT_EQ(display.FrameSize(), kScene);
     EXPECT_EQ(gfx::CurrentView().scale, 1.0f);
     EXPECT_EQ(ReadBack(display).width, kScene.width);
   }
   canMake = true;
   RunFrameBody(animation);
   EXPECT_EQ(attempts, 3);
-  EXPECT_EQ(display.FrameSize(), (PixelSize{1600, 1200}));
   EXPECT_EQ(gfx::CurrentView().scale, 2.0f);
   EXPECT_EQ(ReadBack(display).width, 1600);
 }

@@ -74,17 +74,6 @@ TEST(KeyHits, FollowTheCountingRules) {
   for (const KeyScript& c : kKeyScripts) EXPECT_EQ(RunKeyScript(c.script), "") << c.name << ": " << c.script;
 }
 
-TEST(KeyHits, DownFlagFollowsPressReleaseAndFocus) {
-  platform::KeyboardState keys;
-  keys.Press(platform::kKeySpace);
-  EXPECT_TRUE(keys.IsDown(platform::kKeySpace));
-  keys.Release(platform::kKeySpace);
-  EXPECT_FALSE(keys.IsDown(platform::kKeySpace));
-  keys.Press(platform::kKeyEscape);
-  keys.ClearKeys();
-  EXPECT_FALSE(keys.IsDown(platform::kKeyEscape));
-}
-
 TEST(CloseRequest, IsReturnedOnceAndCleared) {
   platform::InputState state;
   EXPECT_FALSE(state.keyboard.TakeCloseRequest());

@@ -6,12 +6,12 @@
 
 #include "anim/frame.h"
 #include "gfx/graphics.h"
-#include "platform/clock.h"
-#include "platform/display.h"
-#include "platform/keyboard.h"
-#include "platform/process.h"
-#include "platform/timer.h"
-#include "platform/window.h"
+#include "platform/core/clock.h"
+#include "platform/display/display.h"
+#include "platform/core/keyboard.h"
+#include "platform/display/process.h"
+#include "platform/core/timer.h"
+#include "platform/display/window.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "anim/line_point.h"
 #include "gfx/backends/cpu.h"
 #include "gfx/backends/null.h"
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 #include "gfx/graphics.h"
 #include "tools/frames_folder.h"
 #include "tools/on_demand_backend.h"

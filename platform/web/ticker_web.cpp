@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "platform/tick_grid.h"
+#include "platform/core/tick_grid.h"
 #include "platform/web/ticker.h"
 
 namespace platform::web {

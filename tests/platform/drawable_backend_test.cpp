@@ -11,7 +11,7 @@
 #include "anim/frame.h"
 #include "gfx/backends/cpu.h"
 #include "gfx/graphics.h"
-#include "platform/drawable_backend.h"
+#include "platform/display/drawable_backend.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Key hits and the close request: counting rules as a table of event scripts, the
 // queries on the loop's events, and SDL keys as Windows virtual-key codes.
-#include "platform/keyboard.h"
+#include "platform/core/keyboard.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/events.h"
-#include "platform/events_sdl.h"
+#include "platform/core/events.h"
+#include "platform/display/events_sdl.h"
 #include "scripted_events.h"
 
 namespace {

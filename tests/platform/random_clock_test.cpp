@@ -11,7 +11,7 @@
 
 #include "anim/random.h"
 #include "anim/random_source.h"
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The tick grid of callback-driven loops: one body a tick, early or doubled callbacks
 // refused, late ones served once with the missed ticks dropped, restarts.
-#include "platform/tick_grid.h"
+#include "platform/core/tick_grid.h"
 
 #include <gtest/gtest.h>
 

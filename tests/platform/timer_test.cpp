@@ -1,6 +1,6 @@
 // The frame timer: its period, its schedule of ticks, and the wait for the next tick
 // (with scripted events and a scripted clock), and the real clock's absolute sleep.
-#include "platform/timer.h"
+#include "platform/core/timer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/events.h"
-#include "platform/steady_sleep.h"
-#include "platform/timer_internal.h"
+#include "platform/core/events.h"
+#include "platform/core/steady_sleep.h"
+#include "platform/core/timer_internal.h"
 #include "scripted_events.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "gfx/backends/cpu.h"
-#include "platform/frame_presenter_sdl.h"
+#include "platform/display/frame_presenter_sdl.h"
 
 struct SDL_Window;
 

@@ -1,5 +1,5 @@
 // The tick grid: tick k falls at origin + k * period, whatever the lateness of callbacks.
-#include "platform/tick_grid.h"
+#include "platform/core/tick_grid.h"
 
 #include <cmath>
 

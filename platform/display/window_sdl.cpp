@@ -1,6 +1,6 @@
 // The window on SDL: the platform's start on a real display and the window's own life
 // (made hidden, shown, closed). What draws in it is the display's business.
-#include "platform/window.h"
+#include "platform/display/window.h"
 
 #include <SDL.h>
 
@@ -8,10 +8,10 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/events_sdl.h"
-#include "platform/timer_resolution.h"
-#include "platform/window_hints.h"
-#include "platform/window_sdl.h"
+#include "platform/display/events_sdl.h"
+#include "platform/display/timer_resolution.h"
+#include "platform/display/window_hints.h"
+#include "platform/display/window_sdl.h"
 
 namespace platform {
 namespace {

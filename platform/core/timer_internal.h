@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/events.h"
-#include "platform/steady_sleep.h"
-#include "platform/tick_grid.h"
+#include "platform/core/events.h"
+#include "platform/core/steady_sleep.h"
+#include "platform/core/tick_grid.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 // The CPU back-end's frames on an X11 window through MIT-SHM: the back-end draws straight
 // into one shared image, whose changed rectangles are put with XShmPutImage, without
 // SDL's window surface, a copy, a pixel conversion or an XSync after every update.
-#include "platform/present_x11.h"
+#include "platform/display/present_x11.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

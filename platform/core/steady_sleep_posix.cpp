@@ -1,6 +1,6 @@
 // The steady clock and its sleep on Linux and other POSIX systems: CLOCK_MONOTONIC, and
 // clock_nanosleep on an absolute deadline, precise to the kernel's timer slack.
-#include "platform/steady_sleep.h"
+#include "platform/core/steady_sleep.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The millisecond clock: time since the system started, from the monotonic clock.
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 
 #include <ctime>
 

@@ -1,5 +1,5 @@
 // The millisecond clock on Windows: the system's tick count, milliseconds since it started.
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 
 #include <windows.h>
 

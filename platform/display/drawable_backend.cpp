@@ -1,6 +1,6 @@
 // The display's back-end that keeps the scene filling the window's drawable, at whatever
 // pixel size the window has from one frame to the next.
-#include "platform/drawable_backend.h"
+#include "platform/display/drawable_backend.h"
 
 #include "gfx/graphics.h"
 

@@ -1,6 +1,6 @@
 // The steady clock and its sleep on Windows: the performance counter, and sleeps that the
 // 1 ms system timer resolution (timer_resolution_win.cpp) keeps within about a millisecond.
-#include "platform/steady_sleep.h"
+#include "platform/core/steady_sleep.h"
 
 #include <thread>
 

@@ -1,7 +1,7 @@
 // SDL's event queue as the loop thread's event source: key, focus and close events
 // translated, everything else dropped. SDL is asked for window events only by Pump and
 // WaitForEvent; Poll takes from its queue without asking.
-#include "platform/events_sdl.h"
+#include "platform/display/events_sdl.h"
 
 #include <SDL.h>
 

@@ -1,7 +1,7 @@
 // Routing of the loop thread's events into its state.
-#include "platform/events.h"
+#include "platform/core/events.h"
 
-#include "platform/timer.h"
+#include "platform/core/timer.h"
 
 namespace platform {
 namespace {

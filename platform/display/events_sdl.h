@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/events.h"
+#include "platform/core/events.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // Where there is no X11 the CPU back-end's frames always go through SDL's window surface.
-#include "platform/present_x11.h"
+#include "platform/display/present_x11.h"
 
 namespace platform {
 

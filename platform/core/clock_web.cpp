@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 // full-screen window; SDL's renderer on graphics hardware (as the program chooses it),
 // else the CPU back-end sized to the drawing area, presented through the window surface
 // as the program's display does.
-#include "platform/saver_display.h"
+#include "platform/display/saver_display.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -20,7 +20,7 @@
 #include "gfx/backends/cpu.h"
 #include "gfx/backends/gpu.h"
 #include "gfx/graphics.h"
-#include "platform/display_sdl.h"
+#include "platform/display/display_sdl.h"
 
 namespace platform {
 namespace {

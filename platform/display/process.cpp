@@ -1,11 +1,11 @@
 // Ending the process: an orderly shut-down of the platform, then exit.
-#include "platform/process.h"
+#include "platform/display/process.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/timer.h"
-#include "platform/window.h"
+#include "platform/core/timer.h"
+#include "platform/display/window.h"
 
 namespace platform {
 

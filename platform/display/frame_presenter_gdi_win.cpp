@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-#include "platform/frame_presenter_sdl.h"
+#include "platform/display/frame_presenter_sdl.h"
 
 namespace platform {
 namespace {

@@ -1,6 +1,6 @@
 // Where SDL's window surface holds every pixel of the window (X11), no presenter of the
 // window system's own is needed.
-#include "platform/frame_presenter_sdl.h"
+#include "platform/display/frame_presenter_sdl.h"
 
 namespace platform {
 

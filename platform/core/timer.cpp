@@ -1,14 +1,14 @@
 // Periodic timers on the loop thread: an absolute schedule of ticks, a wait that sleeps
 // to the next one and then takes in the window's events, and a wait for input first.
-#include "platform/timer.h"
+#include "platform/core/timer.h"
 
 #include <algorithm>
 #include <limits>
 #include <memory>
 #include <vector>
 
-#include "platform/events.h"
-#include "platform/timer_internal.h"
+#include "platform/core/events.h"
+#include "platform/core/timer_internal.h"
 
 namespace platform {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/keyboard.h"
+#include "platform/core/keyboard.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
 // Key-hit counting and the close-request flag, fed by the loop thread's events.
-#include "platform/keyboard.h"
+#include "platform/core/keyboard.h"
 
 #include <limits>
 #include <utility>
 
-#include "platform/events.h"
+#include "platform/core/events.h"
 
 namespace platform {
 

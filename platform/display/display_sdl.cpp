@@ -6,7 +6,7 @@
 // the window: on a local X11 display the back-end draws straight into a shared image
 // that is put on the window. While the window cannot be seen nothing is drawn or
 // presented.
-#include "platform/display.h"
+#include "platform/display/display.h"
 
 #include <SDL.h>
 
@@ -22,11 +22,11 @@
 #include "gfx/backends/gpu.h"
 #include "gfx/backends/seen_only.h"
 #include "gfx/graphics.h"
-#include "platform/display_sdl.h"
-#include "platform/drawable_backend.h"
-#include "platform/frame_presenter_sdl.h"
-#include "platform/present_x11.h"
-#include "platform/window_sdl.h"
+#include "platform/display/display_sdl.h"
+#include "platform/display/drawable_backend.h"
+#include "platform/display/frame_presenter_sdl.h"
+#include "platform/display/present_x11.h"
+#include "platform/display/window_sdl.h"
 
 namespace platform {
 namespace {

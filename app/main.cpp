@@ -1,10 +1,10 @@
 // Lumora's entry point: the start-up sequence, then the frame loop until Escape or a
 // close request. The program reads no command line.
-#include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "anim/frame.h"
+#include "anim/scene.h"
 #include "gfx/graphics.h"
 #include "platform/core/clock.h"
 #include "platform/display/display.h"
@@ -15,10 +15,6 @@
 
 namespace {
 
-constexpr int kDisplayWidth = 800;  // client area, pixels
-constexpr int kDisplayHeight = 600;
-// frameTimer's period: 1000 ms / 60 truncated to whole milliseconds, 62.5 frames a second.
-constexpr std::chrono::milliseconds kFramePeriod{16};
 // The desktop entry's id: the installed org.lumora.Lumora.desktop names the window by it.
 constexpr const char* kAppId = "org.lumora.Lumora";
 
@@ -37,7 +33,7 @@ int main() {
   platform::SetAppId(kAppId);
   if (!platform::StartPlatform(why)) Fail("cannot open the display", why);
   platform::SetAppTitle("Lumora");
-  if (!platform::OpenDisplay(kDisplayWidth, kDisplayHeight, why)) Fail("cannot create the window", why);
+  if (!platform::OpenDisplay(kSceneWidth, kSceneHeight, why)) Fail("cannot create the window", why);
   Animation animation;
   StartAnimation(animation, platform::MillisecondClock());
   platform::Timer* frameTimer = platform::CreateTimer(kFramePeriod, why);

@@ -1,11 +1,11 @@
 // lumora-saver's entry point: the animation in a screensaver's window, a foreign window
 // or one of its own, at the window's own pixel size, until it is told to stop.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "anim/frame.h"
+#include "anim/scene.h"
 #include "gfx/graphics.h"
 #include "platform/core/clock.h"
 #include "platform/core/keyboard.h"
@@ -22,10 +22,6 @@
 
 namespace {
 
-constexpr int kSceneWidth = 800;     // the animation's own drawing area, pixels
-constexpr int kSceneHeight = 600;
-// The frame timer's period: 1000 ms / 60 truncated to whole milliseconds, as the program's.
-constexpr std::chrono::milliseconds kFramePeriod{16};
 constexpr int kExitNoDisplay = 1;
 constexpr int kExitUsage = 2;
 

@@ -10,6 +10,7 @@
 
 #include "anim/frame.h"
 #include "anim/line_point.h"
+#include "anim/scene.h"
 #include "gfx/backends/cpu.h"
 #include "gfx/backends/null.h"
 #include "platform/core/clock.h"
@@ -30,8 +31,6 @@
 
 namespace {
 
-constexpr int kSceneWidth = 800;  // the program's drawing area, pixels
-constexpr int kSceneHeight = 600;
 constexpr int kExitInternal = 1;
 constexpr int kExitUsage = 2;  // bad command line or an output that cannot be written
 

@@ -1,7 +1,12 @@
 // RGB to YCbCr 4:2:0 and the YUV4MPEG2 framing around it.
 #include "tools/y4m_video.h"
 
+#include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <numeric>
+
+#include "anim/scene.h"
 
 namespace {
 
@@ -50,9 +55,12 @@ YCbCr RgbToYCbCr(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
 }
 
 std::string Y4mHeader(int width, int height) {
-  // 125:2 is 62.5 frames a second, the program's 16 ms frame; square pixels, progressive.
-  return "YUV4MPEG2 W" + std::to_string(width) + " H" + std::to_string(height) +
-         " F125:2 Ip A1:1 C420jpeg XCOLORRANGE=LIMITED\n";
+  // The program's frame rate as a fraction, 125:2 for 16 ms; square pixels, progressive.
+  constexpr std::int64_t kSecond = std::chrono::nanoseconds(std::chrono::seconds(1)).count();
+  constexpr std::int64_t kCommon = std::gcd(kSecond, kFramePeriod.count());
+  return "YUV4MPEG2 W" + std::to_string(width) + " H" + std::to_string(height) + " F" +
+         std::to_string(kSecond / kCommon) + ":" + std::to_string(kFramePeriod.count() / kCommon) +
+         " Ip A1:1 C420jpeg XCOLORRANGE=LIMITED\n";
 }
 
 namespace {

@@ -1,10 +1,12 @@
 // Lumora in a web page: the program's start-up and frame body, paced by the page's
 // ticks and shown on its canvas. With ?frames=F the page instead runs F frame bodies as
 // fast as it can (seed and toggles as lumora-render takes them) and shows frame F.
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include "anim/frame.h"
+#include "anim/scene.h"
 #include "assets/glow_image.h"
 #include "gfx/backends/cpu.h"
 #include "gfx/graphics.h"
@@ -17,10 +19,7 @@
 
 namespace {
 
-constexpr int kDisplayWidth = 800;  // the canvas, pixels
-constexpr int kDisplayHeight = 600;
-constexpr double kTickPeriodMs = 16.0;  // the program's frame timer: rate 60, period truncated
-constexpr double kSliceMs = 50.0;       // a fixed run gives the browser a turn this often
+constexpr std::chrono::milliseconds kSlice{50};  // a fixed run gives the browser a turn this often
 
 struct Page {
   PageOptions options;
@@ -58,11 +57,11 @@ void OnTick(void* /*unused*/) {
 void RunSlice(void* /*unused*/) {
   const std::int32_t frames = *page->options.frames;
   const auto& toggles = page->options.toggles;
-  const double sliceEnd = platform::web::NowMs() + kSliceMs;
+  const platform::SteadyTime sliceEnd = platform::SteadyNow() + kSlice;
   while (page->status.bodies < frames) {
     RunBody();
     const std::int32_t frame = page->status.bodies;
-    const bool showIt = frame == frames || platform::web::NowMs() >= sliceEnd;
+    const bool showIt = frame == frames || platform::SteadyNow() >= sliceEnd;
     page->showPresents = showIt;
     gfx::PresentFrame();
     // Space noticed at the end of this frame: the walkers stop or go on from the next.
@@ -92,7 +91,7 @@ bool StartUp() {
     return false;
   }
   page->options = parsed.options;
-  page->backend = gfx::CreateCpuBackend(kDisplayWidth, kDisplayHeight, ShowOnCanvas);
+  page->backend = gfx::CreateCpuBackend(kSceneWidth, kSceneHeight, ShowOnCanvas);
   gfx::SetRenderBackend(page->backend.get());
   StartAnimation(page->animation, page->options.seed.value_or(platform::MillisecondClock()));
   // Loaded now rather than with the first trail point only to report a failure.
@@ -118,6 +117,6 @@ int main() {
   RunBody();
   Present();
   platform::web::PublishStatus(page->status);
-  platform::web::StartTicks(kTickPeriodMs, OnTick, nullptr);
+  platform::web::StartTicks(kFramePeriod, OnTick, nullptr);
   return 0;
 }

@@ -13,14 +13,12 @@
 namespace platform {
 
 struct Timer {
-  Timer(SteadyTime start, std::chrono::milliseconds period) : schedule(start, period) {}
+  Timer(SteadyTime start, std::chrono::nanoseconds period) : schedule(start, period) {}
   TickSchedule schedule;
   bool stopped = false;
 };
 
 namespace {
-
-using Milliseconds = std::chrono::duration<double, std::milli>;
 
 // Timers live until the process ends, so a Timer* a caller keeps never dangles.
 std::vector<std::unique_ptr<Timer>>& Timers() {
@@ -42,20 +40,6 @@ std::int32_t TickCount(std::int64_t ticks) {
 }
 
 }  // namespace
-
-TickSchedule::TickSchedule(SteadyTime start, std::chrono::milliseconds period)
-    : start_(start), grid_(Milliseconds(period).count()) {
-  grid_.Restart(0.0);
-}
-
-double TickSchedule::MillisecondsSinceStart(SteadyTime time) const { return Milliseconds(time - start_).count(); }
-
-SteadyTime TickSchedule::NextTick() const {
-  // Whole periods of whole milliseconds: the tick's time is exact in nanoseconds.
-  return start_ + std::chrono::ceil<SteadyTime>(Milliseconds(grid_.NextTickMs()));
-}
-
-std::int64_t TickSchedule::TakeTicks(SteadyTime now) { return grid_.TakeTicks(MillisecondsSinceStart(now)); }
 
 WaitClock& SystemWaitClock() {
   static SystemClock clock;
@@ -86,7 +70,7 @@ std::optional<std::int32_t> WaitForInputThenTick(EventSource& source, InputState
   return WaitForNextTick(source, state, clock, schedule, why);
 }
 
-Timer* CreateTimer(std::chrono::milliseconds period, std::string& why) {
+Timer* CreateTimer(std::chrono::nanoseconds period, std::string& why) {
   if (period < std::chrono::milliseconds(1)) {
     why = "a timer's period must be at least 1 ms";
     return nullptr;

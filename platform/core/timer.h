@@ -15,7 +15,7 @@ class Timer;
 // Creates a timer ticking every `period` from now: tick n falls n periods after this
 // call. nullptr, with the reason in `why`, when the period is under 1 ms or the platform
 // has not started.
-Timer* CreateTimer(std::chrono::milliseconds period, std::string& why);
+Timer* CreateTimer(std::chrono::nanoseconds period, std::string& why);
 
 // Blocks until at least one tick of `timer` has fallen since the previous wait
 // returned, then processes every window event that came meanwhile; returns how many. However many ticks

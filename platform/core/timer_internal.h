@@ -1,36 +1,17 @@
-// Inside the timers: a timer's schedule, the clock its wait runs on, and the wait itself,
-// apart from the loop's globals so that tests drive it with scripted events and a
-// scripted clock. For the platform's code and the tests, not for callers.
+// Inside the timers: the clock a timer's wait runs on, and the wait itself, apart from
+// the loop's globals so that tests drive it with scripted events and a scripted clock.
+// For the platform's code and the tests, not for callers.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "platform/core/clock.h"
 #include "platform/core/events.h"
-#include "platform/core/steady_sleep.h"
-#include "platform/core/tick_grid.h"
+#include "platform/core/tick_schedule.h"
 
 namespace platform {
-
-// The ticks of one timer: tick n (n = 1, 2, ...) falls at start + n periods of the steady
-// clock, whenever the wait for it runs, so late wake-ups never add up to drift.
-class TickSchedule {
- public:
-  TickSchedule(SteadyTime start, std::chrono::milliseconds period);
-
-  // The steady time of the next tick not yet taken.
-  SteadyTime NextTick() const;
-  // Takes every tick that has fallen by `now`; returns how many (0 when none).
-  std::int64_t TakeTicks(SteadyTime now);
-
- private:
-  double MillisecondsSinceStart(SteadyTime time) const;
-
-  SteadyTime start_;
-  TickGrid grid_;  // in milliseconds since start_, where tick times are exact
-};
 
 // The clock a wait runs on: the steady clock and its absolute sleep on the platform.
 class WaitClock {

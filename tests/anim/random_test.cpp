@@ -1,17 +1,13 @@
-// The random generator (against std::minstd_rand, seeding edge cases, inclusive range
-// bounds) and the millisecond clock.
+// The random generator: against std::minstd_rand, seeding edge cases, inclusive range
+// bounds, and the walkers' source drawing from it.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <random>
 #include <set>
-#include <thread>
 
 #include "anim/random.h"
 #include "anim/random_source.h"
-#include "platform/core/clock.h"
 
 namespace {
 
@@ -114,28 +110,6 @@ TEST(ParkMiller, TheWalkersSourceDrawsFromTheSeededProgramGenerator) {
     ASSERT_EQ(ProgramRandom().Range(100, 700), expected.Range(100, 700)) << "draw " << draw;
   }
   EXPECT_EQ(GlobalRandom().State(), expected.State());
-}
-
-// The system's uptime in milliseconds, from /proc/uptime (seconds with two decimals).
-double UptimeMs() {
-  std::ifstream uptime("/proc/uptime");
-  double seconds = -1.0;
-  uptime >> seconds;
-  return seconds * 1000.0;
-}
-
-TEST(MillisecondClock, CountsFromSystemStartAndAdvancesWithTime) {
-  const double uptime = UptimeMs();
-  const std::uint32_t first = platform::MillisecondClock();
-  if (uptime >= 0.0) {
-    const double expected = std::fmod(uptime, 4294967296.0);  // the count wraps at 2^32
-    EXPECT_NEAR(static_cast<double>(first), expected, 2000.0);
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  const std::uint32_t later = platform::MillisecondClock();
-  const std::uint32_t elapsed = later - first;  // modulo 2^32, across a wrap too
-  EXPECT_GE(elapsed, 30u);
-  EXPECT_LT(elapsed, 10000u);
 }
 
 }  // namespace

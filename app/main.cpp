@@ -5,13 +5,12 @@
 
 #include "anim/frame.h"
 #include "anim/scene.h"
-#include "gfx/graphics.h"
 #include "platform/core/clock.h"
 #include "platform/display/display.h"
 #include "platform/core/keyboard.h"
 #include "platform/display/process.h"
 #include "platform/core/timer.h"
-#include "platform/display/window.h"
+#include "platform/display/platform.h"
 
 namespace {
 
@@ -42,7 +41,7 @@ int main() {
   // The frame loop; the first frame starts at once.
   for (;;) {
     const FrameCounts counts = RunFrameBody(animation);  // clear, update phase (while moving), draw phase
-    gfx::PresentFrame();                                 // present, never waiting for the display
+    platform::PresentFrame();                            // present, never waiting for the display
     // The next tick, and the window's events that came meanwhile. Paused with nothing
     // left on screen, every frame is this one until a key or the window asks for more.
     const bool stillUntilInput = !animation.moving && counts.drawn == 0;

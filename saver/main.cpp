@@ -6,13 +6,13 @@
 
 #include "anim/frame.h"
 #include "anim/scene.h"
-#include "gfx/graphics.h"
 #include "platform/core/clock.h"
 #include "platform/core/keyboard.h"
 #include "platform/display/process.h"
-#include "platform/display/saver_display.h"
+#include "platform/display/display.h"
+#include "platform/display/saver_window.h"
 #include "platform/core/timer.h"
-#include "platform/display/window.h"
+#include "platform/display/platform.h"
 #include "saver/frame_rate.h"
 #include "saver/saver_options.h"
 
@@ -33,7 +33,8 @@ constexpr int kExitUsage = 2;
 // Where to draw, from the options and, for --root, XSCREENSAVER_WINDOW.
 platform::SaverWindowRequest WindowRequest(const SaverOptions& options) {
   platform::SaverWindowRequest request;
-  request.title = "Lumora";
+  request.width = kSceneWidth;
+  request.height = kSceneHeight;
   switch (options.target) {
     case SaverTarget::OwnWindow:
       request.kind = platform::SaverWindowKind::Own;
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
 
   std::string why;
   if (!platform::StartPlatform(why)) Fail("cannot open the display", why);
+  platform::SetAppTitle("Lumora");
   if (!platform::OpenSaverDisplay(WindowRequest(options), why)) {
     // Closed while we were setting up (a preview the user left at once): done, not failed.
     if (platform::SaverWindowGone()) EndAfterWindowGone();
@@ -106,14 +108,8 @@ int main(int argc, char** argv) {
   FrameRateMeter meter;
 
   for (;;) {
-    int width = 0, height = 0;
-    if (platform::FollowDrawingAreaSize(width, height)) {
-      // A new back-end of the window's size: the scene fitted into it, drawn additively.
-      gfx::SetBlend(gfx::BlendMode::Additive);
-      gfx::SetView(gfx::FitView(kSceneWidth, kSceneHeight, width, height));
-    }
     const FrameCounts counts = RunFrameBody(animation);
-    gfx::PresentFrame();
+    platform::PresentFrame();
     // Paused with nothing left on screen: no frame changes until input or a new size.
     const bool stillUntilInput = !animation.moving && counts.drawn == 0;
     const auto ticks = stillUntilInput ? platform::WaitTimerAfterInput(*frameTimer, why)
@@ -125,6 +121,5 @@ int main(int argc, char** argv) {
     if (platform::KeyHit(platform::kKeyEscape) != 0) break;
     if (platform::CloseRequested()) break;  // SIGTERM, SIGINT, the close box
   }
-  platform::CloseSaverDisplay();
   platform::EndProcess(0);
 }

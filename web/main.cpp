@@ -12,6 +12,7 @@
 #include "gfx/graphics.h"
 #include "platform/core/clock.h"
 #include "platform/core/keyboard.h"
+#include "platform/display/presenter.h"
 #include "platform/web/keyboard.h"
 #include "platform/web/page.h"
 #include "platform/web/ticker.h"
@@ -23,7 +24,8 @@ constexpr std::chrono::milliseconds kSlice{50};  // a fixed run gives the browse
 
 struct Page {
   PageOptions options;
-  std::unique_ptr<gfx::RenderBackend> backend;
+  std::unique_ptr<gfx::CpuBackend> backend;
+  std::unique_ptr<platform::Presenter> canvas;
   Animation animation;
   platform::web::PageStatus status;
   std::size_t nextToggle = 0;  // into options.toggles, for a fixed run
@@ -32,9 +34,10 @@ struct Page {
 
 Page* page = nullptr;  // lives as long as the page: the browser calls back into it
 
+// Finishes the frame and, unless a fixed run is between slices, puts it on the canvas.
 void Present() {
-  page->showPresents = true;
   gfx::PresentFrame();
+  if (page->showPresents) page->canvas->Present(page->backend->FinishedFrame());
 }
 
 void RunBody() {
@@ -63,7 +66,7 @@ void RunSlice(void* /*unused*/) {
     const std::int32_t frame = page->status.bodies;
     const bool showIt = frame == frames || platform::SteadyNow() >= sliceEnd;
     page->showPresents = showIt;
-    gfx::PresentFrame();
+    Present();
     // Space noticed at the end of this frame: the walkers stop or go on from the next.
     if (page->nextToggle < toggles.size() && toggles[page->nextToggle] == frame) {
       page->animation.moving = !page->animation.moving;
@@ -77,10 +80,6 @@ void RunSlice(void* /*unused*/) {
   if (!page->status.finished) platform::web::CallSoon(RunSlice, nullptr);
 }
 
-void ShowOnCanvas(const gfx::CpuFrame& frame) {
-  if (page->showPresents) platform::web::ShowFrameOnCanvas(frame.pixels, frame.width, frame.height, frame.pitch);
-}
-
 // The program's start-up, less the window and the timer: the query read, the drawing
 // back-end installed, the animation started. False, with the page told why, when the
 // animation cannot run.
@@ -91,7 +90,9 @@ bool StartUp() {
     return false;
   }
   page->options = parsed.options;
-  page->backend = gfx::CreateCpuBackend(kSceneWidth, kSceneHeight, ShowOnCanvas);
+  std::string why;
+  page->backend = gfx::CreateCpuBackend(kSceneWidth, kSceneHeight);
+  page->canvas = platform::CreatePresenter(nullptr, kSceneWidth, kSceneHeight, why);
   gfx::SetRenderBackend(page->backend.get());
   StartAnimation(page->animation, page->options.seed.value_or(platform::MillisecondClock()));
   // Loaded now rather than with the first trail point only to report a failure.

@@ -90,15 +90,14 @@ class TileMap {
   mutable std::vector<Rect> runs_;  // ForEachRect's working list, kept to spare allocations
 };
 
-class CpuBackend final : public RenderBackend {
+class RasterBackend final : public CpuBackend {
  public:
-  CpuBackend(int width, int height, raster::Kernel kernel, CpuPresenter presenter, std::uint32_t* memory = nullptr)
-      : width_(width), height_(height), kernel_(kernel), presenter_(std::move(presenter)),
-        generation_(NewContextGeneration()),
+  RasterBackend(int width, int height, raster::Kernel kernel, std::uint32_t* memory = nullptr)
+      : width_(width), height_(height), kernel_(kernel), generation_(NewContextGeneration()),
         ownPixels_(memory != nullptr ? 0 : CpuFrameMemoryPixels(width, height), 0),
         pixels_(memory != nullptr ? memory : ownPixels_.data()), viewport_{0, 0, width, height},
         drawn_(width, height), changed_(width, height) {
-    changed_.MarkAll();  // the first present shows the whole (black) frame
+    changed_.MarkAll();  // the first frame finished is the whole (black) frame
   }
 
   const char* Name() const override { return "cpu"; }
@@ -156,15 +155,14 @@ class CpuBackend final : public RenderBackend {
     changed_.Mark(rect);
   }
 
+  // Finishes the frame: the changed tiles become its rectangles.
   void Present() override {
-    if (presenter_) {
-      // Called even when nothing changed: the presenter may have a new surface to fill.
-      rects_.clear();
-      changed_.ForEachRect([&](const Rect& rect) { rects_.push_back(rect); });
-      presenter_(CpuFrame{pixels_, width_, height_, width_, rects_});
-    }
+    rects_.clear();
+    changed_.ForEachRect([&](const Rect& rect) { rects_.push_back(rect); });
     changed_.Reset();
   }
+
+  CpuFrame FinishedFrame() const override { return CpuFrame{pixels_, width_, height_, width_, rects_}; }
 
   bool ReadPixels(std::vector<std::uint8_t>& rgb, int& width, int& height) override {
     width = width_;
@@ -198,7 +196,6 @@ class CpuBackend final : public RenderBackend {
 
   int width_, height_;
   raster::Kernel kernel_;
-  CpuPresenter presenter_;
   std::uint32_t generation_;
   std::vector<std::uint32_t> ownPixels_;  // the frame, unless drawn into the caller's memory
   std::uint32_t* pixels_;                 // width x height, pitch = width, then kRowSlack spare pixels
@@ -206,7 +203,7 @@ class CpuBackend final : public RenderBackend {
   PixelViewport viewport_;             // where sprites go; inside the frame
   TileMap drawn_;                      // tiles drawn since the last clear
   TileMap changed_;                    // tiles changed since the last present
-  std::vector<Rect> rects_;            // the dirty rectangles handed to the presenter
+  std::vector<Rect> rects_;            // the finished frame's changed rectangles
   std::vector<std::unique_ptr<raster::Texture>> textures_;
   raster::Scratch scratch_;
 };
@@ -226,20 +223,18 @@ void XrgbToRgb(const std::uint32_t* pixels, std::size_t count, std::vector<std::
   }
 }
 
-std::unique_ptr<RenderBackend> CreateCpuBackend(int width, int height, CpuPresenter presenter) {
-  return CreateCpuBackendWithKernel(width, height, raster::BestKernel(), std::move(presenter));
+std::unique_ptr<CpuBackend> CreateCpuBackend(int width, int height) {
+  return CreateCpuBackendWithKernel(width, height, raster::BestKernel());
 }
 
-std::unique_ptr<RenderBackend> CreateCpuBackendInMemory(std::uint32_t* memory, int width, int height,
-                                                        CpuPresenter presenter) {
+std::unique_ptr<CpuBackend> CreateCpuBackendInMemory(std::uint32_t* memory, int width, int height) {
   if (memory == nullptr || width <= 0 || height <= 0) return nullptr;
-  return std::make_unique<CpuBackend>(width, height, raster::BestKernel(), std::move(presenter), memory);
+  return std::make_unique<RasterBackend>(width, height, raster::BestKernel(), memory);
 }
 
-std::unique_ptr<RenderBackend> CreateCpuBackendWithKernel(int width, int height, raster::Kernel kernel,
-                                                          CpuPresenter presenter) {
+std::unique_ptr<CpuBackend> CreateCpuBackendWithKernel(int width, int height, raster::Kernel kernel) {
   if (width <= 0 || height <= 0 || !raster::KernelAvailable(kernel)) return nullptr;
-  return std::make_unique<CpuBackend>(width, height, kernel, std::move(presenter));
+  return std::make_unique<RasterBackend>(width, height, kernel);
 }
 
 }  // namespace gfx

@@ -1,12 +1,12 @@
 // The CPU back-end: our own rasteriser drawing into a frame of any size in memory.
 // Supports: additive and solid (replacing) blending of bilinear or nearest, edge-clamped
 // sprites, a viewport with whole-pixel offset and clipping, clears, read-back, and
-// presenting only what changed. Does not support rotation, mip levels or more than one
-// frame per image. Headless when created without a presenter (lumora-render, tests).
+// finishing each frame with the rectangles that changed since the one before. Does not
+// support rotation or mip levels. Whoever shows its frames takes them from it; it never
+// calls anyone.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -21,14 +21,21 @@ struct Rect {
   int x, y, width, height;
 };
 
-// A finished frame handed to a presenter: XRGB8888 pixels (0x00RRGGBB), `pitch` pixels
-// a row, and the rectangles that changed since the previous hand-over.
+// A finished frame: XRGB8888 pixels (0x00RRGGBB), `pitch` pixels a row, and the
+// rectangles that changed since the frame finished before it.
 struct CpuFrame {
   const std::uint32_t* pixels;
   int width, height, pitch;
   std::span<const Rect> dirty;
 };
-using CpuPresenter = std::function<void(const CpuFrame&)>;
+
+// The CPU back-end, as those who show its frames see it.
+class CpuBackend : public RenderBackend {
+ public:
+  // The frame the last Present finished, with the rectangles changed since the Present
+  // before it (all of the frame for the first). Valid until the next drawing call.
+  virtual CpuFrame FinishedFrame() const = 0;
+};
 
 // Pixels of the memory a width x height frame is drawn into: rows `width` apart, then
 // the spare pixels the rasteriser may overrun into after the last row.
@@ -39,18 +46,17 @@ constexpr std::size_t CpuFrameMemoryPixels(int width, int height) {
 // `count` XRGB8888 pixels as tightly packed 8-bit RGB in `rgb`, in the same order.
 void XrgbToRgb(const std::uint32_t* pixels, std::size_t count, std::vector<std::uint8_t>& rgb);
 
-// A CPU back-end for a frame of width x height; `presenter` (may be empty) is called
-// by Present. Draws with the fastest kernel this CPU runs.
-std::unique_ptr<RenderBackend> CreateCpuBackend(int width, int height, CpuPresenter presenter = {});
+// A CPU back-end for a frame of width x height, in memory of its own. Draws with the
+// fastest kernel this CPU runs.
+std::unique_ptr<CpuBackend> CreateCpuBackend(int width, int height);
 
 // As CreateCpuBackend, drawing into `memory` instead of a frame of its own (a window's
 // shared image, shown without a copy): CpuFrameMemoryPixels(width, height) pixels, all
-// black, owned by the caller and kept for the back-end's life. The frame handed to the presenter is that memory.
-std::unique_ptr<RenderBackend> CreateCpuBackendInMemory(std::uint32_t* memory, int width, int height,
-                                                        CpuPresenter presenter);
+// black, owned by the caller and kept for the back-end's life. Its finished frames are
+// that memory.
+std::unique_ptr<CpuBackend> CreateCpuBackendInMemory(std::uint32_t* memory, int width, int height);
 
 // As CreateCpuBackend, with a chosen kernel; nullptr if this CPU cannot run it.
-std::unique_ptr<RenderBackend> CreateCpuBackendWithKernel(int width, int height, raster::Kernel kernel,
-                                                          CpuPresenter presenter = {});
+std::unique_ptr<CpuBackend> CreateCpuBackendWithKernel(int width, int height, raster::Kernel kernel);
 
 }  // namespace gfx

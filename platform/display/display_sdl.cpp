@@ -1,109 +1,71 @@
-// The display on SDL: the one place where the window meets the drawing back-ends. It
-// chooses the back-end (SDL's renderer on graphics hardware, otherwise our CPU
-// rasteriser), installs it in the drawing layer, keeps it drawing at the window's pixel
-// size (which a high-density output makes larger than the window, and which changes
-// when the window moves to another output), and moves the CPU back-end's frames onto
-// the window: on a local X11 display the back-end draws straight into a shared image
-// that is put on the window. While the window cannot be seen nothing is drawn or
-// presented.
+// The display on SDL: the one place where a window meets the drawing back-ends, with one
+// set of rules for the program's window and the screensaver's. It chooses the back-end
+// (SDL's renderer on graphics hardware, otherwise our CPU rasteriser) and installs it in
+// the drawing layer behind two others: one that keeps it drawing at the window's pixel
+// size (which a high-density output makes larger than the window, and which changes when
+// the window moves to another output or is resized), and one that drops whole frames
+// while the window cannot be seen. The CPU back-end's finished frames go, at the loop's
+// present step, to the window's presenter.
 #include "platform/display/display.h"
 
 #include <SDL.h>
 
-#include <algorithm>
-#include <cstring>
-#include <iterator>
+#include <functional>
 #include <memory>
+#include <new>
 #include <optional>
-#include <vector>
 
 #include "gfx/backends/choice.h"
 #include "gfx/backends/cpu.h"
 #include "gfx/backends/gpu.h"
 #include "gfx/backends/seen_only.h"
 #include "gfx/graphics.h"
-#include "platform/display/display_sdl.h"
+#include "platform/core/events.h"
+#include "platform/display/display_window.h"
 #include "platform/display/drawable_backend.h"
-#include "platform/display/frame_presenter_sdl.h"
-#include "platform/display/present_x11.h"
+#include "platform/display/events_sdl.h"
+#include "platform/display/presenter.h"
 #include "platform/display/window_sdl.h"
 
 namespace platform {
 namespace {
 
 using gfx::BackendPlan;
-using gfx::CpuFrame;
 using gfx::RenderBackend;
 
 struct DisplayState {
-  SDL_Window* window = nullptr;
-  DrawableBackend* backend = nullptr;  // owned by seenOnly
-  PixelSize scene;  // the animation's own drawing area, in the desktop's units: the window's size
-  // CPU back-end: what puts its frames on the window (the X11 shared image, the window
-  // system's own presenter, SDL's renderer, or SDL's window surface)...
-  std::unique_ptr<FramePresenter> presenter;
-  // ...and, when it is the X11 shared image, that presenter as such.
-  WindowPresenter* x11 = nullptr;
-  // What the drawing layer draws through: `backend` while the window can be seen.
+  std::unique_ptr<DisplayWindow> window;
+  PixelSize scene;  // the animation's own drawing area
+  // The CPU back-end's presenter (none for SDL's renderer, which presents itself)...
+  std::unique_ptr<Presenter> presenter;
+  // ...and the CPU back-end drawing now, owned by `drawable`.
+  gfx::CpuBackend* cpu = nullptr;
+  DrawableBackend* drawable = nullptr;  // owned by `seenOnly`
+  // What the drawing layer draws through: `drawable` while the window can be seen.
   std::unique_ptr<gfx::SeenOnlyBackend> seenOnly;
 };
 
+std::string appTitle;
 DisplayState display;
 
-// Copies `rects` of the frame into the window surface and shows them.
-void ShowFrameRects(SDL_Window* window, SDL_Surface* surface, const CpuFrame& frame,
-                    const std::vector<SDL_Rect>& rects) {
-  if (rects.empty()) return;
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  const int bytesPerPixel = surface->format->BytesPerPixel;
-  for (const SDL_Rect& rect : rects) {
-    const std::uint32_t* source = frame.pixels + rect.y * frame.pitch + rect.x;
-    auto* target = static_cast<std::uint8_t*>(surface->pixels) + rect.y * surface->pitch + rect.x * bytesPerPixel;
-    SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_RGB888, source, frame.pitch * 4,
-                      surface->format->format, target, surface->pitch);
-  }
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
-}
-
-// SDL's window surface as the CPU back-end's presenter, where it holds every pixel of
-// the window (X11 without the shared image, and the like).
-class SurfacePresenter final : public FramePresenter {
- public:
-  explicit SurfacePresenter(SDL_Window* window) : window_(window) {}
-  void Present(const CpuFrame& frame) override { PresentCpuFrameInWindow(window_, frame, presentedSurface_); }
-  void ShowAgain() override {
-    if (presentedSurface_ != nullptr) SDL_UpdateWindowSurface(window_);
-  }
-  void RepaintNext() override { presentedSurface_ = nullptr; }
-
- private:
-  SDL_Window* window_;
-  // The surface the last frame went into, so that a new surface (SDL makes one again
-  // after some window changes) gets the whole frame.
-  SDL_Surface* presentedSurface_ = nullptr;
-};
-
-void PresentCpuFrame(const CpuFrame& frame) { display.presenter->Present(frame); }
-
 // The window lost what it showed: show the last frame again.
-void ShowSurfaceAgain() {
+void ShowAgain() {
   if (display.presenter != nullptr) display.presenter->ShowAgain();
 }
 
-// Minimised, unmapped (SDL's flags) or, on X11, wholly covered: no pixel would show.
-bool WindowCanBeSeen() {
-  const Uint32 flags = SDL_GetWindowFlags(display.window);
-  if ((flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0) return false;
-  return display.x11 == nullptr || !display.x11->FullyCovered();
+// SDL's renderer lost its device: the GPU back-end makes its textures again.
+void ForgetLostTextures() {
+  if (display.drawable != nullptr) gfx::GpuDeviceReset(display.drawable->Inner());
 }
 
-// At the start of every frame: whether it is drawn at all, and if so, the X11 image it
-// is drawn into is free of the last present.
+// At the start of every frame: whether it is drawn at all. Not while the window is gone,
+// hidden, minimised or (as its presenter may tell) wholly covered; the presenter may
+// also wait here until its memory is free of the last present.
 bool StartFrame() {
-  if (!WindowCanBeSeen()) return false;
-  if (display.x11 != nullptr) display.x11->BeforeDrawing();
-  return true;
+  if (display.window->Gone()) return false;
+  const Uint32 flags = SDL_GetWindowFlags(display.window->Sdl());
+  if ((flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0) return false;
+  return display.presenter == nullptr || display.presenter->ReadyForFrame();
 }
 
 // Seen again after frames that were never drawn: the window shows an old frame or
@@ -112,190 +74,137 @@ void RepaintWholeFrame() {
   if (display.presenter != nullptr) display.presenter->RepaintNext();
 }
 
-// The window's drawable in pixels now; nothing while it has none (minimised).
-std::optional<PixelSize> DrawableSize() {
-  PixelSize size;
-  if (!WindowPixelSize(size.width, size.height)) return std::nullopt;
-  return size;
+// The CPU back-end's finished frame to the presenter.
+void HandOverCpuFrame() {
+  if (display.presenter != nullptr && display.cpu != nullptr) display.presenter->Present(display.cpu->FinishedFrame());
 }
 
-// What the window shows when the output's scale is 1: its size in the desktop's units.
-PixelSize DrawableOrScene() {
-  return DrawableSize().value_or(display.scene);
-}
+std::optional<PixelSize> DrawableSize() { return display.window->DrawableSize(); }
 
-// SDL's video drivers whose windows take no pixels from memory (Wayland, KMS/DRM): the
-// only window surface they have is SDL's accelerated one, a streaming texture on a
-// renderer of the window. SDL settles which kind of surface its video gives once, at the
-// first surface asked for, so this is decided before asking.
-constexpr const char* kDriversWithoutFramebuffer[] = {"wayland", "KMSDRM"};
+// What the window shows when it has no drawable yet: the scene's size.
+PixelSize DrawableOrScene() { return DrawableSize().value_or(display.scene); }
 
-bool HasNativeFramebuffer() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  return driver == nullptr ||
-         std::none_of(std::begin(kDriversWithoutFramebuffer), std::end(kDriversWithoutFramebuffer),
-                      [driver](const char* name) { return std::strcmp(driver, name) == 0; });
-}
-
-// The window surface the CPU back-end's frames go into. Straight to the window system
-// where it takes pixels from memory (X11, Windows): SDL would otherwise route the
-// surface through an OpenGL texture, which on a machine without graphics hardware costs
-// a second copy. Elsewhere SDL's accelerated surface. nullptr, with the reason in `why`,
-// when there is none.
-SDL_Surface* CpuWindowSurface(SDL_Window* window, std::string& why) {
-  const bool native = HasNativeFramebuffer();
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, native ? "0" : "1");
-  SDL_ClearError();
-  if (SDL_Surface* surface = SDL_GetWindowSurface(window)) return surface;
-  const std::string error = SDL_GetError();
-  if (!error.empty()) {
-    why = "no surface to draw in: " + error;
-  } else {
-    why = std::string("no surface to draw in: SDL's ") + SDL_GetCurrentVideoDriver() + " video " +
-          (native ? "gave no window framebuffer" : "could make no renderer for the window's accelerated surface");
-  }
-  return nullptr;
-}
-
-// Where the CPU back-end's frames go: the window system's own presenter or SDL's
-// renderer where the window surface would hold fewer pixels than the window has, else
-// the window surface (made black). False, with the reason in `why`, when none serves.
-bool PrepareCpuPresenting(SDL_Window* window, std::string& why) {
-  std::string whyNotX11;  // not a failure: the other ways serve everywhere else
-  const PixelSize size = DrawableOrScene();
-  if (auto x11 = CreateX11Presenter(window, size.width, size.height, whyNotX11)) {
-    display.x11 = x11.get();
-    display.presenter = std::move(x11);
-    return true;
-  }
-  display.presenter = CreateNativePresenter(window, why);
-  if (display.presenter != nullptr) return true;
-  if (!why.empty()) return false;
-  if (!HasNativeFramebuffer()) {
-    display.presenter = CreateTexturePresenter(window, why);
-    return display.presenter != nullptr;
-  }
-  SDL_Surface* surface = CpuWindowSurface(window, why);
-  if (surface == nullptr) return false;
-  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-  display.presenter = std::make_unique<SurfacePresenter>(window);
-  return true;
-}
-
-// A CPU back-end drawing `size` pixels onto the window. The X11 image has the window's
-// size for good (an X11 window of SDL's has as many pixels as the window, and this one
-// is never resized): none of another size.
+// A CPU back-end drawing `size` pixels for the presenter: into the presenter's memory
+// when it owns the frame's memory, else into its own. nullptr when memory of that size
+// cannot be had now.
 std::unique_ptr<RenderBackend> CreateCpuFrame(PixelSize size) {
-  if (display.x11 != nullptr) {
-    std::uint32_t* image = display.x11->PixelsOfSize(size.width, size.height);
-    if (image == nullptr) return nullptr;
-    return gfx::CreateCpuBackendInMemory(image, size.width, size.height, PresentCpuFrame);
+  std::unique_ptr<gfx::CpuBackend> cpu;
+  try {
+    if (display.presenter->OwnsFrameMemory()) {
+      cpu = gfx::CreateCpuBackendInMemory(display.presenter->FrameMemory(size.width, size.height), size.width,
+                                          size.height);
+    } else {
+      cpu = gfx::CreateCpuBackend(size.width, size.height);
+    }
+  } catch (const std::bad_alloc&) {
+    return nullptr;  // too large for memory now: the frame keeps its size
   }
-  return gfx::CreateCpuBackend(size.width, size.height, PresentCpuFrame);
+  if (cpu != nullptr) display.cpu = cpu.get();
+  return cpu;
 }
 
-std::unique_ptr<DrawableBackend> CreateCpuWindowBackend(SDL_Window* window, std::string& why) {
-  if (!PrepareCpuPresenting(window, why)) return nullptr;
+std::unique_ptr<DrawableBackend> CreateCpuWindowBackend(std::string& why) {
   const PixelSize size = DrawableOrScene();
-  auto backend = CreateCpuFrame(size);
-  if (backend == nullptr) {
+  display.presenter = CreatePresenter(display.window->Sdl(), size.width, size.height, why);
+  if (display.presenter == nullptr) return nullptr;
+  auto cpu = CreateCpuFrame(size);
+  if (cpu == nullptr) {
     why = "the CPU back-end cannot start";
     return nullptr;
   }
   // A new size needs a new frame; the old one's pixels are of no use at another scale.
   auto remake = [](RenderBackend&, PixelSize newSize) { return CreateCpuFrame(newSize); };
-  return std::make_unique<DrawableBackend>(std::move(backend), size, display.scene,
-                                           DrawableSize, remake);
+  return std::make_unique<DrawableBackend>(std::move(cpu), size, display.scene, DrawableSize, remake);
 }
 
-// SDL's renderer draws at the drawable's size by itself; only the view follows it.
-std::unique_ptr<DrawableBackend> WrapGpuBackend(std::unique_ptr<RenderBackend> gpu) {
-  return std::make_unique<DrawableBackend>(std::move(gpu), DrawableOrScene(),
-                                           display.scene, DrawableSize, DrawableBackend::Remake{});
-}
-
-// The GPU back-end when the plan allows and SDL can make it, else the CPU one.
-std::unique_ptr<DrawableBackend> CreateWindowBackend(SDL_Window* window, const BackendPlan& plan,
-                                                     std::string& why) {
+// The GPU back-end when the plan allows and SDL can make it, else the CPU one. SDL's
+// renderer draws at the drawable's size by itself; only the view follows it.
+std::unique_ptr<DrawableBackend> CreateWindowBackend(const BackendPlan& plan, std::string& why) {
   if (plan.tryGpu) {
     std::string gpuWhy;
-    auto gpu = gfx::CreateGpuBackend(window, plan.driver, gpuWhy);
+    auto gpu = gfx::CreateGpuBackend(display.window->Sdl(), plan.driver, gpuWhy);
     // Software OpenGL only copies what the CPU back-end draws directly.
-    if (gpu != nullptr && gfx::KeepGpuBackend(plan, gfx::GpuBackendIsHardware(*gpu))) return WrapGpuBackend(std::move(gpu));
+    if (gpu != nullptr && gfx::KeepGpuBackend(plan, gfx::GpuBackendIsHardware(*gpu))) {
+      return std::make_unique<DrawableBackend>(std::move(gpu), DrawableOrScene(), display.scene, DrawableSize,
+                                               DrawableBackend::Remake{});
+    }
   }
-  return CreateCpuWindowBackend(window, why);
+  return CreateCpuWindowBackend(why);
 }
 
-// SDL's renderer lost its device: the GPU back-end makes its textures again.
-void ForgetLostTextures() {
-  if (display.backend != nullptr) gfx::GpuDeviceReset(display.backend->Inner());
-}
-
-// Lets go of the back-end (and the presenter's renderer) before its window goes.
-void ReleaseBackend() {
-  gfx::SetRenderBackend(nullptr);
-  display.backend = nullptr;
-  display.seenOnly.reset();
-  display.x11 = nullptr;
-  display.presenter.reset();
-  display.window = nullptr;
+// The window by the plan for SDL's render-driver setting; without OpenGL at all, a
+// window for the CPU back-end.
+std::unique_ptr<DisplayWindow> OpenWindowFor(BackendPlan& plan, const WindowOpener& open, std::string& why) {
+  auto window = open(plan.windowNeedsGl, why);
+  if (window == nullptr && plan.windowNeedsGl) {
+    plan = gfx::PlanBackend("software");
+    window = open(false, why);
+  }
+  return window;
 }
 
 }  // namespace
 
-void PresentCpuFrameInWindow(SDL_Window* window, const CpuFrame& frame, SDL_Surface*& presentedSurface) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window);
-  if (surface == nullptr) return;
-  const int width = std::min(frame.width, surface->w);
-  const int height = std::min(frame.height, surface->h);
-  std::vector<SDL_Rect> rects;
-  if (surface != presentedSurface) {
-    rects.push_back(SDL_Rect{0, 0, width, height});
-    presentedSurface = surface;
-  } else {
-    for (const gfx::Rect& rect : frame.dirty) {
-      const SDL_Rect whole{0, 0, width, height};
-      const SDL_Rect dirty{rect.x, rect.y, rect.width, rect.height};
-      SDL_Rect clipped;
-      if (SDL_IntersectRect(&dirty, &whole, &clipped) == SDL_TRUE) rects.push_back(clipped);
-    }
+bool OpenDisplayOn(const WindowOpener& open, PixelSize scene, std::string& why) {
+  if (display.window != nullptr) {
+    why = "the display is open already";
+    return false;
   }
-  ShowFrameRects(window, surface, frame, rects);
-}
-
-bool OpenDisplay(int width, int height, std::string& why) {
+  if (LoopEventSource() == nullptr) {
+    why = "the platform has not started";
+    return false;
+  }
   BackendPlan plan = gfx::PlanBackend(SDL_GetHint(SDL_HINT_RENDER_DRIVER), gfx::HasGraphicsDevice());
-  SDL_Window* window = OpenWindow(width, height, plan.windowNeedsGl, why);
-  if (window == nullptr && plan.windowNeedsGl) {
-    plan = gfx::PlanBackend("software");  // no OpenGL here at all: draw on the CPU
-    window = OpenWindow(width, height, false, why);
-  }
-  if (window == nullptr) return false;
-  display.window = window;
-  display.scene = PixelSize{width, height};
-  SetWindowListener({ShowSurfaceAgain, ForgetLostTextures, ReleaseBackend});
-
-  std::unique_ptr<DrawableBackend> backend = CreateWindowBackend(window, plan, why);
-  if (backend == nullptr) {
+  display.window = OpenWindowFor(plan, open, why);
+  if (display.window == nullptr) return false;
+  display.scene = scene;
+  SetWindowHandlers({ShowAgain, ForgetLostTextures});
+  std::unique_ptr<DrawableBackend> drawable = CreateWindowBackend(plan, why);
+  if (drawable == nullptr) {
     CloseDisplay();
     return false;
   }
-  display.backend = backend.get();
-  display.seenOnly = std::make_unique<gfx::SeenOnlyBackend>(std::move(backend), StartFrame, RepaintWholeFrame);
+  display.drawable = drawable.get();
+  display.seenOnly = std::make_unique<gfx::SeenOnlyBackend>(std::move(drawable), StartFrame, RepaintWholeFrame);
   gfx::SetRenderBackend(display.seenOnly.get());
-  ShowWindow();
+  display.window->Show();
   // Both buffers black before the first frame (each clear fits the view to the window's
   // pixels, which a Wayland window learns only once it is shown on an output).
   for (int buffer = 0; buffer < 2; ++buffer) {
-    display.backend->Clear(0, 0, 0);
-    display.backend->Present();
+    display.drawable->Clear(0, 0, 0);
+    display.drawable->Present();
+    HandOverCpuFrame();
   }
   return true;
 }
 
+void SetAppTitle(const std::string& title) { appTitle = title; }
+
+const std::string& AppTitle() { return appTitle; }
+
+bool OpenDisplay(int width, int height, std::string& why) {
+  const auto open = [width, height](bool forOpenGl, std::string& reason) {
+    return OpenProgramWindow(appTitle, width, height, forOpenGl, reason);
+  };
+  return OpenDisplayOn(open, PixelSize{width, height}, why);
+}
+
+void PresentFrame() {
+  if (display.seenOnly == nullptr) return;
+  display.seenOnly->Present();
+  if (display.seenOnly->Seen()) HandOverCpuFrame();
+}
+
 void CloseDisplay() {
-  ReleaseBackend();
-  CloseWindow();
+  // What draws into the window, and the presenter whose memory it may draw into, go
+  // first: SDL destroys a window's renderer with it.
+  gfx::SetRenderBackend(nullptr);
+  display.drawable = nullptr;
+  display.cpu = nullptr;
+  display.seenOnly.reset();
+  display.presenter.reset();
+  SetWindowHandlers({});
+  display.window.reset();
 }
 
 }  // namespace platform

@@ -1,11 +1,10 @@
-// The loop thread's event source on SDL's event queue, and SDL keys as Windows
-// virtual-key codes.
+// The loop thread's event source on SDL's event queue, the display's handlers for what
+// the window's events ask of it, and the program's keys among SDL's.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <string>
 
 #include "platform/core/events.h"
 
@@ -18,18 +17,15 @@ struct WindowHandlers {
   std::function<void()> deviceReset;  // the renderer lost its device and its textures
 };
 
-class WindowEventSource : public EventSource {
- public:
-  virtual void SetWindowHandlers(WindowHandlers handlers) = 0;
-};
+// Replaces the display's handlers; empty ones when the display closes.
+void SetWindowHandlers(WindowHandlers handlers);
 
 // The source on SDL's queue; SDL's events must have started. It runs on the loop thread,
 // the handlers included.
-std::unique_ptr<WindowEventSource> CreateSdlEventSource();
+std::unique_ptr<EventSource> CreateSdlEventSource();
 
-// The Windows virtual-key code of an SDL key, from its key code (layout-dependent) and,
-// for letters and digits on non-Latin layouts, its scancode (position). 0 when the key
-// has no code.
-std::int32_t VirtualKeyFromSdl(std::int32_t keycode, std::int32_t scancode);
+// The Windows virtual-key code of the SDL key `keycode` for the keys the program asks
+// for (Space, Escape); 0 for every other key, which the loop ignores.
+std::int32_t VirtualKeyFromSdl(std::int32_t keycode);
 
 }  // namespace platform

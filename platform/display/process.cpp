@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "platform/core/timer.h"
-#include "platform/display/window.h"
+#include "platform/display/platform.h"
 
 namespace platform {
 

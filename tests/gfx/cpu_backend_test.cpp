@@ -506,12 +506,16 @@ TEST(CpuTextures, AnImageOutlivesTheBackEndThatMadeItsTexture) {
 
 // --- Clearing and presenting only what changed ---------------------------------------------
 
-// A presenter that copies only the dirty rectangles, as a window would: its copy must
-// always equal the frame, and the frame after clearing must equal a fresh one.
+// A copy of only the finished frames' dirty rectangles, as a presenter makes for a
+// window, must always equal the frame, and the frame after clearing must equal a fresh one.
 TEST(CpuPresent, DirtyRectanglesCoverEveryChangeAndClearingLeavesNoTrace) {
   std::vector<std::uint32_t> screen(std::size_t(kWidth) * kHeight, 0x00ffffffu);  // garbage until shown
   long dirtyArea = 0;
-  auto backend = gfx::CreateCpuBackend(kWidth, kHeight, [&](const gfx::CpuFrame& frame) {
+  auto backend = gfx::CreateCpuBackend(kWidth, kHeight);
+  // Finishes the frame and copies it as a presenter would.
+  const auto present = [&] {
+    backend->Present();
+    const gfx::CpuFrame frame = backend->FinishedFrame();
     dirtyArea = 0;
     for (const gfx::Rect& rect : frame.dirty) {
       ASSERT_GE(rect.x, 0);
@@ -525,7 +529,7 @@ TEST(CpuPresent, DirtyRectanglesCoverEveryChangeAndClearingLeavesNoTrace) {
         }
       }
     }
-  });
+  };
   Image sprite = GlowSprite();
   ASSERT_TRUE(backend->MakeTexture(sprite));
   for (int frame = 0; frame < 8; ++frame) {
@@ -533,7 +537,7 @@ TEST(CpuPresent, DirtyRectanglesCoverEveryChangeAndClearingLeavesNoTrace) {
     const Scene scene = RandomScene(1000u + frame, frame == 5 ? 0 : 30);
     backend->Clear(0, 0, 0);
     for (const SpriteQuad& q : scene.quads) backend->DrawSprite(sprite, q, BlendMode::Additive);
-    backend->Present();
+    present();
 
     const std::vector<std::uint8_t> rgb = ReadBack(*backend);
     ASSERT_EQ(rgb.size(), screen.size() * 3);
@@ -549,22 +553,22 @@ TEST(CpuPresent, DirtyRectanglesCoverEveryChangeAndClearingLeavesNoTrace) {
 
   // One small sprite after an empty frame: only its neighbourhood is presented.
   backend->Clear(0, 0, 0);
-  backend->Present();
+  present();
   backend->Clear(0, 0, 0);
   backend->DrawSprite(sprite, SpriteQuad{400, 300, 464, 364, 1, 1, 255, 255, 255, 255}, BlendMode::Additive);
-  backend->Present();
+  present();
   EXPECT_GT(dirtyArea, 0);
   EXPECT_LE(dirtyArea, 96 * 96);
   // Nothing drawn and nothing to clear: nothing presented but the sprite's old place.
   backend->Clear(0, 0, 0);
-  backend->Present();
+  present();
   EXPECT_LE(dirtyArea, 96 * 96);
   backend->Clear(0, 0, 0);
-  backend->Present();
+  present();
   EXPECT_EQ(dirtyArea, 0);
   // Another clear colour changes every pixel.
   backend->Clear(1, 2, 3);
-  backend->Present();
+  present();
   EXPECT_EQ(dirtyArea, long(kWidth) * kHeight);
 }
 

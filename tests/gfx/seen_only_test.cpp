@@ -8,6 +8,7 @@
 
 #include "anim/frame.h"
 #include "gfx/backends/cpu.h"
+#include "gfx/backends/forwarding.h"
 #include "gfx/backends/null.h"
 #include "gfx/backends/seen_only.h"
 #include "gfx/graphics.h"
@@ -23,10 +24,14 @@ struct Sight {
 };
 
 // A CPU back-end whose presents are counted.
-struct PresentedCpu {
+class PresentedCpu final : public gfx::ForwardingBackend {
+ public:
+  PresentedCpu() : ForwardingBackend(gfx::CreateCpuBackend(kWidth, kHeight)) {}
+  void Present() override {
+    ++presents;
+    Inner().Present();
+  }
   int presents = 0;
-  std::unique_ptr<gfx::RenderBackend> backend =
-      gfx::CreateCpuBackend(kWidth, kHeight, [this](const gfx::CpuFrame&) { ++presents; });
 };
 
 std::vector<std::uint8_t> Pixels(gfx::RenderBackend& backend) {
@@ -59,12 +64,12 @@ TEST(SeenOnlyBackend, FramesSeenAgainAreTheFramesOfAWindowNeverHidden) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "hidden from frame " << c.hideAt << " to " << c.showAt);
     PresentedCpu always;
-    RunFrames(*always.backend, c.frames, [](int) {});
+    RunFrames(always, c.frames, [](int) {});
 
-    PresentedCpu shown;
+    auto presented = std::make_unique<PresentedCpu>();
+    PresentedCpu& shown = *presented;
     Sight sight;
-    gfx::RenderBackend& drawn = *shown.backend;
-    gfx::SeenOnlyBackend gate(std::move(shown.backend), [&] { return sight.seen; }, [&] { ++sight.seenAgainCalls; });
+    gfx::SeenOnlyBackend gate(std::move(presented), [&] { return sight.seen; }, [&] { ++sight.seenAgainCalls; });
     int presentsWhileHidden = -1;
     RunFrames(gate, c.frames, [&](int frame) {
       if (frame == c.hideAt) sight.seen = false;
@@ -76,7 +81,7 @@ TEST(SeenOnlyBackend, FramesSeenAgainAreTheFramesOfAWindowNeverHidden) {
     EXPECT_EQ(presentsWhileHidden, c.hideAt - 1) << "a frame was presented while hidden";
     EXPECT_EQ(shown.presents, always.presents - (c.showAt - c.hideAt));
     EXPECT_EQ(sight.seenAgainCalls, 1);
-    EXPECT_EQ(Pixels(drawn), Pixels(*always.backend));
+    EXPECT_EQ(Pixels(shown), Pixels(always));
   }
 }
 

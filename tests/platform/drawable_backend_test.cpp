@@ -54,17 +54,20 @@ Picture RenderedAtSize(int frame, PixelSize size) {
 struct ScriptedWindow {
   std::optional<PixelSize> drawable = kScene;
   int remakes = 0;
-  std::vector<PixelSize> presented;  // the size of every frame the presenter got
+  gfx::CpuBackend* cpu = nullptr;  // the frame drawn now
 };
 
 std::unique_ptr<DrawableBackend> CpuDisplay(ScriptedWindow& window) {
-  auto presenter = [&window](const gfx::CpuFrame& frame) { window.presented.push_back({frame.width, frame.height}); };
-  auto remake = [&window, presenter](gfx::RenderBackend&, PixelSize size) {
+  auto remake = [&window](gfx::RenderBackend&, PixelSize size) -> std::unique_ptr<gfx::RenderBackend> {
     ++window.remakes;
-    return gfx::CreateCpuBackend(size.width, size.height, presenter);
+    auto cpu = gfx::CreateCpuBackend(size.width, size.height);
+    window.cpu = cpu.get();
+    return cpu;
   };
-  return std::make_unique<DrawableBackend>(gfx::CreateCpuBackend(kScene.width, kScene.height, presenter), kScene,
-                                           kScene, [&window] { return window.drawable; }, remake);
+  auto cpu = gfx::CreateCpuBackend(kScene.width, kScene.height);
+  window.cpu = cpu.get();
+  return std::make_unique<DrawableBackend>(std::move(cpu), kScene, kScene, [&window] { return window.drawable; },
+                                           remake);
 }
 
 class DrawableBackendTest : public ::testing::Test {
@@ -101,7 +104,8 @@ TEST_F(DrawableBackendTest, EachFrameIsDrawnWholeAtTheDrawablesSizeOfItsMoment) 
       expected.emplace_back(frame, step->drawable);
     }
     gfx::PresentFrame();
-    ASSERT_EQ(window.presented.back(), step->drawable) << "frame " << frame;
+    const gfx::CpuFrame finished = window.cpu->FinishedFrame();
+    ASSERT_EQ((PixelSize{finished.width, finished.height}), step->drawable) << "frame " << frame;
   }
   gfx::SetRenderBackend(nullptr);
   EXPECT_EQ(window.remakes, 4);

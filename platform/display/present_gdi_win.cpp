@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-#include "platform/display/frame_presenter_sdl.h"
+#include "platform/display/presenters.h"
 
 namespace platform {
 namespace {
@@ -23,7 +23,7 @@ HWND NativeWindow(SDL_Window* window) {
   return info.info.win.window;
 }
 
-class GdiPresenter final : public FramePresenter {
+class GdiPresenter final : public Presenter {
  public:
   GdiPresenter(HWND window, HDC windowDc, HDC memoryDc)
       : window_(window), windowDc_(windowDc), memoryDc_(memoryDc) {}
@@ -98,7 +98,8 @@ class GdiPresenter final : public FramePresenter {
 
 }  // namespace
 
-std::unique_ptr<FramePresenter> CreateNativePresenter(SDL_Window* window, std::string& why) {
+std::unique_ptr<Presenter> CreateSystemPresenter(SDL_Window* window, int /*width*/, int /*height*/,
+                                                 std::string& why) {
   HWND hwnd = NativeWindow(window);
   HDC windowDc = hwnd != nullptr ? GetDC(hwnd) : nullptr;
   HDC memoryDc = windowDc != nullptr ? CreateCompatibleDC(windowDc) : nullptr;

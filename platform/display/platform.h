@@ -1,5 +1,5 @@
-// The platform's start and stop on a real display, and the application title and id
-// the window shows.
+// The platform's start and stop on a real display, and the id the desktop knows the
+// program by.
 #pragma once
 
 #include <string>
@@ -12,16 +12,13 @@ namespace platform {
 // counts only when SDL_VIDEODRIVER names it.
 bool StartPlatform(std::string& why);
 
-// The text the window shows as its caption; set before the display opens.
-void SetAppTitle(const std::string& title);
-
 // The id the desktop knows the program by (its desktop entry's name without ".desktop"):
 // the window's Wayland app id and its X11 WM_CLASS, so the desktop shows the entry's
 // name and icon for it. Set before the platform starts; SDL_VIDEO_WAYLAND_WMCLASS and
 // SDL_VIDEO_X11_WMCLASS in the environment take precedence.
 void SetAppId(const std::string& id);
 
-// Closes the window if it is still open, stops the platform's services (the timers have
+// Closes the display if it is still open, stops the platform's services (the timers have
 // stopped) and gives back the timer resolution.
 void StopPlatform();
 

@@ -1,11 +1,13 @@
 // The CPU back-end's frames on SDL's renderer: one streaming texture of the frame's size,
 // updated where the frame changed and copied onto the whole drawable, which is the
-// frame's size but for the one frame after the window's scale changed.
+// frame's size but for the one frame after the window's scale changed. For window systems
+// that take no pixels from memory (Wayland), as SDL's own accelerated window surface
+// does, but at the drawable's size instead of the window's.
 #include <SDL.h>
 
 #include <cstring>
 
-#include "platform/display/frame_presenter_sdl.h"
+#include "platform/display/presenters.h"
 
 namespace platform {
 namespace {
@@ -14,7 +16,7 @@ namespace {
 constexpr Uint32 kFrameFormat = SDL_PIXELFORMAT_RGB888;
 constexpr int kBytesPerPixel = 4;
 
-class TexturePresenter final : public FramePresenter {
+class TexturePresenter final : public Presenter {
  public:
   explicit TexturePresenter(SDL_Renderer* renderer) : renderer_(renderer) {}
   ~TexturePresenter() override {
@@ -79,7 +81,7 @@ SDL_Renderer* AcceleratedRenderer(SDL_Window* window) {
 
 }  // namespace
 
-std::unique_ptr<FramePresenter> CreateTexturePresenter(SDL_Window* window, std::string& why) {
+std::unique_ptr<Presenter> CreateSdlTexturePresenter(SDL_Window* window, std::string& why) {
   SDL_ClearError();
   SDL_Renderer* renderer = AcceleratedRenderer(window);
   if (renderer == nullptr) {

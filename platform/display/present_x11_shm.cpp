@@ -1,7 +1,10 @@
 // The CPU back-end's frames on an X11 window through MIT-SHM: the back-end draws straight
 // into one shared image, whose changed rectangles are put with XShmPutImage, without
-// SDL's window surface, a copy, a pixel conversion or an XSync after every update.
-#include "platform/display/present_x11.h"
+// SDL's window surface, a copy, a pixel conversion or an XSync after every update. A
+// frame of another size gets a new image. Supports local displays with MIT-SHM and a
+// visual whose pixels are XRGB8888 (24 or 32 bits deep, TrueColor or SDL's DirectColor);
+// not remote displays, servers without MIT-SHM or other visuals, where the other
+// presenters serve.
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -16,6 +19,8 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include "platform/display/presenters.h"
 
 namespace platform {
 namespace {
@@ -62,7 +67,73 @@ bool LaidOutAsCpuFrame(const XImage& image) {
          image.bytes_per_line == image.width * static_cast<int>(sizeof(std::uint32_t));
 }
 
-class X11Presenter final : public WindowPresenter {
+// One image in memory shared with the X server, laid out as the CPU back-end's frame.
+class SharedImage {
+ public:
+  explicit SharedImage(Display* display) : display_(display) {}
+  ~SharedImage() {
+    if (attached_) XShmDetach(display_, &segment_);  // after any put still queued
+    if (image_ != nullptr) {
+      image_->data = nullptr;  // the segment is not XDestroyImage's to free
+      XDestroyImage(image_);
+    }
+    if (segment_.shmaddr != nullptr) shmdt(segment_.shmaddr);
+  }
+  SharedImage(const SharedImage&) = delete;
+  SharedImage& operator=(const SharedImage&) = delete;
+
+  // A black image of width x height for `visual`; false, with the reason in `why`, when
+  // the server's images are laid out otherwise or the memory cannot be shared.
+  bool Make(Visual* visual, int depth, int width, int height, std::string& why) {
+    image_ = XShmCreateImage(display_, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &segment_,
+                             static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (image_ == nullptr || !LaidOutAsCpuFrame(*image_)) {
+      why = "the X server's images are not laid out as the CPU back-end's frame";
+      return false;
+    }
+    const std::size_t bytes = gfx::CpuFrameMemoryPixels(width, height) * sizeof(std::uint32_t);
+    segment_.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | kShmMode);
+    if (segment_.shmid < 0) {
+      why = std::string("no shared memory for the window's image: ") + std::strerror(errno);
+      return false;
+    }
+    void* memory = shmat(segment_.shmid, nullptr, 0);
+    shmctl(segment_.shmid, IPC_RMID, nullptr);  // freed once the server and we let go of it
+    if (memory == reinterpret_cast<void*>(-1)) {
+      why = std::string("cannot map the window's shared image: ") + std::strerror(errno);
+      return false;
+    }
+    segment_.shmaddr = image_->data = static_cast<char*>(memory);
+    segment_.readOnly = True;  // the server only reads it
+    attached_ = AttachToServer();
+    if (!attached_) why = "the X server cannot attach this program's shared memory";
+    return attached_;
+  }
+
+  XImage* Image() const { return image_; }
+  std::uint32_t* Pixels() const { return reinterpret_cast<std::uint32_t*>(image_->data); }
+  bool HasSize(int width, int height) const { return image_->width == width && image_->height == height; }
+
+ private:
+  // XShmAttach's failure comes back as an error of that request: a round trip, once.
+  bool AttachToServer() {
+    XSync(display_, False);  // errors of earlier requests go to their own handler first
+    checkedRequestFailed = false;
+    checkedSerial = NextRequest(display_);
+    previousErrorHandler = XSetErrorHandler(NoteCheckedRequestError);
+    const bool sent = XShmAttach(display_, &segment_) != 0;
+    XSync(display_, False);
+    XSetErrorHandler(previousErrorHandler);
+    return sent && !checkedRequestFailed;
+  }
+
+  Display* display_;
+  XShmSegmentInfo segment_{};
+  XImage* image_ = nullptr;
+  bool attached_ = false;
+};
+
+class X11Presenter final : public Presenter {
  public:
   X11Presenter(Display* display, Window window, const XWindowAttributes& attributes)
       : display_(display), window_(window), visual_(attributes.visual), depth_(attributes.depth),
@@ -74,7 +145,7 @@ class X11Presenter final : public WindowPresenter {
 
   ~X11Presenter() override {
     if (watcher_ != nullptr) XCloseDisplay(watcher_);
-    FreeImage();
+    image_.reset();
     XFreeGC(display_, gc_);
     XFlush(display_);
   }
@@ -82,35 +153,13 @@ class X11Presenter final : public WindowPresenter {
   X11Presenter(const X11Presenter&) = delete;
   X11Presenter& operator=(const X11Presenter&) = delete;
 
+  // A new image of width x height in place of the current one, which is kept when the
+  // new one cannot be made.
   bool MakeImage(int width, int height, std::string& why) {
-    image_ = XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr, &segment_,
-                             static_cast<unsigned>(width), static_cast<unsigned>(height));
-    if (image_ == nullptr || !LaidOutAsCpuFrame(*image_)) {
-      why = "the X server's images are not laid out as the CPU back-end's frame";
-      FreeImage();
-      return false;
-    }
-    const std::size_t bytes = gfx::CpuFrameMemoryPixels(width, height) * sizeof(std::uint32_t);
-    segment_.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | kShmMode);
-    if (segment_.shmid < 0) {
-      why = std::string("no shared memory for the window's image: ") + std::strerror(errno);
-      FreeImage();
-      return false;
-    }
-    void* memory = shmat(segment_.shmid, nullptr, 0);
-    shmctl(segment_.shmid, IPC_RMID, nullptr);  // freed once the server and we let go of it
-    if (memory == reinterpret_cast<void*>(-1)) {
-      why = std::string("cannot map the window's shared image: ") + std::strerror(errno);
-      FreeImage();
-      return false;
-    }
-    segment_.shmaddr = image_->data = static_cast<char*>(memory);
-    segment_.readOnly = True;  // the server only reads it
-    if (!AttachToServer()) {
-      why = "the X server cannot attach this program's shared memory";
-      FreeImage();
-      return false;
-    }
+    auto image = std::make_unique<SharedImage>(display_);
+    if (!image->Make(visual_, depth_, width, height, why)) return false;
+    image_ = std::move(image);
+    putPending_ = false;  // puts still queued read the old image, detached after them
     repaintOwed_ = true;
     return true;
   }
@@ -125,22 +174,31 @@ class X11Presenter final : public WindowPresenter {
     XFlush(watcher_);
   }
 
-  std::uint32_t* PixelsOfSize(int width, int height) override {
-    return width == image_->width && height == image_->height ? Pixels() : nullptr;
+  bool OwnsFrameMemory() const override { return true; }
+
+  std::uint32_t* FrameMemory(int width, int height) override {
+    std::string why;  // the back-end keeps its frame when there is no new image
+    if (!image_->HasSize(width, height) && !MakeImage(width, height, why)) return nullptr;
+    return image_->Pixels();
   }
 
-  void BeforeDrawing() override {
+  // Nothing is drawn while no part of the window can be seen; otherwise the image is
+  // drawn into once the X server has read what the last present put. Nearly always that
+  // is known at once (its completion event came during the frame wait); otherwise it
+  // takes one round trip.
+  bool ReadyForFrame() override {
+    if (FullyCovered()) return false;
     if (ServerReadsImage()) {
       XSync(display_, False);  // the server is a whole frame behind: wait for it this once
       putPending_ = false;
     }
+    return true;
   }
 
   void Present(const gfx::CpuFrame& frame) override {
-    if (frame.pixels != Pixels()) return;  // not this image's frame
     rects_.clear();
     if (repaintOwed_) {
-      rects_.push_back(gfx::Rect{0, 0, image_->width, image_->height});
+      rects_.push_back(gfx::Rect{0, 0, frame.width, frame.height});
     } else {
       rects_.assign(frame.dirty.begin(), frame.dirty.end());
     }
@@ -149,11 +207,13 @@ class X11Presenter final : public WindowPresenter {
   }
 
   // Putting only reads the image, so it may go while an earlier put is still read.
-  void ShowAgain() override { Put({gfx::Rect{0, 0, image_->width, image_->height}}); }
+  void ShowAgain() override { Put({gfx::Rect{0, 0, image_->Image()->width, image_->Image()->height}}); }
 
   void RepaintNext() override { repaintOwed_ = true; }
 
-  bool FullyCovered() override {
+ private:
+  // Whether the X server says no part of the window can be seen (covered by others).
+  bool FullyCovered() {
     while (watcher_ != nullptr && XPending(watcher_) > 0) {  // reads without blocking
       XEvent event;
       XNextEvent(watcher_, &event);
@@ -166,43 +226,15 @@ class X11Presenter final : public WindowPresenter {
     return fullyCovered_;
   }
 
- private:
-  std::uint32_t* Pixels() const { return reinterpret_cast<std::uint32_t*>(image_->data); }
-
-  // XShmAttach's failure comes back as an error of that request: a round trip, once.
-  bool AttachToServer() {
-    XSync(display_, False);  // errors of earlier requests go to their own handler first
-    checkedRequestFailed = false;
-    checkedSerial = NextRequest(display_);
-    previousErrorHandler = XSetErrorHandler(NoteCheckedRequestError);
-    const bool sent = XShmAttach(display_, &segment_) != 0;
-    XSync(display_, False);
-    XSetErrorHandler(previousErrorHandler);
-    attached_ = sent && !checkedRequestFailed;
-    return attached_;
-  }
-
-  void FreeImage() {
-    if (attached_) XShmDetach(display_, &segment_);  // after any put still queued
-    attached_ = false;
-    if (image_ != nullptr) {
-      image_->data = nullptr;  // the segment is not XDestroyImage's to free
-      XDestroyImage(image_);
-      image_ = nullptr;
-    }
-    if (segment_.shmaddr != nullptr) shmdt(segment_.shmaddr);
-    segment_ = XShmSegmentInfo{};
-    putPending_ = false;
-  }
-
   // One put per rectangle; only the last asks for a completion event, which comes after
   // the server has read all of them.
   void Put(const std::vector<gfx::Rect>& rects) {
     if (rects.empty()) return;
     for (std::size_t i = 0; i < rects.size(); ++i) {
       const gfx::Rect& rect = rects[i];
-      XShmPutImage(display_, window_, gc_, image_, rect.x, rect.y, rect.x, rect.y, static_cast<unsigned>(rect.width),
-                   static_cast<unsigned>(rect.height), i + 1 == rects.size() ? True : False);
+      XShmPutImage(display_, window_, gc_, image_->Image(), rect.x, rect.y, rect.x, rect.y,
+                   static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height),
+                   i + 1 == rects.size() ? True : False);
     }
     lastPutSerial_ = NextRequest(display_) - 1;
     putPending_ = true;
@@ -228,9 +260,7 @@ class X11Presenter final : public WindowPresenter {
   int depth_;
   int completionType_;
   GC gc_ = nullptr;
-  XShmSegmentInfo segment_{};
-  XImage* image_ = nullptr;
-  bool attached_ = false;
+  std::unique_ptr<SharedImage> image_;
   bool putPending_ = false;      // a put was sent and the server may not have read it yet
   unsigned long lastPutSerial_ = 0;
   bool repaintOwed_ = true;      // the window may show anything: the next present is whole
@@ -241,7 +271,7 @@ class X11Presenter final : public WindowPresenter {
 
 }  // namespace
 
-std::unique_ptr<WindowPresenter> CreateX11Presenter(SDL_Window* window, int width, int height, std::string& why) {
+std::unique_ptr<Presenter> CreateSystemPresenter(SDL_Window* window, int width, int height, std::string& why) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {

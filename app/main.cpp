@@ -4,13 +4,14 @@
 #include <string>
 
 #include "anim/frame.h"
+#include "anim/frame_loop.h"
 #include "anim/scene.h"
 #include "platform/core/clock.h"
-#include "platform/display/display.h"
 #include "platform/core/keyboard.h"
-#include "platform/display/process.h"
 #include "platform/core/timer.h"
+#include "platform/display/display.h"
 #include "platform/display/platform.h"
+#include "platform/display/process.h"
 
 namespace {
 
@@ -22,6 +23,25 @@ constexpr const char* kAppId = "org.lumora.Lumora";
   std::fprintf(stderr, "lumora: %s: %s\n", what, why.c_str());
   platform::EndProcess(1);
 }
+
+// The program's side of the frame loop: its window, its frame timer and its keyboard.
+class WindowHost final : public WaitingHost {
+ public:
+  explicit WindowHost(platform::Timer& frameTimer) : frameTimer_(frameTimer) {}
+
+  void Present() override { platform::PresentFrame(); }
+  bool Wait(bool untilInput, std::string& why) override {
+    return (untilInput ? platform::WaitTimerAfterInput(frameTimer_, why) : platform::WaitTimer(frameTimer_, why))
+        .has_value();
+  }
+  std::int32_t KeyHits(LoopKey key) override {
+    return platform::KeyHit(key == LoopKey::Space ? platform::kKeySpace : platform::kKeyEscape);
+  }
+  bool CloseRequested() override { return platform::CloseRequested(); }
+
+ private:
+  platform::Timer& frameTimer_;
+};
 
 }  // namespace
 
@@ -39,18 +59,7 @@ int main() {
   if (frameTimer == nullptr) Fail("cannot start the frame timer", why);
 
   // The frame loop; the first frame starts at once.
-  for (;;) {
-    const FrameCounts counts = RunFrameBody(animation);  // clear, update phase (while moving), draw phase
-    platform::PresentFrame();                            // present, never waiting for the display
-    // The next tick, and the window's events that came meanwhile. Paused with nothing
-    // left on screen, every frame is this one until a key or the window asks for more.
-    const bool stillUntilInput = !animation.moving && counts.drawn == 0;
-    const auto ticks = stillUntilInput ? platform::WaitTimerAfterInput(*frameTimer, why)
-                                       : platform::WaitTimer(*frameTimer, why);
-    if (!ticks) Fail("cannot wait for the frame timer", why);
-    if (platform::KeyHit(platform::kKeySpace) != 0) animation.moving = !animation.moving;
-    if (platform::KeyHit(platform::kKeyEscape) != 0) break;
-    if (platform::CloseRequested()) break;  // asked only when Escape gave nothing
-  }
+  WindowHost host(*frameTimer);
+  if (RunFrameLoop(animation, host, why) == LoopEnd::WaitFailed) Fail("cannot wait for the frame timer", why);
   platform::EndProcess(0);
 }

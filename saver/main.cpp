@@ -5,14 +5,15 @@
 #include <string>
 
 #include "anim/frame.h"
+#include "anim/frame_loop.h"
 #include "anim/scene.h"
 #include "platform/core/clock.h"
 #include "platform/core/keyboard.h"
-#include "platform/display/process.h"
-#include "platform/display/display.h"
-#include "platform/display/saver_window.h"
 #include "platform/core/timer.h"
+#include "platform/display/display.h"
 #include "platform/display/platform.h"
+#include "platform/display/process.h"
+#include "platform/display/saver_window.h"
 #include "saver/frame_rate.h"
 #include "saver/saver_options.h"
 
@@ -69,11 +70,36 @@ platform::SaverWindowRequest WindowRequest(const SaverOptions& options) {
   std::_Exit(0);
 }
 
-void ReportFrameRate(FrameRateMeter& meter) {
-  if (const auto rate = meter.Frame(platform::MillisecondClock())) {
-    std::fprintf(stderr, "lumora-saver: %.1f frames per second\n", *rate);
+// The screensaver's side of the frame loop: its window, which may go, its frame timer,
+// its keyboard, and the frame rate it reports with --fps.
+class SaverHost final : public WaitingHost {
+ public:
+  SaverHost(platform::Timer& frameTimer, bool reportRate) : frameTimer_(frameTimer), reportRate_(reportRate) {}
+
+  void Present() override { platform::PresentFrame(); }
+  bool Wait(bool untilInput, std::string& why) override {
+    const auto ticks =
+        untilInput ? platform::WaitTimerAfterInput(frameTimer_, why) : platform::WaitTimer(frameTimer_, why);
+    if (ticks && reportRate_) ReportFrameRate();
+    return ticks.has_value();
   }
-}
+  std::int32_t KeyHits(LoopKey key) override {
+    return platform::KeyHit(key == LoopKey::Space ? platform::kKeySpace : platform::kKeyEscape);
+  }
+  bool CloseRequested() override { return platform::CloseRequested(); }  // SIGTERM, SIGINT, the close box
+  bool WindowGone() override { return platform::SaverWindowGone(); }
+
+ private:
+  void ReportFrameRate() {
+    if (const auto rate = meter_.Frame(platform::MillisecondClock())) {
+      std::fprintf(stderr, "lumora-saver: %.1f frames per second\n", *rate);
+    }
+  }
+
+  platform::Timer& frameTimer_;
+  bool reportRate_;
+  FrameRateMeter meter_;
+};
 
 }  // namespace
 
@@ -105,21 +131,15 @@ int main(int argc, char** argv) {
   if (frameTimer == nullptr) Fail("cannot start the frame timer", why);
   Animation animation;
   StartAnimation(animation, platform::MillisecondClock());
-  FrameRateMeter meter;
 
-  for (;;) {
-    const FrameCounts counts = RunFrameBody(animation);
-    platform::PresentFrame();
-    // Paused with nothing left on screen: no frame changes until input or a new size.
-    const bool stillUntilInput = !animation.moving && counts.drawn == 0;
-    const auto ticks = stillUntilInput ? platform::WaitTimerAfterInput(*frameTimer, why)
-                                       : platform::WaitTimer(*frameTimer, why);
-    if (!ticks) Fail("cannot wait for the frame timer", why);
-    if (options.fps) ReportFrameRate(meter);
-    if (platform::SaverWindowGone()) EndAfterWindowGone();
-    if (platform::KeyHit(platform::kKeySpace) != 0) animation.moving = !animation.moving;
-    if (platform::KeyHit(platform::kKeyEscape) != 0) break;
-    if (platform::CloseRequested()) break;  // SIGTERM, SIGINT, the close box
+  SaverHost host(*frameTimer, options.fps);
+  switch (RunFrameLoop(animation, host, why)) {
+    case LoopEnd::WindowGone:
+      EndAfterWindowGone();
+    case LoopEnd::WaitFailed:
+      Fail("cannot wait for the frame timer", why);
+    case LoopEnd::Quit:
+      break;
   }
   platform::EndProcess(0);
 }

@@ -1,4 +1,4 @@
-// Lumora in a web page: the program's start-up and frame body, paced by the page's
+// Lumora in a web page: the program's start-up and frame loop, stepped at the page's
 // ticks and shown on its canvas. With ?frames=F the page instead runs F frame bodies as
 // fast as it can (seed and toggles as lumora-render takes them) and shows frame F.
 #include <chrono>
@@ -6,6 +6,7 @@
 #include <string>
 
 #include "anim/frame.h"
+#include "anim/frame_loop.h"
 #include "anim/scene.h"
 #include "assets/glow_image.h"
 #include "gfx/backends/cpu.h"
@@ -22,11 +23,26 @@ namespace {
 
 constexpr std::chrono::milliseconds kSlice{50};  // a fixed run gives the browser a turn this often
 
+void FinishFrame();
+
+// The page's side of the frame loop: its canvas and its Space key. Nothing closes a page
+// from a key, and it waits for nothing: the browser calls the next step at its tick.
+class PageHost final : public LoopHost {
+ public:
+  void Present() override { FinishFrame(); }
+  std::int32_t KeyHits(LoopKey key) override {
+    return key == LoopKey::Space ? platform::web::KeyHit(platform::kKeySpace) : 0;
+  }
+  bool CloseRequested() override { return false; }
+};
+
 struct Page {
   PageOptions options;
   std::unique_ptr<gfx::CpuBackend> backend;
   std::unique_ptr<platform::Presenter> canvas;
   Animation animation;
+  PageHost host;
+  FrameLoop loop{animation, host};
   platform::web::PageStatus status;
   std::size_t nextToggle = 0;  // into options.toggles, for a fixed run
   bool showPresents = true;    // false while a fixed run is between slices
@@ -34,26 +50,22 @@ struct Page {
 
 Page* page = nullptr;  // lives as long as the page: the browser calls back into it
 
-// Finishes the frame and, unless a fixed run is between slices, puts it on the canvas.
-void Present() {
+// Finishes the frame body just run and, unless a fixed run is between slices, puts it
+// on the canvas.
+void FinishFrame() {
+  ++page->status.bodies;
   gfx::PresentFrame();
   if (page->showPresents) page->canvas->Present(page->backend->FinishedFrame());
 }
 
-void RunBody() {
-  RunFrameBody(page->animation);
-  ++page->status.bodies;
-}
-
-// One tick of the live animation, in the program's order: the keys noticed while it
-// waited, then clear, update and draw phases, and present.
-void OnTick(void* /*unused*/) {
-  if (platform::web::KeyHit(platform::kKeySpace) != 0) page->animation.moving = !page->animation.moving;
-  RunBody();
-  Present();
+// One step of the loop: the keys noticed since the last, then the frame.
+void Step() {
+  page->loop.Step();  // never ends: nothing closes a page from a key
   page->status.moving = page->animation.moving;
   platform::web::PublishStatus(page->status);
 }
+
+void OnTick(void* /*unused*/) { Step(); }
 
 // A slice of a fixed run: frame bodies, each presented and followed by its toggle as in
 // lumora-render, until the slice's time is up; the canvas shows the slice's last frame.
@@ -62,11 +74,11 @@ void RunSlice(void* /*unused*/) {
   const auto& toggles = page->options.toggles;
   const platform::SteadyTime sliceEnd = platform::SteadyNow() + kSlice;
   while (page->status.bodies < frames) {
-    RunBody();
-    const std::int32_t frame = page->status.bodies;
+    RunFrameBody(page->animation);
+    const std::int32_t frame = page->status.bodies + 1;
     const bool showIt = frame == frames || platform::SteadyNow() >= sliceEnd;
     page->showPresents = showIt;
-    Present();
+    FinishFrame();
     // Space noticed at the end of this frame: the walkers stop or go on from the next.
     if (page->nextToggle < toggles.size() && toggles[page->nextToggle] == frame) {
       page->animation.moving = !page->animation.moving;
@@ -115,9 +127,7 @@ int main() {
     return 0;
   }
   // The first frame at once, then one a tick.
-  RunBody();
-  Present();
-  platform::web::PublishStatus(page->status);
+  Step();
   platform::web::StartTicks(kFramePeriod, OnTick, nullptr);
   return 0;
 }

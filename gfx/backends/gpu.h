@@ -20,7 +20,7 @@ std::unique_ptr<RenderBackend> CreateGpuBackend(SDL_Window* window, const std::s
 
 // True only when `backend` is a GPU back-end drawing on real graphics hardware: SDL
 // calls its renderer accelerated, and for OpenGL the GL renderer is not a software
-// rasteriser (see IsSoftwareGlRenderer in choice.h).
+// rasteriser (see IsSoftwareGlRenderer in gl_names.h).
 bool GpuBackendIsHardware(const RenderBackend& backend);
 
 // SDL reported that `backend`'s renderer lost its device and every texture with it:

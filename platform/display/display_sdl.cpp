@@ -15,12 +15,12 @@
 #include <new>
 #include <optional>
 
-#include "gfx/backends/choice.h"
 #include "gfx/backends/cpu.h"
 #include "gfx/backends/gpu.h"
 #include "gfx/backends/seen_only.h"
 #include "gfx/graphics.h"
 #include "platform/core/events.h"
+#include "platform/display/backend_choice.h"
 #include "platform/display/display_window.h"
 #include "platform/display/drawable_backend.h"
 #include "platform/display/events_sdl.h"
@@ -30,7 +30,6 @@
 namespace platform {
 namespace {
 
-using gfx::BackendPlan;
 using gfx::RenderBackend;
 
 struct DisplayState {
@@ -124,7 +123,7 @@ std::unique_ptr<DrawableBackend> CreateWindowBackend(const BackendPlan& plan, st
     std::string gpuWhy;
     auto gpu = gfx::CreateGpuBackend(display.window->Sdl(), plan.driver, gpuWhy);
     // Software OpenGL only copies what the CPU back-end draws directly.
-    if (gpu != nullptr && gfx::KeepGpuBackend(plan, gfx::GpuBackendIsHardware(*gpu))) {
+    if (gpu != nullptr && KeepGpuBackend(plan, gfx::GpuBackendIsHardware(*gpu))) {
       return std::make_unique<DrawableBackend>(std::move(gpu), DrawableOrScene(), display.scene, DrawableSize,
                                                DrawableBackend::Remake{});
     }
@@ -137,7 +136,7 @@ std::unique_ptr<DrawableBackend> CreateWindowBackend(const BackendPlan& plan, st
 std::unique_ptr<DisplayWindow> OpenWindowFor(BackendPlan& plan, const WindowOpener& open, std::string& why) {
   auto window = open(plan.windowNeedsGl, why);
   if (window == nullptr && plan.windowNeedsGl) {
-    plan = gfx::PlanBackend("software");
+    plan = PlanBackend("software");
     window = open(false, why);
   }
   return window;
@@ -154,7 +153,7 @@ bool OpenDisplayOn(const WindowOpener& open, PixelSize scene, std::string& why) 
     why = "the platform has not started";
     return false;
   }
-  BackendPlan plan = gfx::PlanBackend(SDL_GetHint(SDL_HINT_RENDER_DRIVER), gfx::HasGraphicsDevice());
+  BackendPlan plan = PlanBackend(SDL_GetHint(SDL_HINT_RENDER_DRIVER), HasGraphicsDevice());
   display.window = OpenWindowFor(plan, open, why);
   if (display.window == nullptr) return false;
   display.scene = scene;

@@ -1,14 +1,12 @@
 // The back-end choice: GPU only on graphics hardware unless SDL_RENDER_DRIVER names one.
-#include "gfx/backends/choice.h"
+#include "platform/display/backend_choice.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using gfx::IsOpenGlDriver;
-using gfx::IsSoftwareGlRenderer;
-using gfx::KeepGpuBackend;
-using gfx::PlanBackend;
+using platform::KeepGpuBackend;
+using platform::PlanBackend;
 
 TEST(BackendChoice, FollowsTheRenderDriverSetting) {
   struct Case {
@@ -54,38 +52,6 @@ TEST(BackendChoice, WithoutAGraphicsDeviceOnlyANamedDriverTriesTheGpu) {
       EXPECT_FALSE(plan.windowNeedsGl) << name;
     }
   }
-}
-
-// What draws for an OpenGL renderer decides whether the GPU back-end is kept.
-TEST(BackendChoice, SoftwareRasterisersAreNamedAsSuch) {
-  struct Case {
-    const char* glRenderer;
-    bool software;
-  };
-  const Case cases[] = {
-      {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
-      {"softpipe", true},
-      {"Mesa X11 swrast", true},
-      {"Software Rasterizer", true},
-      {"Google SwiftShader", true},
-      {"SwiftShader Device (Subzero)", true},
-      {"LLVMPIPE", true},
-      {"AMD Radeon RX 580 Series (polaris10, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)", false},
-      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
-      {"NVIDIA GeForce GTX 1080/PCIe/SSE2", false},
-      {"", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(IsSoftwareGlRenderer(c.glRenderer), c.software) << c.glRenderer;
-}
-
-TEST(BackendChoice, OpenGlDriversAreTheOnesNamedOpengl) {
-  struct Case {
-    const char* driver;
-    bool openGl;
-  };
-  const Case cases[] = {{"opengl", true},      {"opengles2", true}, {"opengles", true}, {"direct3d", false},
-                        {"direct3d11", false}, {"software", false}, {"openg", false},   {"", false}};
-  for (const Case& c : cases) EXPECT_EQ(IsOpenGlDriver(c.driver), c.openGl) << c.driver;
 }
 
 }  // namespace

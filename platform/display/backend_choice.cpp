@@ -1,12 +1,14 @@
-// The choice between the GPU and the CPU back-end.
-#include "gfx/backends/choice.h"
+// The choice between the GPU and the CPU back-end for a window.
+#include "platform/display/backend_choice.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <system_error>
 
-namespace gfx {
+#include "gfx/backends/gl_names.h"
+
+namespace platform {
 namespace {
 
 std::string Lowered(std::string_view text) {
@@ -40,18 +42,9 @@ BackendPlan PlanBackend(const char* renderDriver, bool hasGraphicsDevice) {
     return plan;
   }
   plan.requireHardware = false;
-  plan.windowNeedsGl = IsOpenGlDriver(driver);
+  plan.windowNeedsGl = gfx::IsOpenGlDriver(driver);
   plan.driver = driver;
   return plan;
-}
-
-bool IsOpenGlDriver(std::string_view driver) { return driver.substr(0, 6) == "opengl"; }
-
-bool IsSoftwareGlRenderer(std::string_view glRenderer) {
-  const std::string lower = Lowered(glRenderer);
-  for (const char* software : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "swiftshader"})
-    if (lower.find(software) != std::string::npos) return true;
-  return false;
 }
 
 bool HasGraphicsDevice() {
@@ -68,4 +61,4 @@ bool HasGraphicsDevice() {
 #endif
 }
 
-}  // namespace gfx
+}  // namespace platform

@@ -1,10 +1,9 @@
-// Which drawing back-end the window gets: the rules, apart from SDL so they can be tested.
+// Which drawing back-end a window gets: the rules, apart from SDL so they can be tested.
 #pragma once
 
 #include <string>
-#include <string_view>
 
-namespace gfx {
+namespace platform {
 
 // What to try when the display opens.
 struct BackendPlan {
@@ -25,18 +24,10 @@ BackendPlan PlanBackend(const char* renderDriver, bool hasGraphicsDevice = true)
 // a software rasteriser, and probing it would load tens of megabytes for nothing.
 bool HasGraphicsDevice();
 
-// Whether SDL's render driver `driver` draws through OpenGL: "opengl", "opengles2" and
-// "opengles" do.
-bool IsOpenGlDriver(std::string_view driver);
-
-// True when a GL_RENDERER string names a software rasteriser: llvmpipe, softpipe,
-// swrast, "Software Rasterizer" or SwiftShader (any letter case).
-bool IsSoftwareGlRenderer(std::string_view glRenderer);
-
 // Whether a GPU back-end that could be made is kept: always when a driver was named,
 // otherwise only when real graphics hardware draws for it.
 inline bool KeepGpuBackend(const BackendPlan& plan, bool drawsOnHardware) {
   return plan.tryGpu && (!plan.requireHardware || drawsOnHardware);
 }
 
-}  // namespace gfx
+}  // namespace platform

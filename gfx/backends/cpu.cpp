@@ -18,6 +18,23 @@ std::uint32_t PackXrgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue) 
   return std::uint32_t{red} << 16 | std::uint32_t{green} << 8 | blue;
 }
 
+// One row of XRGB8888 pixels as red, green, blue (and opaque alpha) bytes from `out` on;
+// returns where the row's bytes end. Through plain pointers: the compiler then keeps them
+// in registers and need not reload a vector's data on every byte (lumora-render reads
+// back every video frame).
+template <int kChannels>
+std::uint8_t* XrgbRowToBytes(const std::uint32_t* row, int width, std::uint8_t* out) {
+  constexpr std::uint8_t kOpaque = 255;
+  for (int x = 0; x < width; ++x, out += kChannels) {
+    const std::uint32_t pixel = row[x];
+    out[0] = static_cast<std::uint8_t>(pixel >> 16);
+    out[1] = static_cast<std::uint8_t>(pixel >> 8);
+    out[2] = static_cast<std::uint8_t>(pixel);
+    if constexpr (kChannels == 4) out[3] = kOpaque;
+  }
+  return out;
+}
+
 // Which tiles hold drawn pixels, and which changed since the last present.
 class TileMap {
  public:
@@ -167,7 +184,7 @@ class RasterBackend final : public CpuBackend {
   bool ReadPixels(std::vector<std::uint8_t>& rgb, int& width, int& height) override {
     width = width_;
     height = height_;
-    XrgbToRgb(pixels_, static_cast<std::size_t>(width_) * height_, rgb);
+    XrgbToBytes(pixels_, width_, height_, width_, ByteLayout::Rgb, rgb);
     return true;
   }
 
@@ -210,16 +227,14 @@ class RasterBackend final : public CpuBackend {
 
 }  // namespace
 
-void XrgbToRgb(const std::uint32_t* pixels, std::size_t count, std::vector<std::uint8_t>& rgb) {
-  rgb.resize(count * 3);
-  // Through a plain pointer: the compiler then keeps it in a register and need not reload
-  // the vector's data on every byte (lumora-render reads back every video frame).
-  std::uint8_t* out = rgb.data();
-  for (std::size_t i = 0; i < count; ++i, out += 3) {
-    const std::uint32_t pixel = pixels[i];
-    out[0] = static_cast<std::uint8_t>(pixel >> 16);
-    out[1] = static_cast<std::uint8_t>(pixel >> 8);
-    out[2] = static_cast<std::uint8_t>(pixel);
+void XrgbToBytes(const std::uint32_t* pixels, int width, int height, int pitch, ByteLayout layout,
+                 std::vector<std::uint8_t>& bytes) {
+  const std::size_t channels = layout == ByteLayout::Rgba ? 4 : 3;
+  bytes.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * channels);
+  std::uint8_t* out = bytes.data();
+  for (int y = 0; y < height; ++y) {
+    const std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
+    out = layout == ByteLayout::Rgba ? XrgbRowToBytes<4>(row, width, out) : XrgbRowToBytes<3>(row, width, out);
   }
 }
 

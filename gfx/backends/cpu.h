@@ -43,8 +43,13 @@ constexpr std::size_t CpuFrameMemoryPixels(int width, int height) {
   return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) + raster::kRowSlack;
 }
 
-// `count` XRGB8888 pixels as tightly packed 8-bit RGB in `rgb`, in the same order.
-void XrgbToRgb(const std::uint32_t* pixels, std::size_t count, std::vector<std::uint8_t>& rgb);
+// How a frame's pixels go out as bytes: red, green, blue, and for Rgba an opaque alpha.
+enum class ByteLayout { Rgb, Rgba };
+
+// The width x height XRGB8888 pixels at `pixels`, rows `pitch` pixels apart, as tightly
+// packed 8-bit bytes in `layout`, top row first: what pictures, videos and a canvas take.
+void XrgbToBytes(const std::uint32_t* pixels, int width, int height, int pitch, ByteLayout layout,
+                 std::vector<std::uint8_t>& bytes);
 
 // A CPU back-end for a frame of width x height, in memory of its own. Draws with the
 // fastest kernel this CPU runs.

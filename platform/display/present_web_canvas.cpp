@@ -1,5 +1,9 @@
 // The CPU back-end's frames on a web page's canvas: the whole frame put there each time
-// (the canvas takes whole images; a page has no window to lose what it shows).
+// as RGBA bytes (the canvas takes whole images; a page has no window to lose what it
+// shows).
+#include <cstdint>
+#include <vector>
+
 #include "platform/display/presenter.h"
 #include "platform/web/page.h"
 
@@ -9,9 +13,13 @@ namespace {
 class CanvasPresenter final : public Presenter {
  public:
   void Present(const gfx::CpuFrame& frame) override {
-    web::ShowFrameOnCanvas(frame.pixels, frame.width, frame.height, frame.pitch);
+    gfx::XrgbToBytes(frame.pixels, frame.width, frame.height, frame.pitch, gfx::ByteLayout::Rgba, rgba_);
+    web::ShowRgbaOnCanvas(rgba_.data(), frame.width, frame.height);
   }
   void ShowAgain() override {}
+
+ private:
+  std::vector<std::uint8_t> rgba_;  // one frame's worth, kept between frames
 };
 
 }  // namespace

@@ -1,7 +1,5 @@
 // lumora-make-icon: draws Lumora's application icon, one glowing comet on a dark rounded
 // tile, with the program's own glow sprite and CPU back-end, and writes it as a PNG.
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include "assets/glow_image.h"
 #include "gfx/backends/cpu.h"
 #include "gfx/graphics.h"
+#include "tools/png_writer.h"
 
 namespace {
 
@@ -111,23 +110,11 @@ std::vector<std::uint8_t> OnTile(const std::vector<std::uint8_t>& rgb, int size)
   return rgba;
 }
 
-bool WritePngRgba(const std::string& path, const std::vector<std::uint8_t>& rgba, int size) {
+bool WriteIcon(const std::string& path, const std::vector<std::uint8_t>& rgba, int size) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  bool written = false;
-  if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, file);
-    png_set_IHDR(png, info, size, size, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, 9);
-    png_write_info(png, info);
-    for (int y = 0; y < size; ++y) png_write_row(png, &rgba[static_cast<std::size_t>(y) * size * 4]);
-    png_write_end(png, nullptr);
-    written = true;
-  }
-  png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+  std::string error;
+  const bool written = WritePngRgba(file, rgba, size, size, error);
   return std::fclose(file) == 0 && written;
 }
 
@@ -158,7 +145,7 @@ int main(int argc, char** argv) {
   int width = 0, height = 0;
   backend->ReadPixels(rgb, width, height);
   gfx::SetRenderBackend(nullptr);
-  if (!WritePngRgba(argv[2], OnTile(rgb, side), side)) {
+  if (!WriteIcon(argv[2], OnTile(rgb, side), side)) {
     std::fprintf(stderr, "lumora-make-icon: cannot write %s\n", argv[2]);
     std::remove(argv[2]);
     return 1;

@@ -1,9 +1,10 @@
 // The CPU back-end: our own rasteriser drawing into a frame of any size in memory.
-// Supports: additive and solid (replacing) blending of bilinear or nearest, edge-clamped
-// sprites, a viewport with whole-pixel offset and clipping, clears, read-back, and
-// finishing each frame with the rectangles that changed since the one before. Does not
-// support rotation or mip levels. Whoever shows its frames takes them from it; it never
-// calls anyone.
+// Supports: additive blending of bilinear, edge-clamped, single-colour sprites (the glow
+// sprite, tinted), a viewport with whole-pixel offset and clipping, clears, read-back,
+// and finishing each frame with the rectangles that changed since the one before. Does
+// not support solid blending, nearest sampling, multi-coloured textures, rotation or mip
+// levels: such sprites draw nothing. Whoever shows its frames takes them from it; it
+// never calls anyone.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,8 @@
-// The CPU back-end's rasteriser: one textured, tinted sprite into an XRGB8888 frame.
-// Fast path: additive, bilinear, single-colour texture (the glow sprite), in fixed point
-// with a portable kernel and SSE2, AVX2 and AVX-512 kernels that give bit-identical
-// frames (their interface: kernels.h). Anything else (nearest sampling, multi-coloured
-// textures, solid blend) takes an exact path in double precision.
+// The CPU back-end's rasteriser: one textured, tinted sprite into an XRGB8888 frame, for
+// what the animation draws: additive blending of a bilinear, single-colour texture (the
+// glow sprite), in fixed point with a portable kernel and SSE2, AVX2 and AVX-512 kernels
+// that give bit-identical frames (their interface: kernels.h). Nearest sampling,
+// multi-coloured textures and solid blending, which nothing draws, it does not support.
 #pragma once
 
 #include <cstdint>
@@ -67,8 +67,14 @@ struct Scratch {
   std::vector<std::int16_t> h;
 };
 
+// Whether the rasteriser draws `texture` with `blend` and the image's filter flag.
+inline bool Drawable(const Texture& texture, BlendMode blend, bool bilinear) {
+  return blend == BlendMode::Additive && bilinear && texture.singleColour;
+}
+
 // Draws `quad` of `texture` into `frame` with `blend`. `bilinear` is the image's filter
-// flag. Returns the pixels it covered (empty if it drew nothing).
+// flag. Returns the pixels it covered (empty if it drew nothing, as for what is not
+// Drawable).
 PixelRect DrawSprite(const Frame& frame, const Texture& texture, const SpriteQuad& quad, BlendMode blend,
                      bool bilinear, Kernel kernel, Scratch& scratch);
 

@@ -77,8 +77,8 @@ class DrawableBackendTest : public ::testing::Test {
 
 // The scale changes between frames (a window moved between outputs of 100 %, 200 % and
 // 150 %): each frame after a change is already drawn at the new size, is exactly the
-// picture lumora-render draws at that size for that frame, and reaches the presenter at
-// that size; the animation goes on as if nothing happened.
+// picture lumora-render draws at that size for that frame, and is finished for the
+// presenter at that size; the animation goes on as if nothing happened.
 TEST_F(DrawableBackendTest, EachFrameIsDrawnWholeAtTheDrawablesSizeOfItsMoment) {
   struct Step {
     int firstFrame;

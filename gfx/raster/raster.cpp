@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gfx/raster/kernels.h"
+#include "gfx/raster/fast_kernels.h"
 
 namespace gfx::raster {
 namespace {

@@ -10,7 +10,6 @@
 
 #include <SDL.h>
 
-#include <functional>
 #include <memory>
 #include <new>
 #include <optional>

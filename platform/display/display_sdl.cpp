@@ -16,7 +16,6 @@
 
 #include "gfx/backends/cpu.h"
 #include "gfx/backends/gpu.h"
-#include "gfx/backends/seen_only.h"
 #include "gfx/graphics.h"
 #include "platform/core/events.h"
 #include "platform/display/backend_choice.h"
@@ -24,6 +23,7 @@
 #include "platform/display/drawable_backend.h"
 #include "platform/display/events_sdl.h"
 #include "platform/display/presenter.h"
+#include "platform/display/seen_only.h"
 #include "platform/display/window_sdl.h"
 
 namespace platform {
@@ -40,7 +40,7 @@ struct DisplayState {
   gfx::CpuBackend* cpu = nullptr;
   DrawableBackend* drawable = nullptr;  // owned by `seenOnly`
   // What the drawing layer draws through: `drawable` while the window can be seen.
-  std::unique_ptr<gfx::SeenOnlyBackend> seenOnly;
+  std::unique_ptr<SeenOnlyBackend> seenOnly;
 };
 
 std::string appTitle;
@@ -163,7 +163,7 @@ bool OpenDisplayOn(const WindowOpener& open, PixelSize scene, std::string& why) 
     return false;
   }
   display.drawable = drawable.get();
-  display.seenOnly = std::make_unique<gfx::SeenOnlyBackend>(std::move(drawable), StartFrame, RepaintWholeFrame);
+  display.seenOnly = std::make_unique<SeenOnlyBackend>(std::move(drawable), StartFrame, RepaintWholeFrame);
   gfx::SetRenderBackend(display.seenOnly.get());
   display.window->Show();
   // Both buffers black before the first frame (each clear fits the view to the window's

@@ -1,11 +1,11 @@
 // The back-end that draws only while its target can be seen.
-#include "gfx/backends/seen_only.h"
+#include "platform/display/seen_only.h"
 
 #include <utility>
 
-namespace gfx {
+namespace platform {
 
-SeenOnlyBackend::SeenOnlyBackend(std::unique_ptr<RenderBackend> shown, std::function<bool()> canBeSeen,
+SeenOnlyBackend::SeenOnlyBackend(std::unique_ptr<gfx::RenderBackend> shown, std::function<bool()> canBeSeen,
                                  std::function<void()> seenAgain)
     : ForwardingBackend(std::move(shown)), canBeSeen_(std::move(canBeSeen)), seenAgain_(std::move(seenAgain)) {}
 
@@ -19,7 +19,7 @@ void SeenOnlyBackend::Clear(std::uint8_t red, std::uint8_t green, std::uint8_t b
   Inner().Clear(red, green, blue);
 }
 
-void SeenOnlyBackend::DrawSprite(const Image& image, const SpriteQuad& quad, BlendMode blend) {
+void SeenOnlyBackend::DrawSprite(const gfx::Image& image, const gfx::SpriteQuad& quad, gfx::BlendMode blend) {
   if (seen_) Inner().DrawSprite(image, quad, blend);
 }
 
@@ -27,4 +27,4 @@ void SeenOnlyBackend::Present() {
   if (seen_) Inner().Present();
 }
 
-}  // namespace gfx
+}  // namespace platform

@@ -10,8 +10,8 @@
 #include "gfx/backends/cpu.h"
 #include "gfx/backends/forwarding.h"
 #include "gfx/backends/null.h"
-#include "gfx/backends/seen_only.h"
 #include "gfx/graphics.h"
+#include "platform/display/seen_only.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ TEST(SeenOnlyBackend, FramesSeenAgainAreTheFramesOfAWindowNeverHidden) {
     auto presented = std::make_unique<PresentedCpu>();
     PresentedCpu& shown = *presented;
     Sight sight;
-    gfx::SeenOnlyBackend gate(std::move(presented), [&] { return sight.seen; }, [&] { ++sight.seenAgainCalls; });
+    platform::SeenOnlyBackend gate(std::move(presented), [&] { return sight.seen; }, [&] { ++sight.seenAgainCalls; });
     int presentsWhileHidden = -1;
     RunFrames(gate, c.frames, [&](int frame) {
       if (frame == c.hideAt) sight.seen = false;
@@ -89,7 +89,7 @@ TEST(SeenOnlyBackend, MakesEachTextureOnceAcrossHidingAndShowing) {
   auto null = std::make_unique<gfx::NullBackend>();
   const gfx::NullBackend& behind = *null;
   Sight sight;
-  gfx::SeenOnlyBackend gate(std::move(null), [&] { return sight.seen; });
+  platform::SeenOnlyBackend gate(std::move(null), [&] { return sight.seen; });
   RunFrames(gate, 30, [&](int frame) { sight.seen = frame % 4 < 2; });
   EXPECT_EQ(behind.texturesMade, 1u);
   EXPECT_EQ(behind.clears, 15u);

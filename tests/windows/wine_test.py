@@ -473,7 +473,8 @@ class FramePacingTest(unittest.TestCase):
 
 
 class PackageTest(unittest.TestCase):
-    """lumora-VERSION-winNN.zip: both programs, a README, and nothing a fresh Windows lacks."""
+    """lumora-VERSION-winNN.zip: both programs, a README, the licences, and nothing a fresh
+    Windows lacks."""
 
     def setUp(self):
         bits = "32" if ARGS.arch == "i686" else "64"
@@ -484,16 +485,19 @@ class PackageTest(unittest.TestCase):
         self.version = re.fullmatch(r"lumora-(.+)-win\d\d", self.folder).group(1)
         self.triple = f"{ARGS.arch}-w64-mingw32"
 
-    def test_holds_the_built_programs_and_a_readme(self):
+    def test_holds_the_built_programs_a_readme_and_the_licences(self):
         with zipfile.ZipFile(self.zip_path) as archive:
             self.assertIsNone(archive.testzip())
             self.assertEqual(sorted(archive.namelist()),
-                             [f"{self.folder}/{name}" for name in ("README.txt", "lumora-render.exe", "lumora.exe")])
+                             [f"{self.folder}/{name}" for name in
+                              ("LICENSE.txt", "README.txt", "lumora-render.exe", "lumora.exe")])
             for exe in ("lumora.exe", "lumora-render.exe"):
                 with open(os.path.join(ARGS.exe_dir, exe), "rb") as built:
                     self.assertEqual(archive.read(f"{self.folder}/{exe}"), built.read(), f"{exe} is not the built one")
             readme = archive.read(f"{self.folder}/README.txt").decode("utf-8")
+            licence = archive.read(f"{self.folder}/LICENSE.txt").decode("utf-8")
         self.assertNotIn("\n", readme.replace("\r\n", ""), "README.txt has bare line feeds")
+        self.assertTrue(licence.startswith("MIT License\r\n"), licence[:80])
         for what in (f"Lumora {self.version}", "Space", "Escape", "lumora-render.exe --seed", "Licence"):
             self.assertIn(what, readme)
 

@@ -23,10 +23,7 @@
 #include "tools/render_options.h"
 #include "tools/same_file.h"
 #include "tools/y4m_video.h"
-
-#ifndef LUMORA_VERSION
-#define LUMORA_VERSION "unknown"
-#endif
+#include "lumora_version.h"
 
 namespace {
 
@@ -276,7 +273,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (parsed.options.version) {
-    std::printf("lumora-render %s\n", LUMORA_VERSION);
+    std::fputs(lumora::VersionText("lumora-render").c_str(), stdout);
     return 0;
   }
   RemoveTemporariesOnSignals();

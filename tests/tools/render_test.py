@@ -451,9 +451,9 @@ class CommandLine(TempDirCase):
 
     def test_version(self):
         result = render_ok("--version")
-        self.assertRegex(result.stdout, r"^lumora-render \d+\.\d+\.\d+\n$")
+        self.assertRegex(result.stdout, r"^lumora-render \d+\.\d+\.\d+\nCopyright .*\nLicence: MIT\b.*\n$")
         if VERSION:
-            self.assertEqual(result.stdout, f"lumora-render {VERSION}\n")
+            self.assertEqual(result.stdout.splitlines()[0], f"lumora-render {VERSION}")
 
     def test_without_outputs_runs_quietly(self):
         result = render_ok("--seed", "3", "--frames", "10")

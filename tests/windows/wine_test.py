@@ -519,7 +519,7 @@ class PackageTest(unittest.TestCase):
             status, output, errors = wine(os.path.join(folder, self.folder, "lumora-render.exe"), "--version",
                                           timeout=TIMEOUTS.start)
         self.assertEqual(status, 0, errors)
-        self.assertEqual(output.decode().strip(), f"lumora-render {self.version}")
+        self.assertEqual(output.decode().splitlines()[0], f"lumora-render {self.version}")
 
 
 def main():

@@ -16,6 +16,9 @@ import unittest
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
+import ico  # noqa: E402
+import png  # noqa: E402
 from lumora_e2e import CLIENT_HEIGHT, CLIENT_LEFT, CLIENT_TOP, CLIENT_WIDTH  # noqa: E402
 from lumora_e2e import Program, XServer, client_geometry, run, screenshot, wait_for  # noqa: E402
 
@@ -36,7 +39,7 @@ SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "winmm.dll", "imm32.dl
 # handles itself into illegal instructions; Wine's background processes crash now and then.
 NOISE = re.compile(r"Got unexpected trap -1|^qemu: uncaught target signal \d+")
 
-ARGS = None  # --arch, --wine, --exe-dir, --linux-render, --emulated
+ARGS = None  # --arch, --wine, --exe-dir, --output-dir, --linux-render, --linux-make-icon, --emulated
 SERVER = None  # the X server every test of the run shares with Wine's desktop process
 
 
@@ -190,6 +193,44 @@ class ProgramTest(WindowedProgram):
         self.assertEqual(program.wait_end(TIMEOUTS.end), 0)
 
 
+class FatalErrorTest(unittest.TestCase):
+    """A windowed program's fatal error, forced by asking SDL for a video driver it does
+    not have: lumora.exe shows one message box captioned "Lumora" (a screenshot of it is
+    kept in the test output folder), writes the same reason on standard error, and ends
+    with status 1 once the box is dismissed, not before."""
+
+    def test_a_display_that_cannot_open_shows_one_message_box(self):
+        boxes = lambda: run(["xdotool", "search", "--onlyvisible", "--name", "^Lumora$"], env=SERVER.env,
+                            check=False).split()
+        with tempfile.TemporaryFile() as output, tempfile.TemporaryFile() as errors:
+            process = subprocess.Popen([ARGS.wine, os.path.join(ARGS.exe_dir, "lumora.exe")],
+                                       env=wine_env({"SDL_VIDEODRIVER": "nosuchdriver"}), stdout=output,
+                                       stderr=errors)
+            try:
+                box = wait_for(lambda: (boxes() or [None])[0], "the message box", TIMEOUTS.start)
+                time.sleep(1)  # a second box, or the program's end, would show by now
+                self.assertEqual(boxes(), [box], "more than one window captioned Lumora")
+                self.assertIsNone(process.poll(), "the program ended without waiting for the box")
+                _, _, width, height = client_geometry(SERVER, box)
+                self.assertLess((width, height), (CLIENT_WIDTH, CLIENT_HEIGHT), "not a message box's size")
+                os.makedirs(ARGS.output_dir, exist_ok=True)
+                shot = os.path.join(ARGS.output_dir, "fatal-error-box.png")
+                run(["import", "-window", box, shot], env=SERVER.env, timeout=20)
+                print(f"\n  message box {width} x {height}, screenshot {shot}", end=" ", flush=True)
+                run(["xdotool", "windowactivate", "--sync", box], env=SERVER.env, check=False)
+                run(["xdotool", "key", "Return"], env=SERVER.env)
+                status = process.wait(TIMEOUTS.end)
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+            errors.seek(0)
+            lines = program_output(errors.read().decode(errors="replace")).splitlines()
+        self.assertEqual(status, 1)
+        self.assertEqual([line for line in lines if line.startswith("lumora:")],
+                         ["lumora: cannot open the display: nosuchdriver not available"])
+
+
 def set_log_pixels(dpi):
     """Wine's display DPI (LogPixels in this run's own prefix), read by each program as
     it starts; None goes back to Wine's 96."""
@@ -254,8 +295,15 @@ class HighDpiTest(WindowedProgram):
                     program.stop()
 
 
-RT_MANIFEST = 24
+RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 CREATEPROCESS_MANIFEST_RESOURCE_ID = 1  # the manifest Windows reads when the program starts
+VS_VERSION_INFO = 1
+FIXED_FILE_INFO_SIGNATURE = 0xFEEF04BD
+EXECUTABLES = {  # file name: its description in the version information
+    "lumora.exe": "Lumora",
+    "lumora-render.exe": "Lumora renderer",
+}
+WINDOWS_ICON_SIZES = [16, 24, 32, 48, 64, 256]
 
 
 def resource(exe, kind, number):
@@ -290,16 +338,122 @@ def resource(exe, kind, number):
     return data[offset + data_rva - rva:offset + data_rva - rva + size]
 
 
-class ManifestTest(unittest.TestCase):
-    """lumora.exe's manifest, as Windows finds it in the executable, declares awareness
-    of each monitor's DPI (PerMonitorV2 for Windows 10, per-monitor for older ones)."""
+def version_block(data, start=0):
+    """One block of a version resource: (key, value bytes, children, end). Each block is
+    its length, its value's length and type (1: text, counted in UTF-16 units), its key
+    in UTF-16 up to a 0, then its value and its children, each on a 4-byte boundary."""
+    length, value_length, text = struct.unpack_from("<HHH", data, start)
+    end, at = start + length, start + 6
+    while data[at:at + 2] != b"\0\0":
+        at += 2
+    key = data[start + 6:at].decode("utf-16-le")
+    at = (at + 2 + 3) & ~3
+    value = data[at:at + value_length * (2 if text else 1)]
+    at = (at + len(value) + 3) & ~3
+    children = []
+    while at < end:
+        child = version_block(data, at)
+        children.append(child)
+        at = (child[3] + 3) & ~3
+    return key, value, children, end
 
-    def test_manifest_declares_per_monitor_dpi_awareness(self):
-        manifest = resource(os.path.join(ARGS.exe_dir, "lumora.exe"), RT_MANIFEST, CREATEPROCESS_MANIFEST_RESOURCE_ID)
-        self.assertIsNotNone(manifest, "lumora.exe has no manifest resource")
-        text = manifest.decode("utf-8")
+
+def version_info(exe):
+    """(file version, product version, file OS, file type) of the fixed part, and the
+    strings of the first string table, of an executable's version resource."""
+    data = resource(exe, RT_VERSION, VS_VERSION_INFO)
+    if data is None:
+        raise AssertionError(f"{os.path.basename(exe)} has no version resource")
+    key, fixed, children, _ = version_block(data)
+    if key != "VS_VERSION_INFO":
+        raise AssertionError(f"the version resource starts with {key!r}")
+    signature, _, file_ms, file_ls, product_ms, product_ls, _, _, file_os, file_type = \
+        struct.unpack_from("<10I", fixed)
+    if signature != FIXED_FILE_INFO_SIGNATURE:
+        raise AssertionError(f"the version resource's fixed part has signature {signature:#x}")
+    numbers = lambda ms, ls: (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
+    tables = next(grand for name, _, grand, _ in children if name == "StringFileInfo")
+    strings = {name: value.decode("utf-16-le").rstrip("\0") for name, value, _, _ in tables[0][2]}
+    return (numbers(file_ms, file_ls), numbers(product_ms, product_ls), file_os, file_type), strings
+
+
+def icon_group(exe):
+    """{side: image bytes} of an executable's first icon group, the icon Explorer shows."""
+    group = resource(exe, RT_GROUP_ICON, 1)
+    if group is None:
+        raise AssertionError(f"{os.path.basename(exe)} has no icon")
+    count = struct.unpack_from("<H", group, 4)[0]
+    images = {}
+    for i in range(count):
+        width, _, _, _, _, _, _, ident = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * i)
+        images[width or 256] = resource(exe, RT_ICON, ident)
+    return images
+
+
+class ResourcesTest(unittest.TestCase):
+    """What Explorer shows of each executable: its icon, the one the desktop has, at every
+    usual size, and its version information, with the build's one version. And what
+    Windows reads as each starts: lumora.exe declares awareness of each monitor's DPI
+    (PerMonitorV2 for Windows 10, per-monitor for older ones), lumora-render.exe UTF-8
+    as its code page."""
+
+    @classmethod
+    def setUpClass(cls):
+        output = subprocess.run([ARGS.linux_render, "--version"], capture_output=True, text=True, check=True)
+        cls.version = output.stdout.split()[-1]
+
+    def exe(self, name):
+        return os.path.join(ARGS.exe_dir, name)
+
+    def manifest(self, name):
+        manifest = resource(self.exe(name), RT_MANIFEST, CREATEPROCESS_MANIFEST_RESOURCE_ID)
+        self.assertIsNotNone(manifest, f"{name} has no manifest resource")
+        return manifest.decode("utf-8")
+
+    def test_program_manifest_declares_per_monitor_dpi_awareness(self):
+        text = self.manifest("lumora.exe")
         self.assertRegex(text, r"<dpiAwareness[^>]*>\s*PerMonitorV2,\s*PerMonitor\s*</dpiAwareness>")
         self.assertRegex(text, r"<dpiAware[^>]*>\s*true/pm\s*</dpiAware>")
+
+    def test_render_manifest_asks_for_the_utf8_code_page(self):
+        self.assertRegex(self.manifest("lumora-render.exe"),
+                         r'<activeCodePage xmlns="http://schemas.microsoft.com/SMI/2019/WindowsSettings">'
+                         r"UTF-8</activeCodePage>")
+
+    def test_version_information_names_the_product_and_the_build_version(self):
+        numbers = tuple(int(part) for part in self.version.split(".")) + (0,) * (4 - len(self.version.split(".")))
+        for name, description in EXECUTABLES.items():
+            with self.subTest(name):
+                (file_version, product_version, file_os, file_type), strings = version_info(self.exe(name))
+                self.assertEqual((file_version, product_version), (numbers, numbers))
+                self.assertEqual((file_os, file_type), (0x40004, 1))  # Windows NT, 32-bit API; an application
+                self.assertEqual(strings, {
+                    "CompanyName": "the Lumora authors",
+                    "FileDescription": description,
+                    "FileVersion": self.version,
+                    "InternalName": name.removesuffix(".exe"),
+                    "LegalCopyright": "Copyright (c) 2026 the Lumora authors",
+                    "Comments": "MIT License",
+                    "OriginalFilename": name,
+                    "ProductName": "Lumora",
+                    "ProductVersion": self.version,
+                })
+
+    def test_icon_is_the_desktop_icon_at_every_size(self):
+        with tempfile.TemporaryDirectory() as folder:
+            drawn = {}
+            for side in WINDOWS_ICON_SIZES:
+                path = os.path.join(folder, f"{side}.png")
+                subprocess.run([ARGS.linux_make_icon, str(side), path], check=True, timeout=60)
+                drawn[side] = png.read(path).rows
+        for name in EXECUTABLES:
+            images = icon_group(self.exe(name))
+            self.assertEqual(sorted(images), WINDOWS_ICON_SIZES, f"{name}'s icon sizes")
+            for side, image in images.items():
+                with self.subTest(name, size=side):
+                    self.assertIsNotNone(image, "the group names an icon image that is not there")
+                    picture, _ = ico.decode(image)
+                    self.assertEqual(picture.rows, drawn[side], "not the picture lumora-make-icon draws")
 
 
 class RenderAgreementTest(unittest.TestCase):
@@ -525,6 +679,8 @@ def main():
     parser.add_argument("--wine", required=True, help="the Wine loader to run .exe files with")
     parser.add_argument("--exe-dir", required=True, help="folder of lumora.exe, lumora-render.exe and the zip")
     parser.add_argument("--linux-render", required=True, help="the Linux build's lumora-render")
+    parser.add_argument("--linux-make-icon", required=True, help="the Linux build's lumora-make-icon")
+    parser.add_argument("--output-dir", required=True, help="where screenshots the tests take are kept")
     parser.add_argument("--emulated", action="store_true", help="Wine runs under qemu-i386 (QEMU_CPU applies)")
     parser.add_argument("unittest_args", nargs="*")
     ARGS = parser.parse_args()

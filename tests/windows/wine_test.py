@@ -534,6 +534,65 @@ class RenderAgreementTest(unittest.TestCase):
         self.assertIn("cannot run the avx2 kernel", errors)
 
 
+class FileNamesTest(unittest.TestCase):
+    """Every file lumora-render.exe reads or writes may be named in any script: names in
+    Greek and with accents, in a folder named so too, give the same bytes as plain ones
+    for --png, --video, --frames-dir, --trace, --counts and --toggle @FILE; an error
+    names such a file as it was given."""
+    WORDS = [("Greek", "Λουμόρα_κομήτες"), ("accents", "Lumóra_çà_été_Ñandú")]
+    OPTIONS = ["--seed", "7", "--frames", "12", "--kernel", "sse2"]
+    TOGGLES = "4, 6\n9\n"
+
+    def render(self, folder, word):
+        """Runs lumora-render.exe with every input and output named after `word` in a folder
+        of that name; returns {output: bytes}, the frames folder's files by name."""
+        os.makedirs(folder)
+        toggles = os.path.join(folder, f"{word}-toggles.txt")
+        with open(toggles, "w", encoding="utf-8") as file:
+            file.write(self.TOGGLES)
+        named = {option: os.path.join(folder, f"{word}{suffix}") for option, suffix in
+                 (("--png", ".png"), ("--video", ".y4m"), ("--frames-dir", "-frames"),
+                  ("--trace", "-trace.csv"), ("--counts", "-counts.csv"))}
+        # A file of the user's in the frames folder, which the run must leave alone.
+        os.makedirs(named["--frames-dir"])
+        note = os.path.join(named["--frames-dir"], f"{word}-σημειώσεις.txt")
+        with open(note, "w", encoding="utf-8") as file:
+            file.write("mine")
+        command = [os.path.join(ARGS.exe_dir, "lumora-render.exe"), *self.OPTIONS, "--toggle", "@" + toggles]
+        for option, path in named.items():
+            command += [option, path]
+        status, _, errors = wine(*command, env=wine_env({"LC_ALL": "C.UTF-8"}), timeout=TIMEOUTS.render)
+        self.assertEqual(status, 0, errors)
+        outputs = {}
+        for option, path in named.items():
+            if option == "--frames-dir":
+                for name in sorted(os.listdir(path)):
+                    with open(os.path.join(path, name), "rb") as frame:
+                        outputs[name.replace(word, "WORD")] = frame.read()
+            else:
+                with open(path, "rb") as file:
+                    outputs[option] = file.read()
+        return outputs
+
+    def test_names_in_any_script_give_the_same_files(self):
+        with tempfile.TemporaryDirectory() as root:
+            plain = self.render(os.path.join(root, "plain"), "plain")
+            self.assertEqual(len([name for name in plain if name.startswith("frame-")]), 12)
+            for language, word in self.WORDS:
+                with self.subTest(language):
+                    named = self.render(os.path.join(root, word), word)
+                    self.assertEqual(sorted(named), sorted(plain))
+                    self.assertEqual([name for name in plain if named[name] != plain[name]], [])
+
+    def test_an_error_names_the_file_as_given(self):
+        with tempfile.TemporaryDirectory() as root:
+            path = os.path.join(root, "Λείπει", "εικόνα.png")
+            status, _, errors = wine(os.path.join(ARGS.exe_dir, "lumora-render.exe"), "--frames", "1",
+                                     "--png", path, env=wine_env({"LC_ALL": "C.UTF-8"}), timeout=TIMEOUTS.render)
+        self.assertEqual(status, 2, errors)
+        self.assertIn(f"cannot write '{path}'", errors)
+
+
 class WineTrace:
     """Lines of a Wine trace channel in the program's error output, each with the moment
     it arrived, read while the program runs."""

@@ -709,6 +709,13 @@ class PackageTest(unittest.TestCase):
         self.assertNotIn("\n", readme.replace("\r\n", ""), "README.txt has bare line feeds")
         for what in (f"Lumora {self.version}", "Space", "Escape", "lumora-render.exe --seed", "Licence"):
             self.assertIn(what, readme)
+        # Every option lumora-render's usage names, the README explains.
+        usage = subprocess.run([ARGS.linux_render, "--help"], capture_output=True, text=True, check=True).stdout
+        options = {option for pair in re.findall(r"^  (?:(-[a-z]), )?(--[a-z][a-z-]*)", usage, re.M)
+                   for option in pair if option}
+        self.assertIn("--video", options)
+        self.assertEqual(sorted(option for option in options if not re.search(rf"(?<![\w-]){option}(?![\w-])", readme)),
+                         [], "options missing from README.txt")
 
     def test_programs_import_only_system_dlls(self):
         with tempfile.TemporaryDirectory() as folder:

@@ -117,6 +117,22 @@ def motif_functions(window):
     return int(fields[1], 0)
 
 
+def window_icons(window):
+    """{side: RGBA rows} of the window's _NET_WM_ICON, each image its width, its height
+    and ARGB pixels."""
+    text = run(["xprop", "-id", window, "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"], env=SERVER.env)
+    numbers = [int(value) for value in text.partition("=")[2].replace(",", " ").split()]
+    icons, at = {}, 0
+    while at + 2 <= len(numbers):
+        width, height = numbers[at:at + 2]
+        pixels = numbers[at + 2:at + 2 + width * height]
+        icons[width] = [bytes(b for argb in pixels[y * width:(y + 1) * width]
+                              for b in ((argb >> 16) & 255, (argb >> 8) & 255, argb & 255, argb >> 24))
+                        for y in range(height)]
+        at += 2 + width * height
+    return icons
+
+
 BACK_ENDS = [  # (name, environment that asks for it)
     ("direct3d", {}),  # SDL's default renderer on Windows
     ("cpu", {"SDL_RENDER_DRIVER": "software"}),  # for machines without Direct3D
@@ -149,6 +165,11 @@ class WindowedProgram(unittest.TestCase):
         self.assertEqual(functions & (MWM_FUNC_MINIMIZE | MWM_FUNC_MAXIMIZE), 0,
                          f"the window offers minimise or maximise: functions {functions:#x}")
         self.assertTrue(functions & MWM_FUNC_CLOSE, f"the window cannot be closed: functions {functions:#x}")
+        # The icon the window manager and the taskbar show: the executable's, as Wine gives
+        # it to X (ARGB); its 32-pixel one is the picture itself.
+        icons = window_icons(window)
+        self.assertIn(32, icons, f"the window's icons are {sorted(icons)} pixels, none 32")
+        self.assertEqual(icons[32], drawn_icon(32), "the window's 32-pixel icon is not Lumora's")
 
     def wait_for_comets(self, what, timeout):
         wait_for(lambda: brightest_in_client() > LIT, what, timeout, interval=0.1)
@@ -390,6 +411,19 @@ def icon_group(exe):
     return images
 
 
+DRAWN_ICONS = {}  # side: rows of lumora-make-icon's picture
+
+
+def drawn_icon(side):
+    """The RGBA rows of the icon the Linux lumora-make-icon draws at `side` pixels."""
+    if side not in DRAWN_ICONS:
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, f"{side}.png")
+            subprocess.run([ARGS.linux_make_icon, str(side), path], check=True, timeout=60)
+            DRAWN_ICONS[side] = png.read(path).rows
+    return DRAWN_ICONS[side]
+
+
 class ResourcesTest(unittest.TestCase):
     """What Explorer shows of each executable: its icon, the one the desktop has, at every
     usual size, and its version information, with the build's one version. And what
@@ -440,12 +474,6 @@ class ResourcesTest(unittest.TestCase):
                 })
 
     def test_icon_is_the_desktop_icon_at_every_size(self):
-        with tempfile.TemporaryDirectory() as folder:
-            drawn = {}
-            for side in WINDOWS_ICON_SIZES:
-                path = os.path.join(folder, f"{side}.png")
-                subprocess.run([ARGS.linux_make_icon, str(side), path], check=True, timeout=60)
-                drawn[side] = png.read(path).rows
         for name in EXECUTABLES:
             images = icon_group(self.exe(name))
             self.assertEqual(sorted(images), WINDOWS_ICON_SIZES, f"{name}'s icon sizes")
@@ -453,7 +481,7 @@ class ResourcesTest(unittest.TestCase):
                 with self.subTest(name, size=side):
                     self.assertIsNotNone(image, "the group names an icon image that is not there")
                     picture, _ = ico.decode(image)
-                    self.assertEqual(picture.rows, drawn[side], "not the picture lumora-make-icon draws")
+                    self.assertEqual(picture.rows, drawn_icon(side), "not the picture lumora-make-icon draws")
 
 
 class RenderAgreementTest(unittest.TestCase):

@@ -742,8 +742,9 @@ class PackageTest(unittest.TestCase):
         options = {option for pair in re.findall(r"^  (?:(-[a-z]), )?(--[a-z][a-z-]*)", usage, re.M)
                    for option in pair if option}
         self.assertIn("--video", options)
-        self.assertEqual(sorted(option for option in options if not re.search(rf"(?<![\w-]){option}(?![\w-])", readme)),
-                         [], "options missing from README.txt")
+        explained = lambda option: re.search(rf"(?<![\w-]){option}(?![\w-])", readme)
+        self.assertEqual(sorted(option for option in options if not explained(option)), [],
+                         "options missing from README.txt")
 
     def test_programs_import_only_system_dlls(self):
         with tempfile.TemporaryDirectory() as folder:

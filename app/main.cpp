@@ -1,13 +1,13 @@
 // Lumora's entry point: the start-up sequence, then the frame loop until Escape or a
 // close request. The program reads no command line.
 #include <chrono>
-#include <cstdio>
 #include <string>
 
 #include "anim/frame.h"
 #include "gfx/graphics.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/fatal_error.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/timer.h"
@@ -22,9 +22,10 @@ constexpr std::chrono::milliseconds kFramePeriod{16};
 // The desktop entry's id: the installed org.lumora.Lumora.desktop names the window by it.
 constexpr const char* kAppId = "org.lumora.Lumora";
 
-// Without a window or a timer the loop cannot run: say why in one line and stop.
+// Without a window or a timer the loop cannot run: say why (in one line, and on Windows
+// in a message box) and stop.
 [[noreturn]] void Fail(const char* what, const std::string& why) {
-  std::fprintf(stderr, "lumora: %s: %s\n", what, why.c_str());
+  platform::ShowFatalError("lumora", "Lumora", std::string(what) + ": " + why);
   platform::EndProcess(1);
 }
 

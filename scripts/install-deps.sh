@@ -23,9 +23,11 @@ bench_pkgs=(libpixman-1-dev)
 # The Debian package (scripts/package.sh): dpkg-buildflags, and dpkg-shlibdeps with file.
 package_pkgs=(dpkg-dev file)
 # Both architectures: the 64-bit one is the Wine test build where 32-bit code cannot run.
+# The build machine's compiler and libpng build the tool that draws the Windows icon.
 windows_pkgs=(cmake ninja-build g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix
               binutils-mingw-w64-i686 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
-              binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev xz-utils)
+              binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev xz-utils
+              g++ libpng-dev zlib1g-dev)
 # The browser build (scripts/build-web.sh: emscripten, Debian's zlib and libpng sources)
 # and its test in headless chromium (scripts/test-web.sh).
 web_pkgs=(emscripten cmake ninja-build dpkg-dev xz-utils gzip util-linux)

@@ -7,9 +7,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace output_os {
+
+// `path`, a name in the process's code page as the command line gave it (UTF-8 where
+// the system offers it), as a path of the file system's own kind.
+std::filesystem::path NativePath(const std::string& path);
 
 // The folder part of `path` ("." when it has none) and the name after it.
 std::string FolderOf(const std::string& path);

@@ -55,6 +55,8 @@ bool CanGiveOwnership(const struct stat& info) {
 
 namespace output_os {
 
+std::filesystem::path NativePath(const std::string& path) { return path; }  // bytes as they are
+
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";

@@ -50,6 +50,16 @@ std::string LastErrorText() {
 
 namespace output_os {
 
+// The same code page as the narrow file functions (fopen, CreateFileA) use: a name
+// reaches the same file whichever way it is opened.
+std::filesystem::path NativePath(const std::string& path) {
+  const int size = static_cast<int>(path.size());
+  const int length = MultiByteToWideChar(CP_ACP, 0, path.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, path.data(), size, wide.data(), length);
+  return std::filesystem::path(std::move(wide));
+}
+
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = LastSeparator(path);
   if (slash == std::string::npos) return ".";

@@ -16,9 +16,11 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
+import ico  # noqa: E402
 import png  # noqa: E402
 
 APP_ID = "org.lumora.Lumora"
+WINDOWS_ICON_SIZES = [16, 24, 32, 48, 64, 256]
 ARGS = None
 
 
@@ -59,10 +61,31 @@ class IconTool(unittest.TestCase):
         with open(first, "rb") as a, open(second, "rb") as b:
             self.assertEqual(a.read(), b.read())
 
+    def test_the_windows_icon_holds_the_drawn_icon_at_each_size(self):
+        """Bitmaps up to 64 pixels, PNG at 256, each the very picture the PNG form draws."""
+        path = os.path.join(self.folder.name, "lumora.ico")
+        result = self.make("--ico", path)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(path, "rb") as file:
+            images = ico.entries(file.read())
+        self.assertEqual([side for side, _, _ in images], WINDOWS_ICON_SIZES)
+        for side, bits, image in images:
+            with self.subTest(size=side):
+                self.assertEqual(bits, 32)
+                self.assertEqual(image.startswith(ico.PNG_SIGNATURE), side == 256)
+                drawn = os.path.join(self.folder.name, f"{side}.png")
+                self.assertEqual(self.make(str(side), drawn).returncode, 0)
+                picture, mask = ico.decode(image)
+                self.assertEqual(picture.rows, png.read(drawn).rows)
+                if mask is not None:  # the mask hides exactly the wholly transparent pixels
+                    self.assertEqual(mask, [[picture.pixel(x, y)[3] == 0 for x in range(side)]
+                                            for y in range(side)])
+
     def test_bad_command_lines_give_the_usage_and_status_2(self):
         path = os.path.join(self.folder.name, "icon.png")
         for arguments in ([], ["48"], ["0", path], ["15", path], ["1025", path], ["48px", path],
-                          ["", path], ["48", path, "extra"]):
+                          ["", path], ["48", path, "extra"], ["--ico"], ["--ico", path, "extra"],
+                          ["--png", path]):
             with self.subTest(arguments=arguments):
                 result = self.make(*arguments)
                 self.assertEqual(result.returncode, 2)
@@ -70,10 +93,12 @@ class IconTool(unittest.TestCase):
                 self.assertFalse(os.path.exists(path))
 
     def test_an_unwritable_output_is_one_line_and_status_1(self):
-        path = os.path.join(self.folder.name, "missing", "icon.png")
-        result = self.make("48", path)
-        self.assertEqual(result.returncode, 1)
-        self.assertEqual(result.stderr, f"lumora-make-icon: cannot write {path}\n")
+        path = os.path.join(self.folder.name, "missing", "icon")
+        for form in ("48", "--ico"):
+            with self.subTest(form=form):
+                result = self.make(form, path)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr, f"lumora-make-icon: cannot write {path}\n")
 
 
 class ManualPages(unittest.TestCase):

@@ -661,7 +661,8 @@ class StaleFrames(TempDirCase):
     def test_only_the_tools_own_frame_files_past_the_last_frame_go(self):
         os.mkdir(self.path("f"))
         keep = ["frame-00001.txt", "frame-0007.png", "frame-00000.png", "frame-00009.png.bak", "my-frame-00009.png",
-                "frame-00009.PNG", "notes.txt", "frame-99999999999.png", "frame-+0009.png"]
+                "frame-00009.PNG", "notes.txt", "frame-99999999999.png", "frame-+0009.png",
+                "καρέ-00009.png", "frame-0000\uff19.png"]  # a fullwidth 9
         gone = ["frame-00004.png", "frame-00009.png", "frame-99999.png", "frame-100000.png"]
         for name in keep + gone:
             with open(self.path(f"f/{name}"), "w") as f:

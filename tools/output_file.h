@@ -67,7 +67,7 @@ class OutputStream {
 };
 
 // Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE remove every temporary file still open before
-// they end the process as usual.
+// they end the process as usual. A signal ignored at start stays ignored.
 void RemoveTemporariesOnSignals();
 
 // While set, a signal that ends the process first ends the unfinished line on standard

@@ -125,6 +125,9 @@ void WriteToStderr(const char* text) { _write(2, text, static_cast<unsigned>(std
 
 }  // namespace output_os
 
+// Ctrl+C set aside by whoever started the process (a new process group, or their own
+// SetConsoleCtrlHandler(NULL, TRUE)) stays set aside without help: that flag is
+// inherited and the system then calls no handler for Ctrl+C at all.
 void RemoveTemporariesOnSignals() {
   for (const int signal : {SIGINT, SIGTERM, SIGBREAK}) ::signal(signal, RemoveTemporariesAndDie);
 }

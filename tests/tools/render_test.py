@@ -816,16 +816,54 @@ class ToggleFile(TempDirCase):
 
 
 class Signals(TempDirCase):
-    def test_interrupted_run_leaves_no_file(self):
-        process = subprocess.Popen([BINARY, "--frames", "2000000000", "--trace", self.path("t.csv"),
-                                    "--png", self.path("p.png")], stderr=subprocess.DEVNULL)
+    """A signal that ends the run removes its unfinished files; one ignored when the run
+    started (nohup's SIGHUP, a background job's SIGINT) stays ignored."""
+
+    def start_long_run(self, ignored=None, **popen):
+        def ignore():
+            if ignored is not None:
+                signal.signal(ignored, signal.SIG_IGN)
+        process = subprocess.Popen([BINARY, "--seed", "1", "--frames", "2000000000", "--trace", self.path("t.csv"),
+                                    "--png", self.path("p.png"), *popen.pop("args", ())],
+                                   stderr=subprocess.PIPE, preexec_fn=ignore, **popen)
+        self.addCleanup(process.stderr.close)
+        self.addCleanup(lambda: process.poll() is None and (process.kill(), process.wait()))
         deadline = time.monotonic() + 20
         while len(os.listdir(self.dir)) < 2 and time.monotonic() < deadline:
             time.sleep(0.01)
         self.assertEqual(len(os.listdir(self.dir)), 2, "temporary files never appeared")
         time.sleep(0.2)
-        process.send_signal(signal.SIGINT)
-        self.assertEqual(process.wait(timeout=20), -signal.SIGINT)
+        return process
+
+    def test_a_signal_that_ends_the_run_leaves_no_file(self):
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                process = self.start_long_run()
+                process.send_signal(sig)
+                self.assertEqual(process.wait(timeout=20), -sig)
+                self.assertEqual(os.listdir(self.dir), [])
+
+    def test_a_signal_ignored_at_start_stays_ignored(self):
+        for sig in (signal.SIGHUP, signal.SIGINT, signal.SIGTERM):
+            with self.subTest(signal=sig.name):
+                process = self.start_long_run(ignored=sig)
+                process.send_signal(sig)
+                with self.assertRaises(subprocess.TimeoutExpired, msg=f"{sig.name} ended the run"):
+                    process.wait(timeout=1)
+                self.assertEqual(len(os.listdir(self.dir)), 2)
+                # Another signal still ends it, and still cleans up.
+                other = signal.SIGINT if sig != signal.SIGINT else signal.SIGTERM
+                process.send_signal(other)
+                self.assertEqual(process.wait(timeout=20), -other)
+                self.assertEqual(os.listdir(self.dir), [])
+
+    def test_an_ignored_sigpipe_is_a_failed_write(self):
+        # With SIGPIPE ignored a reader that goes away is a write error: one line,
+        # status 2, and the unfinished files removed.
+        process = self.start_long_run(ignored=signal.SIGPIPE, args=("--counts", "-"), stdout=subprocess.PIPE)
+        process.stdout.close()
+        self.assertEqual(process.wait(timeout=20), 2)
+        self.assertEqual(process.stderr.read(), b"lumora-render: --counts: cannot write standard output: Broken pipe\n")
         self.assertEqual(os.listdir(self.dir), [])
 
 

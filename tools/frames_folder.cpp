@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "tools/output_file.h"
+#include "tools/output_file_os.h"
 #include "tools/png_writer.h"
 
 namespace {
@@ -41,7 +42,7 @@ std::optional<std::int64_t> FramesFolder::FrameOfName(const std::string& name) {
   return frame;
 }
 
-bool FramesFolder::Prepare(const std::string& folder, std::int64_t lastFrame, std::string& error) {
+bool FramesFolder::Prepare(const std::string& folder, std::string& error) {
   std::error_code code;
   const fs::file_status status = fs::status(folder, code);
   bool made = false;
@@ -63,15 +64,17 @@ bool FramesFolder::Prepare(const std::string& folder, std::int64_t lastFrame, st
     return false;
   }
   folder_ = folder;
-  return RemoveFramesAfter(lastFrame, error);
+  return RemoveEarlierFrames(error);
 }
 
-bool FramesFolder::RemoveFramesAfter(std::int64_t lastFrame, std::string& error) const {
+// All of them, not only those past this run's last frame: a run that fails part-way must
+// not leave its first frames followed by an earlier run's.
+bool FramesFolder::RemoveEarlierFrames(std::string& error) const {
   std::error_code code;
   for (fs::directory_iterator entry(folder_, code), end; !code && entry != end; entry.increment(code)) {
     const std::optional<std::int64_t> frame = FrameOfName(entry->path().filename().string());
     std::error_code typeCode;
-    if (!frame || *frame <= lastFrame || !entry->is_regular_file(typeCode)) continue;
+    if (!frame || !entry->is_regular_file(typeCode)) continue;
     if (!fs::remove(entry->path(), typeCode) && typeCode) {
       error = "cannot remove the earlier run's '" + Join(folder_, entry->path().filename().string()) +
               "': " + typeCode.message();
@@ -93,5 +96,12 @@ bool FramesFolder::Write(std::int64_t frame, const std::vector<std::uint8_t>& rg
     error = CannotWrite(file.Path(), error);
     return false;
   }
-  return file.Commit(error);
+  return file.Commit(error, OutputFile::FolderSync::Later);
+}
+
+bool FramesFolder::Finish(std::string& error) {
+  std::string reason;
+  if (!Active() || output_os::SyncFolder(folder_, reason)) return true;
+  error = "cannot write folder '" + folder_ + "': " + reason;
+  return false;
 }

@@ -115,6 +115,23 @@ bool MoveOntoTarget(const std::string& temp, const std::string& target, std::str
   return false;
 }
 
+// EINVAL and ENOTSUP: a file system that keeps no data to flush (or cannot flush it),
+// which is no failed write.
+bool SyncFile(std::FILE* stream, std::string& reason) {
+  if (fsync(fileno(stream)) == 0 || errno == EINVAL || errno == ENOTSUP) return true;
+  reason = std::strerror(errno);
+  return false;
+}
+
+bool SyncFolder(const std::string& folder, std::string& reason) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;
+  const bool synced = fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
+  if (!synced) reason = std::strerror(errno);
+  close(fd);
+  return synced;
+}
+
 void UseBinaryStdout() {}  // POSIX streams never translate line ends
 
 // A character device (/dev/null, a terminal) takes any number of writers: it is no file

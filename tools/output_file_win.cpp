@@ -87,6 +87,15 @@ bool MoveOntoTarget(const std::string& temp, const std::string& target, std::str
   return false;
 }
 
+bool SyncFile(std::FILE* stream, std::string& reason) {
+  if (_commit(_fileno(stream)) == 0) return true;  // FlushFileBuffers
+  reason = std::strerror(errno);
+  return false;
+}
+
+// MOVEFILE_WRITE_THROUGH has put the rename on the disk before MoveFileEx returned.
+bool SyncFolder(const std::string& /*folder*/, std::string& /*reason*/) { return true; }
+
 void UseBinaryStdout() {
   std::fflush(stdout);
   _setmode(_fileno(stdout), _O_BINARY);  // text mode would write CR LF for every line end

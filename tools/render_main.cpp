@@ -85,7 +85,7 @@ bool OpenOutputs(const RenderOptions& options, Outputs& outputs, std::string& er
       !open(outputs.png, options.pngPath, "--png") || !open(outputs.video, options.videoPath, "--video")) {
     return false;
   }
-  if (!options.framesDir.empty() && !outputs.frames.Prepare(options.framesDir, options.frames, why)) {
+  if (!options.framesDir.empty() && !outputs.frames.Prepare(options.framesDir, why)) {
     error = "--frames-dir: " + why;
     return false;
   }
@@ -262,6 +262,7 @@ int Render(const RenderOptions& options) {
                                        std::pair{"--trace: ", &outputs.trace}, std::pair{"--counts: ", &outputs.counts}}) {
     if (!stream->Finish(error)) return Fail(kExitUsage, option + error);
   }
+  if (!outputs.frames.Finish(error)) return Fail(kExitUsage, "--frames-dir: " + error);
   return 0;
 }
 

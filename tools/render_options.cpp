@@ -306,8 +306,8 @@ with the same seed and the same Space presses, and writes what is asked for.
                     BT.601 colours in limited range (16-235); - for stdout
   --frames-dir DIR  every frame as DIR/frame-00001.png, DIR/frame-00002.png, ...
                     (the folder is made if it does not exist; frame-NNNNN.png
-                    files there past the last frame, left by a longer run, are
-                    removed, and nothing else)
+                    files an earlier run left there are removed first, and
+                    nothing else)
   --trace FILE      CSV frame,walker,x,y: every trail point made, in order of
                     creation, each coordinate exact to the bit; - for stdout
   --counts FILE     CSV frame,drawn,live: points drawn in each frame and left

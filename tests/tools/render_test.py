@@ -23,6 +23,7 @@ import png  # noqa: E402
 
 BINARY = os.path.abspath(os.environ.get("LUMORA_RENDER", "build/lumora-render"))
 VERSION = os.environ.get("LUMORA_VERSION", "")
+SYNC_SHIM = os.environ.get("LUMORA_SYNC_SHIM", "build/tests/tools/lumora_sync_log_shim.so")
 WIDTH, HEIGHT = 800, 600
 
 
@@ -292,6 +293,86 @@ class Files(TempDirCase):
     def test_relative_paths_work(self):
         render_ok("--seed", "4", "--frames", "2", "--png", "p.png", "--trace", "t.csv", cwd=self.dir)
         self.assertEqual(sorted(os.listdir(self.dir)), ["p.png", "t.csv"])
+
+
+class Durability(TempDirCase):
+    """What reaches the disk and in which order, seen through an LD_PRELOAD probe: a file
+    is on the disk before it replaces the old one and the rename after it, so a power cut
+    leaves the old file or the new; a flush that fails is a failed write; a name as long
+    as the file system allows is written, through a temporary name no longer than it."""
+
+    def run_logged(self, *args, fail=False):
+        logs = tempfile.TemporaryDirectory(prefix="lumora-sync-log-")
+        self.addCleanup(logs.cleanup)
+        log = os.path.join(logs.name, "log")
+        env = dict(os.environ, LUMORA_SYNC_LOG=log, LUMORA_SYNC_FAIL="1" if fail else "0",
+                   LD_PRELOAD=" ".join(filter(None, [SYNC_SHIM, os.environ.get("LD_PRELOAD")])),
+                   ASAN_OPTIONS=":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"])))
+        result = render("--seed", "2", "--frames", "3", *args, env=env)
+        lines = []
+        if os.path.exists(log):
+            with open(log, encoding="utf-8", errors="surrogateescape") as f:
+                lines = [line.rstrip("\n").split(" ", 2) for line in f]
+        return result, lines
+
+    def assertPutInPlace(self, lines, target):
+        """fsync of a temporary beside `target`, its rename onto `target`, fsync of the folder."""
+        target = os.path.realpath(target)
+        folder = os.path.dirname(target)
+        renames = [i for i, line in enumerate(lines) if line[0] == "rename" and os.path.realpath(line[2]) == target]
+        self.assertEqual(len(renames), 1, f"one rename onto {target}: {lines}")
+        at = renames[0]
+        temporary = os.path.realpath(lines[at][1])
+        self.assertEqual(os.path.dirname(temporary), folder)
+        self.assertIn(["fsync", temporary], lines[:at], "the file was not on the disk before it replaced the old one")
+        self.assertIn(["fsync", folder], lines[at + 1:], "the rename was not put on the disk")
+        return os.path.basename(temporary)
+
+    def test_each_file_is_on_the_disk_before_it_replaces_the_old_one(self):
+        with open(self.path("p.png"), "w") as f:
+            f.write("old")
+        result, lines = self.run_logged("--png", self.path("p.png"), "--trace", self.path("t.csv"),
+                                        "--video", self.path("v.y4m"), "--frames-dir", self.path("f"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        for target in ["p.png", "t.csv", "v.y4m"] + [f"f/frame-{k:05d}.png" for k in (1, 2, 3)]:
+            with self.subTest(target=target):
+                self.assertPutInPlace(lines, self.path(target))
+
+    def test_a_failed_flush_is_a_failed_write_that_keeps_the_old_file(self):
+        os.mkdir(self.path("f"))
+        for option, name, target in (("--png", "p.png", "p.png"), ("--trace", "t.csv", "t.csv"),
+                                     ("--frames-dir", "f", "f/frame-00001.png")):
+            with self.subTest(option=option):
+                if option != "--frames-dir":  # the folder's earlier frames go anyway
+                    with open(self.path(target), "w") as f:
+                        f.write("old")
+                result, _ = self.run_logged(option, self.path(name), fail=True)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stderr, f"lumora-render: {option}: cannot write '{self.path(target)}': "
+                                                "Input/output error\n")
+                if option == "--frames-dir":
+                    self.assertEqual(os.listdir(self.path("f")), [])
+                else:
+                    self.assertEqual(self.read(target), "old")
+                    self.assertEqual(sorted(os.listdir(self.dir)), ["f", name])
+                    os.remove(self.path(target))
+
+    def test_names_as_long_as_the_file_system_allows(self):
+        longest = os.pathconf(self.dir, "PC_NAME_MAX")
+        names = {"ascii": "p" * (longest - 4) + ".png",
+                 # Two-byte characters: the temporary name must not cut one in half.
+                 "utf-8": "é" * ((longest - 4) // 2) + "x" * ((longest - 4) % 2) + ".png"}
+        for kind, name in names.items():
+            with self.subTest(kind=kind):
+                self.assertEqual(len(name.encode()), longest)
+                result, lines = self.run_logged("--png", self.path(name))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(os.listdir(self.dir), [name])
+                temporary = self.assertPutInPlace(lines, self.path(name))
+                self.assertTrue(temporary.startswith("."), temporary)
+                self.assertLessEqual(len(os.fsencode(temporary)), longest)
+                os.fsencode(temporary).decode("utf-8")  # whole characters only
+                os.remove(self.path(name))
 
 
 class BadInput(TempDirCase):
@@ -655,8 +736,8 @@ class SameFile(TempDirCase):
 
 
 class StaleFrames(TempDirCase):
-    """--frames-dir removes the frames an earlier, longer run left past the new last frame,
-    and nothing else."""
+    """--frames-dir removes the frames an earlier run left, and nothing else, so the folder
+    never mixes two runs' frames, also when a run fails part-way."""
 
     def test_only_the_tools_own_frame_files_past_the_last_frame_go(self):
         os.mkdir(self.path("f"))
@@ -679,6 +760,20 @@ class StaleFrames(TempDirCase):
         self.assertEqual(sorted(os.listdir(self.path("f"))), sorted(os.listdir(self.path("g"))))
         for name in os.listdir(self.path("g")):
             self.assertEqual(self.read(f"f/{name}", "rb"), self.read(f"g/{name}", "rb"), name)
+
+    def test_a_run_that_fails_part_way_leaves_only_its_own_frames(self):
+        os.mkdir(self.path("f"))
+        for k in range(1, 11):
+            with open(self.path(f"f/frame-{k:05d}.png"), "w") as f:
+                f.write("old")
+        os.remove(self.path("f/frame-00005.png"))
+        os.mkdir(self.path("f/frame-00005.png"))  # frame 5 cannot be written
+        result = render("--seed", "1", "--frames", "10", "--frames-dir", self.path("f"))
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("--frames-dir: cannot write '" + self.path("f/frame-00005.png") + "'", result.stderr)
+        self.assertEqual(sorted(os.listdir(self.path("f"))), [f"frame-{k:05d}.png" for k in range(1, 6)])
+        for k in range(1, 5):
+            self.assertTrue(self.read(f"f/frame-{k:05d}.png", "rb").startswith(b"\x89PNG"), k)
 
     def test_a_refused_command_line_removes_nothing(self):
         os.mkdir(self.path("f"))

@@ -901,6 +901,25 @@ class ToggleFile(TempDirCase):
         self.assertEqual(result.returncode, 2)
         self.assertEqual(result.stderr, f"lumora-render: --toggle: cannot read '{missing}': No such file or directory\n")
 
+    def test_a_file_is_read_up_to_16_mib(self):
+        limit = 16 * 1024 * 1024
+        expected = self.trace("--toggle", "5")
+        for size in (limit, limit + 1):
+            with self.subTest(size=size):
+                with open(self.path("toggles"), "wb") as f:
+                    f.write(b" " * (size - 2) + b"5\n")
+                result = render("--seed", "4", "--frames", "120", "--toggle", "@" + self.path("toggles"), "--trace", "-")
+                if size == limit:
+                    self.assertEqual((result.returncode, result.stdout), (0, expected), result.stderr)
+                else:
+                    self.assertEqual(result.returncode, 2)
+                    self.assertEqual(result.stderr,
+                                     f"lumora-render: --toggle: '{self.path('toggles')}' is larger than 16 MiB\n")
+        # A file without end is refused as soon as the limit is passed, not read for ever.
+        result = render("--toggle", "@/dev/zero")
+        self.assertEqual((result.returncode, result.stderr),
+                         (2, "lumora-render: --toggle: '/dev/zero' is larger than 16 MiB\n"))
+
     def test_toggles_past_the_last_frame_give_one_warning(self):
         for toggles, warning in [("5,40", "frame 40 lies past the last frame (30) and changes nothing"),
                                  ("40,50,60", "3 frames from 40 on lie past the last frame (30) and change nothing"),

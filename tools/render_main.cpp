@@ -167,7 +167,7 @@ bool WritePictures(Outputs& outputs, gfx::RenderBackend& backend, FrameNumber fr
     return Fails(failure, kExitUsage, "--frames-dir: " + error);
   }
   if (outputs.video.Active()) {
-    RgbToYuv420(buffers.rgb, outputs.width, outputs.height, buffers.yuv);
+    RgbToYuv420(MatrixForHeight(outputs.height), buffers.rgb, outputs.width, outputs.height, buffers.yuv);
     WriteY4mFrame(outputs.video.Stream(), buffers.yuv);
   }
   if (last && outputs.png.Active() && !WritePngRgb(outputs.png.Stream(), buffers.rgb, outputs.width, outputs.height, error)) {

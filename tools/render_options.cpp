@@ -325,7 +325,9 @@ with the same seed and the same Space presses, and writes what is asked for.
                     outside it; the animation itself is the same at every size
   --png FILE        the last frame as an RGB PNG; - for stdout
   --video FILE      every frame as a YUV4MPEG2 stream, 62.5 frames/s, 4:2:0,
-                    BT.601 colours in limited range (16-235); - for stdout
+                    limited range (16-235), colours in the matrix players assume
+                    for untagged video: BT.709 from 720 lines up, BT.601 below;
+                    - for stdout
   --frames-dir DIR  every frame as DIR/frame-00001.png, DIR/frame-00002.png, ...
                     (the folder is made if it does not exist; frame-NNNNN.png
                     files an earlier run left there are removed first, and
@@ -348,7 +350,9 @@ Exit status: 0 done, 1 internal failure, 2 bad command line or unwritable output
 
 Examples:
   lumora-render --seed 1 --frames 200 --png lumora.png --trace -
-  lumora-render --frames 625 --video - |
-      ffmpeg -i - -c:v libx264 -pix_fmt yuv420p lumora.mp4
+  lumora-render --frames 625 --size 1920x1080 --video - | ffmpeg -i - -vf \
+      setparams=colorspace=bt709:color_primaries=bt709:color_trc=bt709 \
+      -c:v libx264 -pix_fmt yuv420p lumora.mp4
+  (for a --size below 720 lines: colorspace=smpte170m)
 )";
 }

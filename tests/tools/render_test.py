@@ -525,7 +525,8 @@ class CommandLine(TempDirCase):
         for option in ("--seed", "--frames", "--toggle", "--png", "--video", "--frames-dir", "--trace", "--counts",
                        "--version", "-h,"):
             self.assertIn(option, result.stdout)
-        self.assertIn("BT.601", result.stdout)
+        for matrix in ("BT.601", "BT.709"):
+            self.assertIn(matrix, result.stdout)
         self.assertEqual(result.stderr, "")
         self.assertEqual(render_ok("-h").stdout, result.stdout)
         self.assertEqual(render_ok("--frames", "5", "-h").stdout, result.stdout)
@@ -663,26 +664,52 @@ class Video(TempDirCase):
         self.assertEqual(piped.stdout, self.read("v.y4m", "rb"))
         self.assertEqual(len(os.listdir(self.path("f"))), 6)
 
-    def test_ffmpeg_decodes_the_frames_as_the_pngs_show_them(self):
+    def decode(self, ffmpeg, video, frame):
+        return subprocess.run([ffmpeg, "-v", "error", "-i", video, "-vf", f"select=eq(n\\,{frame - 1})",
+                               "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                              capture_output=True, timeout=60, check=True).stdout
+
+    def assertShowsThePng(self, decoded, png_name):
         # Tolerance: 4:2:0 keeps one colour per 2 x 2 block, and the glow's colour edges
-        # are soft, so the decoded picture stays close to the PNG everywhere.
+        # are soft, so the decoded picture stays close to the PNG everywhere. A wrong
+        # matrix shifts the comets' colours: the lit pixels' mean difference catches it
+        # where the whole frame's, mostly black, would not.
+        expected = png.decode(self.read(png_name, "rb")).pixels()
+        self.assertEqual(len(decoded), len(expected))
+        differences = [abs(a - b) for a, b in zip(decoded, expected)]
+        mean = sum(differences) / len(differences)
+        within = sum(1 for d in differences if d <= 12) / len(differences)
+        lit = [d for k, d in enumerate(differences) if any(expected[k - k % 3:k - k % 3 + 3])]
+        self.assertTrue(lit, "the frame is black: nothing was compared")
+        lit_mean = sum(lit) / len(lit)
+        self.assertLessEqual(mean, 1.0, f"mean difference {mean:.3f} levels")
+        self.assertGreaterEqual(within, 0.999, f"{within:.5f} of the channels within 12 levels")
+        self.assertLessEqual(lit_mean, 2.0, f"mean difference of the lit pixels {lit_mean:.3f} levels")
+
+    def test_ffmpeg_decodes_the_frames_as_the_pngs_show_them(self):
         ffmpeg = shutil.which("ffmpeg")
         self.assertIsNotNone(ffmpeg, "ffmpeg is missing: scripts/install-deps.sh test installs it")
         render_ok("--seed", "6", "--frames", "150", "--toggle", "120", "--video", self.path("v.y4m"),
                   "--frames-dir", self.path("f"))
         for frame in (60, 150):
             with self.subTest(frame=frame):
-                decoded = subprocess.run([ffmpeg, "-v", "error", "-i", self.path("v.y4m"), "-vf",
-                                          f"select=eq(n\\,{frame - 1})", "-frames:v", "1", "-f", "rawvideo",
-                                          "-pix_fmt", "rgb24", "-"], capture_output=True, timeout=60, check=True).stdout
-                expected = png.decode(self.read(f"f/frame-{frame:05d}.png", "rb")).pixels()
-                self.assertEqual(len(decoded), len(expected))
-                differences = [abs(a - b) for a, b in zip(decoded, expected)]
-                mean = sum(differences) / len(differences)
-                within = sum(1 for d in differences if d <= 12) / len(differences)
-                self.assertLessEqual(mean, 1.0, f"mean difference {mean:.3f} levels")
-                self.assertGreaterEqual(within, 0.999, f"{within:.5f} of the channels within 12 levels")
-                self.assertTrue(any(expected), "the frame is black: nothing was compared")
+                self.assertShowsThePng(self.decode(ffmpeg, self.path("v.y4m"), frame), f"f/frame-{frame:05d}.png")
+
+    def test_encoded_and_tagged_as_the_readme_says_it_shows_the_pngs_colours_at_every_size(self):
+        # Below 720 lines the stream is BT.601, from 720 up BT.709, as players assume for
+        # untagged video; the encoded file is tagged so (lossless here, to compare).
+        ffmpeg = shutil.which("ffmpeg")
+        self.assertIsNotNone(ffmpeg, "ffmpeg is missing: scripts/install-deps.sh test installs it")
+        for size, matrix in (("800x600", "smpte170m"), ("1280x720", "bt709")):
+            with self.subTest(size=size):
+                render_ok("--seed", "6", "--frames", "60", "--size", size, "--video", self.path(f"{size}.y4m"),
+                          "--png", self.path(f"{size}.png"))
+                encoded = self.path(f"{size}.mp4")
+                subprocess.run([ffmpeg, "-v", "error", "-i", self.path(f"{size}.y4m"), "-vf",
+                                f"setparams=colorspace={matrix}:color_primaries=bt709:color_trc=bt709",
+                                "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p", encoded],
+                               capture_output=True, timeout=120, check=True)
+                self.assertShowsThePng(self.decode(ffmpeg, encoded, 60), f"{size}.png")
 
 
 class SameFile(TempDirCase):

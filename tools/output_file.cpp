@@ -100,12 +100,11 @@ bool OutputFile::OpenInPlace(std::string& error) {
 }
 
 bool OutputFile::OpenTemporary(const output_os::WritePlan& plan, std::string& error) {
+  // A target name or path near the system's limit: a temporary name no longer than it.
   std::string pattern = TemporaryPattern(plan.target, false);
+  if (!output_os::PathLengthAllowed(pattern)) pattern = TemporaryPattern(plan.target, true);
   int fd = mkstemp(pattern.data());
-  if (fd < 0 && (errno == ENAMETOOLONG || errno == ENOENT)) {
-    // A target name near the file system's limit: a temporary name no longer than it.
-    // (Windows says ENOENT for a path past its limit; for a missing folder the second
-    // try fails the same way.)
+  if (fd < 0 && errno == ENAMETOOLONG) {
     pattern = TemporaryPattern(plan.target, true);
     fd = mkstemp(pattern.data());
   }

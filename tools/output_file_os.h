@@ -35,6 +35,10 @@ bool MayWrite(const std::string& path);
 // closes `fd` and returns nullptr.
 std::FILE* StreamOnTemporary(int fd, const WritePlan& plan);
 
+// Whether every call this program makes takes a path this long: on Windows, MAX_PATH.
+// Elsewhere the file system decides, with ENAMETOOLONG.
+bool PathLengthAllowed(const std::string& path);
+
 // Removes a file; safe inside a signal handler.
 void RemoveFile(const char* path);
 

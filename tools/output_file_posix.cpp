@@ -107,6 +107,8 @@ std::FILE* StreamOnTemporary(int fd, const WritePlan& plan) {
   return stream;
 }
 
+bool PathLengthAllowed(const std::string& /*path*/) { return true; }
+
 void RemoveFile(const char* path) { unlink(path); }
 
 bool MoveOntoTarget(const std::string& temp, const std::string& target, std::string& reason) {

@@ -79,6 +79,10 @@ std::FILE* StreamOnTemporary(int fd, const WritePlan& /*plan*/) {
   return stream;
 }
 
+// MAX_PATH counts the terminating NUL. Bytes, not characters: never fewer than UTF-16's
+// units, so a path let through here fits.
+bool PathLengthAllowed(const std::string& path) { return path.size() < MAX_PATH; }
+
 void RemoveFile(const char* path) { DeleteFileA(path); }
 
 bool MoveOntoTarget(const std::string& temp, const std::string& target, std::string& reason) {

@@ -56,7 +56,7 @@ std::optional<std::int64_t> FramesFolder::FrameOfName(const std::string& name) {
   return frame;
 }
 
-bool FramesFolder::Prepare(const std::string& folder, std::int64_t lastFrame, std::string& error) {
+bool FramesFolder::Prepare(const std::string& folder, std::string& error) {
   std::error_code code;
   const fs::path where = output_os::NativePath(folder);
   const fs::file_status status = fs::status(where, code);
@@ -79,17 +79,19 @@ bool FramesFolder::Prepare(const std::string& folder, std::int64_t lastFrame, st
     return false;
   }
   folder_ = folder;
-  return RemoveFramesAfter(lastFrame, error);
+  return RemoveEarlierFrames(error);
 }
 
-bool FramesFolder::RemoveFramesAfter(std::int64_t lastFrame, std::string& error) const {
+// All of them, not only those past this run's last frame: a run that fails part-way must
+// not leave its first frames followed by an earlier run's.
+bool FramesFolder::RemoveEarlierFrames(std::string& error) const {
   std::error_code code;
   for (fs::directory_iterator entry(output_os::NativePath(folder_), code), end; !code && entry != end;
        entry.increment(code)) {
     const std::string name = AsciiName(entry->path());
     const std::optional<std::int64_t> frame = FrameOfName(name);
     std::error_code typeCode;
-    if (!frame || *frame <= lastFrame || !entry->is_regular_file(typeCode)) continue;
+    if (!frame || !entry->is_regular_file(typeCode)) continue;
     if (!fs::remove(entry->path(), typeCode) && typeCode) {
       error = "cannot remove the earlier run's '" + Join(folder_, name) +
               "': " + typeCode.message();
@@ -111,5 +113,12 @@ bool FramesFolder::Write(std::int64_t frame, const std::vector<std::uint8_t>& rg
     error = CannotWrite(file.Path(), error);
     return false;
   }
-  return file.Commit(error);
+  return file.Commit(error, OutputFile::FolderSync::Later);
+}
+
+bool FramesFolder::Finish(std::string& error) {
+  std::string reason;
+  if (!Active() || output_os::SyncFolder(folder_, reason)) return true;
+  error = "cannot write folder '" + folder_ + "': " + reason;
+  return false;
 }

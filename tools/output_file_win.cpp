@@ -89,6 +89,10 @@ std::FILE* StreamOnTemporary(int fd, const WritePlan& /*plan*/) {
   return stream;
 }
 
+// MAX_PATH counts the terminating NUL. Bytes, not characters: never fewer than UTF-16's
+// units, so a path let through here fits.
+bool PathLengthAllowed(const std::string& path) { return path.size() < MAX_PATH; }
+
 void RemoveFile(const char* path) { DeleteFileA(path); }
 
 bool MoveOntoTarget(const std::string& temp, const std::string& target, std::string& reason) {
@@ -96,6 +100,15 @@ bool MoveOntoTarget(const std::string& temp, const std::string& target, std::str
   reason = LastErrorText();
   return false;
 }
+
+bool SyncFile(std::FILE* stream, std::string& reason) {
+  if (_commit(_fileno(stream)) == 0) return true;  // FlushFileBuffers
+  reason = std::strerror(errno);
+  return false;
+}
+
+// MOVEFILE_WRITE_THROUGH has put the rename on the disk before MoveFileEx returned.
+bool SyncFolder(const std::string& /*folder*/, std::string& /*reason*/) { return true; }
 
 void UseBinaryStdout() {
   std::fflush(stdout);
@@ -135,6 +148,9 @@ void WriteToStderr(const char* text) { _write(2, text, static_cast<unsigned>(std
 
 }  // namespace output_os
 
+// Ctrl+C set aside by whoever started the process (a new process group, or their own
+// SetConsoleCtrlHandler(NULL, TRUE)) stays set aside without help: that flag is
+// inherited and the system then calls no handler for Ctrl+C at all.
 void RemoveTemporariesOnSignals() {
   for (const int signal : {SIGINT, SIGTERM, SIGBREAK}) ::signal(signal, RemoveTemporariesAndDie);
 }

@@ -6,6 +6,7 @@ import ctypes
 import ctypes.util
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -38,12 +39,24 @@ def main():
     unittest.main(argv=[sys.argv[0], "-v"] + ARGS.unittest_args)
 
 
+def ignoring(signals):
+    """A preexec_fn that leaves `signals` ignored in the child, or None for none."""
+    if not signals:
+        return None
+
+    def ignore():
+        for number in signals:
+            signal.signal(number, signal.SIG_IGN)
+    return ignore
+
+
 class Program:
     """The real program on `server`. ticks=N lets only N timer ticks through (frames 1
-    to N + 1 are drawn, then it waits for good); extra_env adds variables. `command`
+    to N + 1 are drawn, then it waits for good); extra_env adds variables; ignored_signals
+    are ignored when it starts, as nohup or a shell's background job leave them. `command`
     starts another build of it instead (the Windows one under Wine), without the tick shim."""
 
-    def __init__(self, server, ticks=None, extra_env=None, tick_log=None, command=None):
+    def __init__(self, server, ticks=None, extra_env=None, tick_log=None, command=None, ignored_signals=()):
         env = dict(server.env)
         if command is None:
             env["LD_PRELOAD"] = ARGS.shim
@@ -54,8 +67,8 @@ class Program:
             env["LUMORA_TEST_TICK_LOG"] = tick_log
         env.update(extra_env or {})
         self.server = server
-        self.process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True)
+        self.process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        text=True, preexec_fn=ignoring(ignored_signals))
         self.window = None
 
     def find_window(self, timeout=10.0):

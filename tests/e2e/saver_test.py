@@ -21,7 +21,7 @@ except ImportError:
 from Xlib.protocol import event  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from lumora_e2e import SKIP, wait_for  # noqa: E402
+from lumora_e2e import SKIP, ignoring, wait_for  # noqa: E402
 
 SAVER = None
 SCENE_WIDTH, SCENE_HEIGHT = 800, 600
@@ -134,10 +134,10 @@ class SaverTest(unittest.TestCase):
         self.server.x.sync()
         return window
 
-    def start(self, *args, env=None):
+    def start(self, *args, env=None, ignored_signals=()):
         self.close_pipes()
         self.saver = subprocess.Popen([SAVER, *args], env=env or self.server.env, stdout=subprocess.PIPE,
-                                      stderr=subprocess.PIPE, text=True)
+                                      stderr=subprocess.PIPE, text=True, preexec_fn=ignoring(ignored_signals))
         return self.saver
 
     def shows_letterbox(self, window, width, height, timeout=10.0):
@@ -219,6 +219,19 @@ class ForeignWindowTest(SaverTest):
         started = time.monotonic()
         self.saver.send_signal(signal.SIGINT)
         self.assert_ends_cleanly(started)
+
+    def test_signals_ignored_at_start_stay_ignored(self):
+        # Started with SIGINT and SIGTERM ignored (a background job, a wrapper that set
+        # them aside), it keeps drawing through both; a window that goes still ends it.
+        window = self.make_window(320, 240)
+        self.start("--window-id", hex(window.id), ignored_signals=(signal.SIGINT, signal.SIGTERM))
+        self.shows_letterbox(window, 320, 240)
+        for number in (signal.SIGINT, signal.SIGTERM):
+            self.saver.send_signal(number)
+        with self.assertRaises(subprocess.TimeoutExpired, msg="an ignored signal ended the saver"):
+            self.saver.wait(1.0)
+        self.shows_letterbox(window, 320, 240)
+        self.assert_ends_cleanly(self.destroy(window))
 
     def test_the_picture_follows_a_resize(self):
         window = self.make_window(1280, 1024)

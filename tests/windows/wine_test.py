@@ -621,6 +621,24 @@ class FileNamesTest(unittest.TestCase):
         self.assertIn(f"cannot write '{path}'", errors)
 
 
+class RenderFilesTest(unittest.TestCase):
+    """lumora-render.exe's own file code: the longest path Windows allows a file is
+    written, its temporary file then getting a name no longer than the target's."""
+    MAX_PATH = 260  # characters, the terminating NUL included
+
+    def test_a_path_as_long_as_windows_allows(self):
+        with tempfile.TemporaryDirectory() as folder:
+            prefix = "Z:" + folder.replace("/", "\\") + "\\"
+            name = "p" * (self.MAX_PATH - 1 - len(prefix) - len(".png")) + ".png"
+            self.assertEqual(len(prefix + name), self.MAX_PATH - 1)
+            status, _, errors = wine(os.path.join(ARGS.exe_dir, "lumora-render.exe"), "--seed", "1", "--frames", "2",
+                                     "--png", prefix + name, timeout=TIMEOUTS.render)
+            self.assertEqual(status, 0, errors)
+            self.assertEqual(os.listdir(folder), [name])
+            with open(os.path.join(folder, name), "rb") as picture:
+                self.assertEqual(picture.read(8), b"\x89PNG\r\n\x1a\n")
+
+
 class WineTrace:
     """Lines of a Wine trace channel in the program's error output, each with the moment
     it arrived, read while the program runs."""

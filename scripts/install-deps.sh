@@ -3,7 +3,8 @@
 # Usage: scripts/install-deps.sh run|test|bench|windows|package|web|web-test
 #   run       build and run the program and lumora-render
 #   test      run, plus GoogleTest, Google Benchmark (test.sh builds the benchmarks too),
-#             the X and Wayland tools of the window and saver tests, clang for the fuzzer,
+#             the X and Wayland tools of the window and saver tests (a session bus for
+#             each test display among them), clang for the fuzzer,
 #             the package checks and ffmpeg for the video test
 #   bench     test, plus pixman (the benchmarks' library anchor)
 #   windows   the MinGW-w64 cross-build (Wine comes with scripts/test-windows.sh)
@@ -17,7 +18,7 @@ test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev python3
            xvfb xauth xdotool x11-utils x11-xserver-utils libgl1-mesa-dri openbox fluxbox wmctrl
            imagemagick clang libclang-rt-14-dev procps
            lintian appstream desktop-file-utils man-db sway grim wtype dpkg-dev file
-           ffmpeg python3-xlib xscreensaver)
+           ffmpeg python3-xlib xscreensaver dbus-daemon dbus-bin)
 bench_pkgs=(libpixman-1-dev)
 # The Debian package (scripts/package.sh): dpkg-buildflags, and dpkg-shlibdeps with file.
 package_pkgs=(dpkg-dev file)

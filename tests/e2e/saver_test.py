@@ -21,7 +21,7 @@ except ImportError:
 from Xlib.protocol import event  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from lumora_e2e import SKIP, wait_for  # noqa: E402
+from lumora_e2e import SKIP, XServer, wait_for  # noqa: E402
 
 SAVER = None
 SCENE_WIDTH, SCENE_HEIGHT = 800, 600
@@ -39,34 +39,23 @@ def letterbox(width, height):
     return (width - w) // 2, (height - h) // 2, w, h
 
 
-class Xvfb:
-    """A private Xvfb with a screen large enough for every window of these tests."""
+class Xvfb(XServer):
+    """A private Xvfb (harness/xserver.py) with a screen large enough for every window of
+    these tests, and a python-xlib connection to it (`x`)."""
 
     def __init__(self):
-        for number in random.sample(range(300, 1000), 20):
-            read_end, write_end = os.pipe()
-            self.process = subprocess.Popen(
-                ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0",
-                 f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp", "-noreset"],
-                pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            os.close(write_end)
-            with os.fdopen(read_end, "rb") as ready:
-                if ready.readline().strip() == str(number).encode():
-                    break
-            self.process.kill()
-            self.process.wait()
-        else:
-            raise RuntimeError("Xvfb did not start")
-        self.name = f":{number}"
-        self.env = dict(os.environ, DISPLAY=self.name)
-        for variable in ("SDL_VIDEODRIVER", "SDL_RENDER_DRIVER", "WAYLAND_DISPLAY", "XSCREENSAVER_WINDOW"):
-            self.env.pop(variable, None)
-        self.x = xdisplay.Display(self.name)
+        super().__init__(screen=f"{SCREEN[0]}x{SCREEN[1]}x24")
+        self.name = self.display
+        self.env.pop("XSCREENSAVER_WINDOW", None)
+        try:
+            self.x = xdisplay.Display(self.name)
+        except BaseException:
+            super().close()
+            raise
 
     def close(self):
         self.x.close()
-        self.process.terminate()
-        self.process.wait(5)
+        super().close()
 
 
 class Picture:
@@ -336,12 +325,8 @@ class OwnWindowTest(SaverTest):
         self.assert_ends_cleanly(time.monotonic())
 
     def test_fullscreen_covers_the_screen(self):
-        # Full screen is the window manager's business.
-        manager = subprocess.Popen(["openbox"], env=self.server.env, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: (manager.terminate(), manager.wait()))
-        wait_for(lambda: "_NET_SUPPORTING_WM_CHECK" in subprocess.run(
-            ["xprop", "-root"], env=self.server.env, stdout=subprocess.PIPE, text=True).stdout, "openbox")
+        # Full screen is the window manager's business (the server's close ends it).
+        self.server.start_openbox()
         self.start("-fullscreen")
         window = self.find_window()
         wait_for(lambda: window.get_geometry().width == SCREEN[0], "the window to cover the screen")

@@ -10,6 +10,11 @@
                             window showing frame N + 1.
    LUMORA_TEST_TICK_LOG     a file that gets one line per tick released: its
                             CLOCK_MONOTONIC time in nanoseconds.
+   LUMORA_TEST_HOLD_LOG     with LUMORA_TEST_TICKS, a file that gets one line (the time
+                            as above) at the second held sleep: by then frame N + 1 is
+                            drawn and presented, and the program has looked at its
+                            events once since (which sends the X server what it asked),
+                            so a test waits for this line rather than for a time.
    LUMORA_TEST_PRESENT_LOG  a file that gets one line per present: "gpu" (SDL's renderer
                             drawing sprites), "cpu" (a frame drawn in memory: the window
                             surface, or a renderer's present of a copied frame texture) or
@@ -42,7 +47,9 @@ static const struct timespec kHoldTime = {0, 16 * 1000 * 1000};
 static long tickLimit = -1;
 static int tickLog = -1;
 static int presentLog = -1;
+static int holdLog = -1;
 static long ticksReleased;
+static long ticksHeld;
 static long long bootMilliseconds = -1;
 
 static int OpenLog(const char* variable) {
@@ -55,6 +62,7 @@ __attribute__((constructor)) static void ReadSettings(void) {
   if (limit != NULL && *limit != '\0') tickLimit = strtol(limit, NULL, 10);
   tickLog = OpenLog("LUMORA_TEST_TICK_LOG");
   presentLog = OpenLog("LUMORA_TEST_PRESENT_LOG");
+  holdLog = OpenLog("LUMORA_TEST_HOLD_LOG");
   const char* boot = getenv("LUMORA_TEST_BOOT_MS");
   if (boot != NULL && *boot != '\0') bootMilliseconds = strtoll(boot, NULL, 10);
 }
@@ -86,6 +94,7 @@ int clock_nanosleep(clockid_t clock, int flags, const struct timespec* request, 
   if (result != 0) return result;
   if (tickLimit >= 0 && ticksReleased >= tickLimit) {
     real(CLOCK_MONOTONIC, 0, &kHoldTime, NULL);
+    if (++ticksHeld == 2) LogNow(holdLog, ""); /* a look at its events came between the two */
     return EINTR; /* held: the program takes in its events and sleeps again */
   }
   ++ticksReleased;

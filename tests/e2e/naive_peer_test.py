@@ -12,7 +12,6 @@ import unittest
 import lumora_e2e as e2e
 
 PEER = None  # --peer, parsed in the main block
-FADED_SECONDS = 1.5  # 50 frames of fading with room to spare
 
 
 class NaivePeer(unittest.TestCase):
@@ -45,8 +44,8 @@ class NaivePeer(unittest.TestCase):
         self.assertNotEqual(e2e.screenshot(self.server).data, first, "the picture does not move")
 
         self.key("space")
-        time.sleep(FADED_SECONDS)
-        self.assertEqual(self.lit(), 0, "trails still showing after the comets stopped")
+        # 50 frames of fading, however long the machine takes to draw them.
+        e2e.wait_for(lambda: self.lit() == 0, "the trails to fade out after the comets stopped", timeout=10)
         self.key("space")
         e2e.wait_for(self.lit, "the comets moving again", timeout=5)
 

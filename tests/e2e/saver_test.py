@@ -8,7 +8,9 @@ import random
 import signal
 import subprocess
 import sys
+import tempfile
 import time
+import typing
 import unittest
 
 # Debian's python3-xlib lives with the system's Python; another python3 first in PATH
@@ -22,11 +24,21 @@ from Xlib.protocol import event  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from lumora_e2e import SKIP, XServer, wait_for  # noqa: E402
+from rates import EventLog, cpu_seconds, wait_cpu_seconds  # noqa: E402
 
-SAVER = None
+SAVER = SHIM = None  # from the command line
 SCENE_WIDTH, SCENE_HEIGHT = 800, 600
 SCREEN = (1920, 1200)
-END_LIMIT = 0.5  # seconds from the window's destruction or a signal to the saver's exit
+# From the window's destruction or a signal to the saver's exit: at most this many frames
+# (it looks once a frame; a window that goes may only show as an error answering what the
+# next frame asked of it) and this much CPU time, and, where the saver's own code draws,
+# this much time on the clock. SDL's OpenGL renderer here is Mesa drawing in software on
+# threads of its own: on a loaded machine they wait seconds for a CPU to finish the frame
+# in hand, so there only the frames and the CPU time tell whether the saver ended at once.
+END_FRAMES = 2
+END_CPU_S = 0.5
+END_LIMIT = 0.5
+HANG_LIMIT_S = 10.0  # past this the saver is taken not to end
 LIT = 24  # a channel above this is a lit pixel
 
 
@@ -96,11 +108,20 @@ class Picture:
         return sum(self.lit(x, y) for y in range(top, top + h, step) for x in range(left, left + w, step))
 
 
+class Request(typing.NamedTuple):
+    """An end request: when it was sent (CLOCK_MONOTONIC ns) and the saver's CPU time then."""
+    time_ns: int
+    cpu: float
+
+
 class SaverTest(unittest.TestCase):
     def setUp(self):
         self.server = Xvfb()
         self.addCleanup(self.server.close)
+        self.scratch = tempfile.TemporaryDirectory()
+        self.addCleanup(self.scratch.cleanup)
         self.saver = None
+        self.starts = 0
 
     def tearDown(self):
         if self.saver is not None and self.saver.poll() is None:
@@ -124,8 +145,13 @@ class SaverTest(unittest.TestCase):
         return window
 
     def start(self, *args, env=None):
+        """Starts the saver with the probe (harness/tick_shim.c) logging its frames."""
         self.close_pipes()
-        self.saver = subprocess.Popen([SAVER, *args], env=env or self.server.env, stdout=subprocess.PIPE,
+        self.starts += 1
+        self.ticks = EventLog(os.path.join(self.scratch.name, f"ticks-{self.starts}"))
+        env = dict(env or self.server.env, LD_PRELOAD=SHIM, LUMORA_TEST_TICK_LOG=self.ticks.path)
+        self.software_opengl = env.get("SDL_RENDER_DRIVER") == "opengl"
+        self.saver = subprocess.Popen([SAVER, *args], env=env, stdout=subprocess.PIPE,
                                       stderr=subprocess.PIPE, text=True)
         return self.saver
 
@@ -152,22 +178,33 @@ class SaverTest(unittest.TestCase):
         """Until the saver has selected the window's exposure events (the test selects none)."""
         wait_for(lambda: window.get_attributes().all_event_masks & X.ExposureMask, "the saver to watch the window")
 
-    def assert_ends_cleanly(self, started):
-        try:
-            status = self.saver.wait(5)
-        except subprocess.TimeoutExpired:
-            self.fail("the saver did not end")
-        elapsed = time.monotonic() - started
+    def request_sent(self):
+        """To be called as an end request is sent."""
+        if self.saver.returncode is not None:
+            self.fail(f"the saver had ended with status {self.saver.returncode} before it was asked to")
+        return Request(time.monotonic_ns(), cpu_seconds(self.saver.pid))
+
+    def assert_ends_cleanly(self, request):
+        cpu_at_end = wait_cpu_seconds(self.saver, HANG_LIMIT_S)
+        elapsed = (time.monotonic_ns() - request.time_ns) / 1e9
+        if cpu_at_end is None:
+            self.fail(f"the saver did not end within {HANG_LIMIT_S:.0f} s")
         stderr = self.saver.stderr.read()
-        self.assertEqual(status, 0, stderr)
+        self.assertEqual(self.saver.returncode, 0, stderr)
         self.assertEqual(stderr, "")
-        self.assertLess(elapsed, END_LIMIT, f"ended after {elapsed:.3f} s")
+        frames = sum(1 for t in self.ticks.refresh().times if t >= request.time_ns)
+        cpu = cpu_at_end - request.cpu
+        print(f"\n  ended after {frames} frames, {cpu * 1000:.0f} ms of CPU, {elapsed * 1000:.0f} ms", end=" ")
+        self.assertLessEqual(frames, END_FRAMES, "frames drawn after the end request")
+        self.assertLess(cpu, END_CPU_S, "CPU time spent ending")
+        if not self.software_opengl:
+            self.assertLess(elapsed, END_LIMIT, f"ended after {elapsed:.3f} s")
 
     def destroy(self, window):
-        started = time.monotonic()
+        request = self.request_sent()
         window.destroy()
         self.server.x.sync()
-        return started
+        return request
 
 
 class ForeignWindowTest(SaverTest):
@@ -187,7 +224,7 @@ class ForeignWindowTest(SaverTest):
                 window = self.make_window(width, height)
                 self.start("-root", env=dict(self.server.env, XSCREENSAVER_WINDOW=str(window.id)))
                 self.shows_letterbox(window, width, height)
-                started = time.monotonic()
+                started = self.request_sent()
                 self.saver.send_signal(signal.SIGTERM)
                 self.assert_ends_cleanly(started)
                 window.destroy()
@@ -205,7 +242,7 @@ class ForeignWindowTest(SaverTest):
         window = self.make_window(640, 480)
         self.start("--window-id", hex(window.id))
         self.shows_letterbox(window, 640, 480)
-        started = time.monotonic()
+        started = self.request_sent()
         self.saver.send_signal(signal.SIGINT)
         self.assert_ends_cleanly(started)
 
@@ -301,7 +338,7 @@ class OwnWindowTest(SaverTest):
         window.set_input_focus(X.RevertToParent, X.CurrentTime)
         self.server.x.sync()
         subprocess.run(["xdotool", "key", "Escape"], env=self.server.env, check=True)
-        self.assert_ends_cleanly(time.monotonic())
+        self.assert_ends_cleanly(self.request_sent())  # from the key sent, xdotool's start-up aside
 
     def test_space_pauses_until_black_and_a_close_request_ends_it(self):
         self.start("--window")
@@ -320,9 +357,10 @@ class OwnWindowTest(SaverTest):
         x = self.server.x
         close = event.ClientMessage(window=window, client_type=x.intern_atom("WM_PROTOCOLS"),
                                     data=(32, [x.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
+        request = self.request_sent()
         window.send_event(close, event_mask=0)
         x.flush()
-        self.assert_ends_cleanly(time.monotonic())
+        self.assert_ends_cleanly(request)
 
     def test_fullscreen_covers_the_screen(self):
         # Full screen is the window manager's business (the server's close ends it).
@@ -331,8 +369,9 @@ class OwnWindowTest(SaverTest):
         window = self.find_window()
         wait_for(lambda: window.get_geometry().width == SCREEN[0], "the window to cover the screen")
         self.shows_letterbox(window, *SCREEN)
+        request = self.request_sent()
         self.saver.send_signal(signal.SIGTERM)
-        self.assert_ends_cleanly(time.monotonic())
+        self.assert_ends_cleanly(request)
 
 
 class CommandLineTest(unittest.TestCase):
@@ -369,12 +408,13 @@ def resident_kib(pid):
 
 
 def main():
-    global SAVER
+    global SAVER, SHIM
     parser = argparse.ArgumentParser()
     parser.add_argument("--saver", required=True)
+    parser.add_argument("--shim", required=True)
     parser.add_argument("unittest_args", nargs="*")
     args = parser.parse_args()
-    SAVER = args.saver
+    SAVER, SHIM = args.saver, args.shim
     if subprocess.run(["which", "Xvfb"], stdout=subprocess.DEVNULL).returncode != 0:
         print("SKIP: Xvfb is not installed")
         sys.exit(SKIP)

@@ -10,6 +10,10 @@
                             window showing frame N + 1.
    LUMORA_TEST_TICK_LOG     a file that gets one line per tick released: its
                             CLOCK_MONOTONIC time in nanoseconds.
+   LUMORA_TEST_DEADLINE_LOG a file that gets one line per tick released: the CLOCK_MONOTONIC
+                            time in nanoseconds the program asked to sleep until, its tick
+                            on the frame schedule, which a loaded machine's late wake-ups
+                            do not move.
    LUMORA_TEST_HOLD_LOG     with LUMORA_TEST_TICKS, a file that gets one line (the time
                             as above) at the second held sleep: by then frame N + 1 is
                             drawn and presented, and the program has looked at its
@@ -23,7 +27,7 @@
    LUMORA_TEST_BOOT_MS=N    CLOCK_BOOTTIME reads N milliseconds, always: the program's
                             clock seed (its millisecond clock) is then N, so a test knows
                             which lumora-render --seed run gives the same pictures.
-   harness/rates.py reads both logs. */
+   harness/rates.py reads the logs. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <link.h>
@@ -48,6 +52,7 @@ static long tickLimit = -1;
 static int tickLog = -1;
 static int presentLog = -1;
 static int holdLog = -1;
+static int deadlineLog = -1;
 static long ticksReleased;
 static long ticksHeld;
 static long long bootMilliseconds = -1;
@@ -63,18 +68,24 @@ __attribute__((constructor)) static void ReadSettings(void) {
   tickLog = OpenLog("LUMORA_TEST_TICK_LOG");
   presentLog = OpenLog("LUMORA_TEST_PRESENT_LOG");
   holdLog = OpenLog("LUMORA_TEST_HOLD_LOG");
+  deadlineLog = OpenLog("LUMORA_TEST_DEADLINE_LOG");
   const char* boot = getenv("LUMORA_TEST_BOOT_MS");
   if (boot != NULL && *boot != '\0') bootMilliseconds = strtoll(boot, NULL, 10);
+}
+
+static void LogTime(int log, const char* prefix, const struct timespec* time) {
+  if (log < 0) return;
+  char line[48];
+  const int length =
+      snprintf(line, sizeof line, "%s%lld\n", prefix, (long long)time->tv_sec * 1000000000LL + time->tv_nsec);
+  if (write(log, line, (size_t)length) < 0) return;
 }
 
 static void LogNow(int log, const char* prefix) {
   if (log < 0) return;
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
-  char line[48];
-  const int length =
-      snprintf(line, sizeof line, "%s%lld\n", prefix, (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
-  if (write(log, line, (size_t)length) < 0) return;
+  LogTime(log, prefix, &now);
 }
 
 /* The real function of that name, further down the library chain. */
@@ -99,6 +110,7 @@ int clock_nanosleep(clockid_t clock, int flags, const struct timespec* request, 
   }
   ++ticksReleased;
   LogNow(tickLog, "");
+  LogTime(deadlineLog, "", request);
   return 0;
 }
 

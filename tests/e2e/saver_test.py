@@ -20,6 +20,8 @@ try:
 except ImportError:
     sys.path.append("/usr/lib/python3/dist-packages")
     from Xlib import X, display as xdisplay
+from Xlib import XK  # noqa: E402
+from Xlib.ext import xtest  # noqa: E402
 from Xlib.protocol import event  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -109,9 +111,12 @@ class Picture:
 
 
 class Request(typing.NamedTuple):
-    """An end request: when it was sent (CLOCK_MONOTONIC ns) and the saver's CPU time then."""
-    time_ns: int
+    """An end request: the saver's CPU time before it was sent, and the times (CLOCK_MONOTONIC
+    ns) before and once it was sent. A test held up in between by a loaded machine would
+    count the saver's frames of that moment against it: frames count from once it was sent."""
     cpu: float
+    before_ns: int
+    sent_ns: int
 
 
 class SaverTest(unittest.TestCase):
@@ -178,21 +183,32 @@ class SaverTest(unittest.TestCase):
         """Until the saver has selected the window's exposure events (the test selects none)."""
         wait_for(lambda: window.get_attributes().all_event_masks & X.ExposureMask, "the saver to watch the window")
 
-    def request_sent(self):
-        """To be called as an end request is sent."""
+    def end_request(self, send):
+        """Sends an end request by calling `send`; returns it as a Request."""
         if self.saver.returncode is not None:
             self.fail(f"the saver had ended with status {self.saver.returncode} before it was asked to")
-        return Request(time.monotonic_ns(), cpu_seconds(self.saver.pid))
+        cpu, before_ns = cpu_seconds(self.saver.pid), time.monotonic_ns()
+        send()
+        return Request(cpu, before_ns, time.monotonic_ns())
+
+    def press(self, key):
+        """A real key press and release (XTEST) of the key named `key`, to the window that has
+        the focus, sent from this process: no tool to start on a loaded machine."""
+        x = self.server.x
+        code = x.keysym_to_keycode(XK.string_to_keysym(key))
+        xtest.fake_input(x, X.KeyPress, code)
+        xtest.fake_input(x, X.KeyRelease, code)
+        x.sync()
 
     def assert_ends_cleanly(self, request):
         cpu_at_end = wait_cpu_seconds(self.saver, HANG_LIMIT_S)
-        elapsed = (time.monotonic_ns() - request.time_ns) / 1e9
+        elapsed = (time.monotonic_ns() - request.before_ns) / 1e9
         if cpu_at_end is None:
             self.fail(f"the saver did not end within {HANG_LIMIT_S:.0f} s")
         stderr = self.saver.stderr.read()
         self.assertEqual(self.saver.returncode, 0, stderr)
         self.assertEqual(stderr, "")
-        frames = sum(1 for t in self.ticks.refresh().times if t >= request.time_ns)
+        frames = sum(1 for t in self.ticks.refresh().times if t >= request.sent_ns)
         cpu = cpu_at_end - request.cpu
         print(f"\n  ended after {frames} frames, {cpu * 1000:.0f} ms of CPU, {elapsed * 1000:.0f} ms", end=" ")
         self.assertLessEqual(frames, END_FRAMES, "frames drawn after the end request")
@@ -201,10 +217,10 @@ class SaverTest(unittest.TestCase):
             self.assertLess(elapsed, END_LIMIT, f"ended after {elapsed:.3f} s")
 
     def destroy(self, window):
-        request = self.request_sent()
-        window.destroy()
-        self.server.x.sync()
-        return request
+        def send():
+            window.destroy()
+            self.server.x.sync()
+        return self.end_request(send)
 
 
 class ForeignWindowTest(SaverTest):
@@ -224,9 +240,7 @@ class ForeignWindowTest(SaverTest):
                 window = self.make_window(width, height)
                 self.start("-root", env=dict(self.server.env, XSCREENSAVER_WINDOW=str(window.id)))
                 self.shows_letterbox(window, width, height)
-                started = self.request_sent()
-                self.saver.send_signal(signal.SIGTERM)
-                self.assert_ends_cleanly(started)
+                self.assert_ends_cleanly(self.end_request(lambda: self.saver.send_signal(signal.SIGTERM)))
                 window.destroy()
 
     def test_window_id_wins_over_root_as_in_the_settings_preview(self):
@@ -242,9 +256,7 @@ class ForeignWindowTest(SaverTest):
         window = self.make_window(640, 480)
         self.start("--window-id", hex(window.id))
         self.shows_letterbox(window, 640, 480)
-        started = self.request_sent()
-        self.saver.send_signal(signal.SIGINT)
-        self.assert_ends_cleanly(started)
+        self.assert_ends_cleanly(self.end_request(lambda: self.saver.send_signal(signal.SIGINT)))
 
     def test_the_picture_follows_a_resize(self):
         window = self.make_window(1280, 1024)
@@ -281,8 +293,7 @@ class ForeignWindowTest(SaverTest):
                 self.start("--window-id", str(window.id))
                 self.wait_until_watched(window)
                 time.sleep(rng.uniform(0.0, 0.3))  # often before the first frame
-                started = self.destroy(window)
-                self.assert_ends_cleanly(started)
+                self.assert_ends_cleanly(self.destroy(window))
 
     def test_memory_stays_flat_through_a_resize_storm(self):
         window = self.make_window(640, 480)
@@ -334,11 +345,9 @@ class OwnWindowTest(SaverTest):
         self.server.x.sync()
         wait_for(lambda: Picture(window, 500, 700).stray_outside(letterbox(500, 700)) is None, "the picture to fit")
         self.shows_letterbox(window, 500, 700)
-        # A real key press (XTEST) into the focused window.
         window.set_input_focus(X.RevertToParent, X.CurrentTime)
         self.server.x.sync()
-        subprocess.run(["xdotool", "key", "Escape"], env=self.server.env, check=True)
-        self.assert_ends_cleanly(self.request_sent())  # from the key sent, xdotool's start-up aside
+        self.assert_ends_cleanly(self.end_request(lambda: self.press("Escape")))
 
     def test_space_pauses_until_black_and_a_close_request_ends_it(self):
         self.start("--window")
@@ -348,7 +357,7 @@ class OwnWindowTest(SaverTest):
         def press_space():
             window.set_input_focus(X.RevertToParent, X.CurrentTime)
             self.server.x.sync()
-            subprocess.run(["xdotool", "key", "space"], env=self.server.env, check=True)
+            self.press("space")
         press_space()  # the trails fade out within 51 frames
         wait_for(lambda: Picture(window, 800, 600).black_share_inside(box) == 1.0, "a black picture", 5)
         press_space()
@@ -357,10 +366,10 @@ class OwnWindowTest(SaverTest):
         x = self.server.x
         close = event.ClientMessage(window=window, client_type=x.intern_atom("WM_PROTOCOLS"),
                                     data=(32, [x.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
-        request = self.request_sent()
-        window.send_event(close, event_mask=0)
-        x.flush()
-        self.assert_ends_cleanly(request)
+        def send():
+            window.send_event(close, event_mask=0)
+            x.flush()
+        self.assert_ends_cleanly(self.end_request(send))
 
     def test_fullscreen_covers_the_screen(self):
         # Full screen is the window manager's business (the server's close ends it).
@@ -369,9 +378,7 @@ class OwnWindowTest(SaverTest):
         window = self.find_window()
         wait_for(lambda: window.get_geometry().width == SCREEN[0], "the window to cover the screen")
         self.shows_letterbox(window, *SCREEN)
-        request = self.request_sent()
-        self.saver.send_signal(signal.SIGTERM)
-        self.assert_ends_cleanly(request)
+        self.assert_ends_cleanly(self.end_request(lambda: self.saver.send_signal(signal.SIGTERM)))
 
 
 class CommandLineTest(unittest.TestCase):

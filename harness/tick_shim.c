@@ -24,6 +24,11 @@
                             surface, or a renderer's present of a copied frame texture) or
                             "x11" (a program's own X11 image puts, see below), then the
                             time as above.
+   LUMORA_TEST_LATE_WAKEUPS a file: SDL's wake-up messages (a ClientMessage it sends its own
+                            window on a second connection to end a wait for events) are
+                            held back in that connection until it closes, so they reach
+                            the X server after the window is gone, as a loaded server may
+                            take them; one line per message held.
    LUMORA_TEST_BOOT_MS=N    CLOCK_BOOTTIME reads N milliseconds, always: the program's
                             clock seed (its millisecond clock) is then N, so a test knows
                             which lumora-render --seed run gives the same pictures.
@@ -53,6 +58,7 @@ static int tickLog = -1;
 static int presentLog = -1;
 static int holdLog = -1;
 static int deadlineLog = -1;
+static int lateWakeUpLog = -1;
 static long ticksReleased;
 static long ticksHeld;
 static long long bootMilliseconds = -1;
@@ -69,6 +75,7 @@ __attribute__((constructor)) static void ReadSettings(void) {
   presentLog = OpenLog("LUMORA_TEST_PRESENT_LOG");
   holdLog = OpenLog("LUMORA_TEST_HOLD_LOG");
   deadlineLog = OpenLog("LUMORA_TEST_DEADLINE_LOG");
+  lateWakeUpLog = OpenLog("LUMORA_TEST_LATE_WAKEUPS");
   const char* boot = getenv("LUMORA_TEST_BOOT_MS");
   if (boot != NULL && *boot != '\0') bootMilliseconds = strtoll(boot, NULL, 10);
 }
@@ -249,4 +256,42 @@ int SDL_PeepEvents(void* events, int count, int action, uint32_t minType, uint32
   if (real == NULL) *(void**)&real = Real("SDL_PeepEvents");
   NoteEventCall();
   return real(events, count, action, minType, maxType);
+}
+
+/* SDL's wake-up: XSendEvent of a ClientMessage of type _SDL_WAKEUP, then XFlush of that
+   connection. Held: the flush is skipped, and the message leaves with the connection's
+   last flush, when SDL closes it. */
+typedef struct {
+  int type;
+  unsigned long serial;
+  int sendEvent;
+  void* display;
+  unsigned long window;
+  unsigned long messageType;
+} ClientMessageHead;
+
+enum { kClientMessage = 33 };
+static void* wakeUpDisplay; /* the connection whose wake-ups are held */
+
+static int IsWakeUp(void* display, const ClientMessageHead* event) {
+  static unsigned long (*internAtom)(void*, const char*, int);
+  if (internAtom == NULL) *(void**)&internAtom = Real("XInternAtom");
+  return event->type == kClientMessage && event->messageType == internAtom(display, "_SDL_WAKEUP", 1);
+}
+
+int XSendEvent(void* display, unsigned long window, int propagate, long mask, ClientMessageHead* event) {
+  static int (*real)(void*, unsigned long, int, long, ClientMessageHead*);
+  if (real == NULL) *(void**)&real = Real("XSendEvent");
+  if (lateWakeUpLog >= 0 && IsWakeUp(display, event)) {
+    wakeUpDisplay = display;
+    LogNow(lateWakeUpLog, "");
+  }
+  return real(display, window, propagate, mask, event);
+}
+
+int XFlush(void* display) {
+  static int (*real)(void*);
+  if (real == NULL) *(void**)&real = Real("XFlush");
+  if (display != NULL && display == wakeUpDisplay) return 1;
+  return real(display);
 }

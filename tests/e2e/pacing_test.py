@@ -29,12 +29,18 @@ class Pacing(e2e.ServerTest):
     def setUp(self):
         super().setUp()
         self.scratch = tempfile.TemporaryDirectory()
-        self.ticks = EventLog(os.path.join(self.scratch.name, "ticks"))
-        self.deadlines = EventLog(os.path.join(self.scratch.name, "deadlines"))
-        self.presents = EventLog(os.path.join(self.scratch.name, "presents"))
+        self.runs = 0
+        self.start_logged()
+
+    def start_logged(self, extra_env=None):
+        """Starts the program with fresh logs of its ticks, their deadlines and its presents."""
+        self.runs += 1
+        logs = {name: EventLog(os.path.join(self.scratch.name, f"{name}-{self.runs}"))
+                for name in ("ticks", "deadlines", "presents")}
+        self.ticks, self.deadlines, self.presents = logs["ticks"], logs["deadlines"], logs["presents"]
         self.program = self.start(tick_log=self.ticks.path,
-                                  extra_env={"LUMORA_TEST_PRESENT_LOG": self.presents.path,
-                                             "LUMORA_TEST_DEADLINE_LOG": self.deadlines.path})
+                                  extra_env=dict(extra_env or {}, LUMORA_TEST_PRESENT_LOG=self.presents.path,
+                                                 LUMORA_TEST_DEADLINE_LOG=self.deadlines.path))
         self.program.find_window()
 
     def tearDown(self):
@@ -107,21 +113,28 @@ class Pacing(e2e.ServerTest):
         e2e.wait_for(still, "the frames to stop once the trails are gone", timeout=10)
 
     def test_paused_and_faded_escape_and_sigint_still_end_it(self):
-        for how in ("Escape", "SIGINT"):
+        # The last case: the key ends SDL's wait for input, and SDL's message to wake that
+        # wait reaches the X server only once the window is gone (the probe holds it back,
+        # as a loaded server may take it late), where it is answered with an X error.
+        late = os.path.join(self.scratch.name, "late-wake-ups")
+        cases = (("Escape", {}), ("SIGINT", {}), ("Escape, its wake-up late", {"LUMORA_TEST_LATE_WAKEUPS": late}))
+        for number, (how, env) in enumerate(cases):
             with self.subTest(how=how):
-                if how == "SIGINT":
-                    self.program = self.start(extra_env={"LUMORA_TEST_PRESENT_LOG": self.presents.path})
-                    self.program.find_window()
+                if number > 0:
+                    self.program.stop()
+                    self.start_logged(env)
                 self.program.key("space")
-                e2e.wait_for(lambda: e2e.screenshot(self.server).brightest() == 0, "the picture to fade", timeout=10)
-                time.sleep(0.3)
+                self.wait_until_still()
                 asked = time.monotonic()
-                if how == "Escape":
+                if how.startswith("Escape"):
                     self.program.key("Escape")
                 else:
                     self.program.process.send_signal(signal.SIGINT)
-                self.assertEqual(self.program.wait_end(5), 0)
-                self.assertLess(time.monotonic() - asked, 0.5)
+                status = self.program.wait_end(5)
+                elapsed = time.monotonic() - asked
+                self.assertEqual((status, self.program.process.stderr.read()), (0, ""))
+                self.assertLess(elapsed, 0.5)
+        self.assertGreater(EventLog(late).count(), 0, "SDL sent no wake-up to hold back: the last case did not happen")
 
 
 if __name__ == "__main__":

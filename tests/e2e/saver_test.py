@@ -33,13 +33,12 @@ SCENE_WIDTH, SCENE_HEIGHT = 800, 600
 SCREEN = (1920, 1200)
 # From the window's destruction or a signal to the saver's exit: at most this many frames
 # (it looks once a frame; a window that goes may only show as an error answering what the
-# next frame asked of it) and this much CPU time, and, where the saver's own code draws,
-# this much time on the clock. SDL's OpenGL renderer here is Mesa drawing in software on
-# threads of its own: on a loaded machine they wait seconds for a CPU to finish the frame
-# in hand, so there only the frames and the CPU time tell whether the saver ended at once.
+# next frame asked of it) and this much CPU time. The time on the clock is printed, not
+# judged: on a loaded machine the saver, and the threads on which SDL's OpenGL renderer
+# (Mesa, in software here) draws, wait for a CPU (0.56 s seen after a resize storm, and
+# 3.6 s with 40 ms of CPU for the OpenGL renderer, where 0.5 s was the limit).
 END_FRAMES = 2
 END_CPU_S = 0.5
-END_LIMIT = 0.5
 HANG_LIMIT_S = 10.0  # past this the saver is taken not to end
 LIT = 24  # a channel above this is a lit pixel
 
@@ -155,7 +154,6 @@ class SaverTest(unittest.TestCase):
         self.starts += 1
         self.ticks = EventLog(os.path.join(self.scratch.name, f"ticks-{self.starts}"))
         env = dict(env or self.server.env, LD_PRELOAD=SHIM, LUMORA_TEST_TICK_LOG=self.ticks.path)
-        self.software_opengl = env.get("SDL_RENDER_DRIVER") == "opengl"
         self.saver = subprocess.Popen([SAVER, *args], env=env, stdout=subprocess.PIPE,
                                       stderr=subprocess.PIPE, text=True)
         return self.saver
@@ -213,8 +211,6 @@ class SaverTest(unittest.TestCase):
         print(f"\n  ended after {frames} frames, {cpu * 1000:.0f} ms of CPU, {elapsed * 1000:.0f} ms", end=" ")
         self.assertLessEqual(frames, END_FRAMES, "frames drawn after the end request")
         self.assertLess(cpu, END_CPU_S, "CPU time spent ending")
-        if not self.software_opengl:
-            self.assertLess(elapsed, END_LIMIT, f"ended after {elapsed:.3f} s")
 
     def destroy(self, window):
         def send():
@@ -350,7 +346,11 @@ class OwnWindowTest(SaverTest):
         self.assert_ends_cleanly(self.end_request(lambda: self.press("Escape")))
 
     def test_space_pauses_until_black_and_a_close_request_ends_it(self):
-        self.start("--window")
+        # SDL's messages to wake its wait for input (Space, once the picture is black) reach
+        # the X server only once the window is gone: the probe holds them back, as a loaded
+        # server may take them late, when they are answered with an X error.
+        late = os.path.join(self.scratch.name, "late-wake-ups")
+        self.start("--window", env=dict(self.server.env, LUMORA_TEST_LATE_WAKEUPS=late))
         window = self.find_window()
         box = self.shows_letterbox(window, 800, 600)
 
@@ -360,6 +360,12 @@ class OwnWindowTest(SaverTest):
             self.press("space")
         press_space()  # the trails fade out within 51 frames
         wait_for(lambda: Picture(window, 800, 600).black_share_inside(box) == 1.0, "a black picture", 5)
+
+        def still():  # frames stop once nothing is left to fade: it waits for input
+            before = self.ticks.count()
+            time.sleep(0.3)
+            return self.ticks.count() == before
+        wait_for(still, "the frames to stop")
         press_space()
         wait_for(lambda: Picture(window, 800, 600).lit_inside(box) >= 20, "the comets again", 5)
 
@@ -370,6 +376,7 @@ class OwnWindowTest(SaverTest):
             window.send_event(close, event_mask=0)
             x.flush()
         self.assert_ends_cleanly(self.end_request(send))
+        self.assertGreater(EventLog(late).count(), 0, "SDL sent no wake-up to hold back")
 
     def test_fullscreen_covers_the_screen(self):
         # Full screen is the window manager's business (the server's close ends it).

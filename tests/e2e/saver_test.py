@@ -304,14 +304,15 @@ class ForeignWindowTest(SaverTest):
                 time.sleep(0.02)
             window.configure(width=640, height=480)
             self.server.x.sync()
-            time.sleep(0.5)
+            # Measured once the saver draws at 640 x 480 again, however far behind the storm
+            # a loaded machine left it: until then it may hold a frame of a larger size.
+            self.shows_letterbox(window, 640, 480)
 
         storm(100)  # every size's allocations made once
         before = resident_kib(self.saver.pid)
         storm(300)
         after = resident_kib(self.saver.pid)
         self.assertLess(after - before, 4096, f"resident memory grew from {before} KiB to {after} KiB")
-        self.shows_letterbox(window, 640, 480)
         self.assert_ends_cleanly(self.destroy(window))
 
     def test_a_window_that_does_not_exist_is_one_line_and_status_1(self):

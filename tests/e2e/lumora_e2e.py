@@ -160,16 +160,27 @@ class Picture:
 
 
 def screenshot(server, left=CLIENT_LEFT, top=CLIENT_TOP, width=CLIENT_WIDTH, height=CLIENT_HEIGHT):
-    """What the X server shows in a rectangle of the screen (the client area by default),
-    read with XGetImage of the root window in this process: a screenshot tool started for
-    each of the many pictures a wait looks at would load the machine it measures."""
-    with _XConnection(server) as (xlib, display):
-        image = xlib.XGetImage(display, xlib.XDefaultRootWindow(display), left, top, width, height,
-                               ALL_PLANES, Z_PIXMAP)
+    """What the X server shows in a rectangle of the screen (the client area by default)."""
+    bgrx = image_bgrx(server.display, None, left, top, width, height)
+    rgb = bytearray(3 * width * height)
+    rgb[0::3], rgb[1::3], rgb[2::3] = bgrx[2::4], bgrx[1::4], bgrx[0::4]
+    return Picture(bytes(rgb), width, height)
+
+
+def image_bgrx(display_name, drawable, left, top, width, height):
+    """The pixels of a rectangle of `drawable` (a window id; None for the root window) on
+    the X server `display_name`, 4 bytes each (blue, green, red, unused), read with
+    XGetImage in this process: a screenshot tool started for each of the many pictures a
+    wait looks at, or an image parsed in Python, would load the machine the test measures
+    (ImageMagick's import took over a second for one picture, python-xlib as much for a
+    full screen)."""
+    with _XConnection(display_name) as (xlib, display):
+        target = xlib.XDefaultRootWindow(display) if drawable is None else drawable
+        image = xlib.XGetImage(display, target, left, top, width, height, ALL_PLANES, Z_PIXMAP)
         if not image:
             raise AssertionError(f"XGetImage of {width}x{height}+{left}+{top} failed")
         try:
-            return Picture(_rgb(image.contents), width, height)
+            return _packed_bgrx(image.contents)
         finally:
             xlib.XDestroyImage(image)
 
@@ -198,8 +209,9 @@ class _XImage(ctypes.Structure):
                 ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
 
 
-def _rgb(image):
-    """8-bit RGB bytes of a 32-bit-per-pixel XImage (the test servers' 24-bit TrueColor)."""
+def _packed_bgrx(image):
+    """The bytes of a 32-bit-per-pixel XImage (the test servers' 24-bit TrueColor), rows
+    packed together."""
     layout = (image.bits_per_pixel, image.byte_order, image.red_mask, image.green_mask, image.blue_mask)
     if layout != (32, LSB_FIRST, 0xFF0000, 0x00FF00, 0x0000FF):
         raise AssertionError(f"unexpected pixel layout {layout}")
@@ -207,9 +219,7 @@ def _rgb(image):
     data = ctypes.string_at(image.data, image.bytes_per_line * image.height)
     if image.bytes_per_line != row:
         data = b"".join(data[y * image.bytes_per_line:y * image.bytes_per_line + row] for y in range(image.height))
-    rgb = bytearray(3 * image.width * image.height)
-    rgb[0::3], rgb[1::3], rgb[2::3] = data[2::4], data[1::4], data[0::4]  # stored B, G, R, unused
-    return bytes(rgb)
+    return data
 
 
 class _ClientMessage(ctypes.Structure):
@@ -244,15 +254,19 @@ def _xlib():
     xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
                                ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
     xlib.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+    xlib.XStringToKeysym.restype = ctypes.c_ulong
+    xlib.XStringToKeysym.argtypes = [ctypes.c_char_p]
+    xlib.XKeysymToKeycode.restype = ctypes.c_ubyte
+    xlib.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
     return xlib
 
 
 class _XConnection:
-    def __init__(self, server):
+    def __init__(self, display_name):
         self.xlib = _xlib()
-        self.display = self.xlib.XOpenDisplay(server.display.encode())
+        self.display = self.xlib.XOpenDisplay(display_name.encode())
         if not self.display:
-            raise AssertionError(f"cannot open {server.display}")
+            raise AssertionError(f"cannot open {display_name}")
 
     def __enter__(self):
         return self.xlib, self.display
@@ -264,7 +278,7 @@ class _XConnection:
 def send_wm_delete_window(server, window):
     """Sends WM_PROTOCOLS / WM_DELETE_WINDOW to `window`, as a window manager does for its
     close box, through Xlib itself."""
-    with _XConnection(server) as (xlib, display):
+    with _XConnection(server.display) as (xlib, display):
         event = _Event()
         event.client.type = 33  # ClientMessage
         event.client.window = int(window, 0)
@@ -277,6 +291,45 @@ def send_wm_delete_window(server, window):
         xlib.XFlush(display)
 
 
+@functools.cache
+def _xtst():
+    xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+    xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+    xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+    xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+    return xtst
+
+
+MODIFIER_KEYS = {"alt": "Alt_L", "ctrl": "Control_L", "shift": "Shift_L"}
+
+
+def press_keys(server, combination):
+    """Real key presses through XTEST, as xdotool's `key` makes them ("Escape", "alt+F4"),
+    sent from this process: when a test times what follows, no tool's start-up counts in."""
+    xtst = _xtst()
+    with _XConnection(server.display) as (xlib, display):
+        names = [MODIFIER_KEYS.get(name, name) for name in combination.split("+")]
+        codes = [xlib.XKeysymToKeycode(display, xlib.XStringToKeysym(name.encode())) for name in names]
+        if 0 in codes:
+            raise AssertionError(f"no key for {combination!r} on {server.display}")
+        for code in codes:
+            xtst.XTestFakeKeyEvent(display, code, True, 0)
+        for code in reversed(codes):
+            xtst.XTestFakeKeyEvent(display, code, False, 0)
+        xlib.XSync(display, False)
+
+
+def click(server, x, y, button=1):
+    """A real pointer move to (x, y) on the screen and a click through XTEST, from this
+    process (see press_keys)."""
+    xtst = _xtst()
+    with _XConnection(server.display) as (xlib, display):
+        xtst.XTestFakeMotionEvent(display, -1, x, y, 0)
+        xtst.XTestFakeButtonEvent(display, button, True, 0)
+        xtst.XTestFakeButtonEvent(display, button, False, 0)
+        xlib.XSync(display, False)
+
+
 class Cover:
     """A white window mapped over a rectangle of the screen while the `with` block runs,
     then destroyed: whatever was under it must be drawn again."""
@@ -286,7 +339,7 @@ class Cover:
 
     def __enter__(self):
         white = 0xFFFFFF
-        self.connection = _XConnection(self.server)
+        self.connection = _XConnection(self.server.display)
         xlib, display = self.connection.__enter__()
         self.window = xlib.XCreateSimpleWindow(display, xlib.XDefaultRootWindow(display), *self.rectangle,
                                                0, 0, white)

@@ -25,7 +25,7 @@ from Xlib.ext import xtest  # noqa: E402
 from Xlib.protocol import event  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from lumora_e2e import SKIP, XServer, wait_for  # noqa: E402
+from lumora_e2e import SKIP, XServer, image_bgrx, wait_for  # noqa: E402
 from rates import EventLog, cpu_seconds, wait_cpu_seconds  # noqa: E402
 
 SAVER = SHIM = None  # from the command line
@@ -74,7 +74,9 @@ class Xvfb(XServer):
 class Picture:
     def __init__(self, window, width, height):
         self.width, self.height = width, height
-        data = window.get_image(0, 0, width, height, X.ZPixmap, 0xFFFFFFFF).data  # B, G, R, pad
+        # Read through Xlib itself: python-xlib takes a second or more of a loaded machine
+        # to parse a full-screen image.
+        data = image_bgrx(window.display.get_display_name(), window.id, 0, 0, width, height)
         self.planes = (data[2::4], data[1::4], data[0::4])  # red, green, blue: one byte a pixel
 
     def lit(self, x, y):

@@ -70,8 +70,9 @@ class SessionBus:
         with open(config, "w") as written:
             written.write(BUS_CONFIG.format(folder=self.folder))
         # Started without the display in its environment: it is not one of the display's
-        # clients, and the leftovers check (tests/e2e/leftovers.py) looks for those.
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
+        # clients, which the leftovers check (tests/e2e/leftovers.py) looks for.
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "LUMORA_TEST_DISPLAY")}
         read_end, write_end = os.pipe()
         try:
             self.process = subprocess.Popen(
@@ -123,7 +124,13 @@ class XServer:
         self.window_manager = self.bus = None
         try:
             self.bus = SessionBus()
-            self.env = dict(os.environ, DISPLAY=self.display, DBUS_SESSION_BUS_ADDRESS=self.bus.address)
+            # LUMORA_TEST_DISPLAY marks everything started on this server, and everything
+            # that inherits from it (tests/e2e/leftovers.py looks for it): DISPLAY alone
+            # names this server's number, which a process elsewhere may carry too (one of
+            # another run, whose server of that number is gone).
+            self.mark = f"{self.display}/{os.getpid()}/{random.getrandbits(64):016x}"
+            self.env = dict(os.environ, DISPLAY=self.display, DBUS_SESSION_BUS_ADDRESS=self.bus.address,
+                            LUMORA_TEST_DISPLAY=self.mark)
             for variable in ("SDL_VIDEODRIVER", "SDL_RENDER_DRIVER", "WAYLAND_DISPLAY"):
                 self.env.pop(variable, None)
             if window_manager:

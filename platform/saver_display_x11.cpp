@@ -21,6 +21,7 @@
 #include "gfx/backends/gpu.h"
 #include "gfx/graphics.h"
 #include "platform/display_sdl.h"
+#include "platform/window_hints.h"
 
 namespace platform {
 namespace {
@@ -277,11 +278,13 @@ void CloseSaverDisplay() {
   saver.backend.reset();
   if (saver.foreign) SDL_DelEventWatch(WatchForeignWindow, nullptr);
   // SDL's wait for events wakes itself through a window of ours with a message on a
-  // second connection: a round trip first, so that none is handled once the window is gone.
-  if (saver.connection != nullptr) XSync(saver.connection, False);
-  // SDL lets go of a foreign window without destroying it.
-  if (saver.window != nullptr) SDL_DestroyWindow(saver.window);
-  if (saver.wakeWindow != nullptr) SDL_DestroyWindow(saver.wakeWindow);
+  // second connection, which may reach the X server after the window is gone. (SDL lets
+  // go of a foreign window without destroying it.)
+  for (SDL_Window* window : {saver.window, saver.wakeWindow}) {
+    if (window == nullptr) continue;
+    SettleBeforeDestroying(window);
+    SDL_DestroyWindow(window);
+  }
   // Errors of requests still on their way are answered while our handler is in place.
   if (saver.connection != nullptr) XSync(saver.connection, False);
   saver = SaverDisplay{};

@@ -1,12 +1,12 @@
 // Lumora's entry point: the start-up sequence, then the frame loop until Escape or a
 // close request. The program reads no command line.
-#include <cstdio>
 #include <string>
 
 #include "anim/frame.h"
 #include "anim/frame_loop.h"
 #include "anim/scene.h"
 #include "platform/core/clock.h"
+#include "platform/core/fatal_error.h"
 #include "platform/core/keyboard.h"
 #include "platform/core/timer.h"
 #include "platform/display/display.h"
@@ -18,9 +18,10 @@ namespace {
 // The desktop entry's id: the installed org.lumora.Lumora.desktop names the window by it.
 constexpr const char* kAppId = "org.lumora.Lumora";
 
-// Without a window or a timer the loop cannot run: say why in one line and stop.
+// Without a window or a timer the loop cannot run: say why (in one line, and on Windows
+// in a message box) and stop.
 [[noreturn]] void Fail(const char* what, const std::string& why) {
-  std::fprintf(stderr, "lumora: %s: %s\n", what, why.c_str());
+  platform::ShowFatalError("lumora", "Lumora", std::string(what) + ": " + why);
   platform::EndProcess(1);
 }
 

@@ -16,10 +16,7 @@
 #include "platform/display/saver_window.h"
 #include "saver/frame_rate.h"
 #include "saver/saver_options.h"
-
-#ifndef LUMORA_VERSION
-#define LUMORA_VERSION "unknown"
-#endif
+#include "lumora_version.h"
 
 namespace {
 
@@ -115,7 +112,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::printf("lumora-saver %s\n", LUMORA_VERSION);
+    std::fputs(lumora::VersionText("lumora-saver").c_str(), stdout);
     return 0;
   }
 

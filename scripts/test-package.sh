@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The Debian package, checked: lintian --pedantic shows no error and no warning, the menu
-# entry and the software-centre metadata validate; then it is installed into this machine
-# with apt-get, the program is started from it under a private Xvfb and ended by Escape,
-# both manual pages render, its lumora-render gives the bytes of the build's, and it is
+# The Debian package, checked: named and versioned by the CMake project, lintian --pedantic
+# shows no error and no warning, the desktop entries and the software-centre metadata
+# validate; then it is installed into this machine with apt-get, the program is started
+# from it under a private Xvfb and ended by Escape, MATE's screensaver lists and runs it,
+# the manual pages render, its lumora-render gives the bytes of the build's, and it is
 # purged at the end (on failure too) leaving none of its files behind.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,13 +27,18 @@ trap clean_up EXIT
 
 echo "== $(basename "$deb"): $(stat -c %s "$deb") bytes"
 dpkg-deb -f "$deb" Depends | sed 's/^/Depends: /'
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-deb/CMakeCache.txt)
+[[ $(basename "$deb") == "lumora_${version}_$(dpkg --print-architecture).deb" &&
+   $(dpkg-deb -f "$deb" Version) == "$version" ]] ||
+  fail "$(basename "$deb") (Version $(dpkg-deb -f "$deb" Version)) is not the project's version $version"
 
 echo "== lintian --pedantic"
 lintian --pedantic --display-info --fail-on error,warning "$deb"
 
 echo "== desktop-file-validate, appstreamcli validate"
 dpkg-deb -x "$deb" "$work/tree"
-desktop-file-validate "$work/tree/usr/share/applications/org.lumora.Lumora.desktop"
+desktop-file-validate "$work/tree/usr/share/applications/org.lumora.Lumora.desktop" \
+  "$work/tree/usr/share/applications/screensavers/lumora.desktop"
 appstreamcli validate --no-net "$work/tree/usr/share/metainfo/org.lumora.Lumora.metainfo.xml"
 
 echo "== apt-get install"
@@ -66,8 +72,14 @@ lumora_pid=""
 [[ $status -eq 0 ]] || fail "lumora ended with status $status after Escape: $(cat "$work/lumora.err")"
 echo "window shown, WM_CLASS org.lumora.Lumora, Escape ended it with status 0"
 
+echo "== MATE's screensaver: Lumora listed, run when active, ended when not"
+mate_log=$(python3 tests/desktop/mate_screensaver_test.py --saver /usr/games/lumora-saver 2>&1) ||
+  { echo "$mate_log" >&2; fail "MATE's screensaver did not list and run Lumora"; }
+tail -n 3 <<<"$mate_log"
+
 echo "== man -l"
-for page in /usr/share/man/man6/lumora.6.gz /usr/share/man/man1/lumora-render.1.gz; do
+for page in /usr/share/man/man6/lumora.6.gz /usr/share/man/man1/lumora-render.1.gz \
+            /usr/share/man/man6/lumora-saver.6.gz; do
   if [[ ! -e "$page" ]]; then  # a machine whose dpkg leaves out manual pages (path-exclude)
     echo "$page: not installed on this machine, rendered from the package instead"
     page="$work/tree$page"

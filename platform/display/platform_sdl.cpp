@@ -96,6 +96,7 @@ bool StartVideo(std::string& why) {
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
+  ForgiveLateWakeUps();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     why = IsSet("SDL_VIDEODRIVER") ? std::string(SDL_GetError()) : NoDisplayReason();
     SDL_Quit();

@@ -133,11 +133,13 @@ class ForeignWindow final : public DisplayWindow {
   ~ForeignWindow() override {
     SDL_DelEventWatch(WatchForeignWindow, nullptr);
     // SDL's wait for events wakes itself through a window of ours with a message on a
-    // second connection: a round trip first, so that none is handled once the window is gone.
-    if (connection_ != nullptr) XSync(connection_, False);
-    // SDL lets go of a foreign window without destroying it.
-    SDL_DestroyWindow(window_);
-    if (wakeWindow_ != nullptr) SDL_DestroyWindow(wakeWindow_);
+    // second connection, which may reach the X server after the window is gone. (SDL lets
+    // go of a foreign window without destroying it.)
+    for (SDL_Window* window : {window_, wakeWindow_}) {
+      if (window == nullptr) continue;
+      SettleBeforeDestroying(window);
+      SDL_DestroyWindow(window);
+    }
     // Errors of requests still on their way are answered while our handler is in place.
     if (connection_ != nullptr) XSync(connection_, False);
   }

@@ -69,6 +69,8 @@ void ApplyWindowManagerHints(SDL_Window* window) {
                SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE);
 }
 
-void SettleBeforeDestroying(SDL_Window* /*window*/) {}  // SDL's wake-up on Windows is a thread message
+// SDL's wake-up on Windows is a thread message.
+void ForgiveLateWakeUps() {}
+void SettleBeforeDestroying(SDL_Window* /*window*/) {}
 
 }  // namespace platform

@@ -103,7 +103,8 @@ class Pacing(e2e.ServerTest):
         # Space is answered at once: the comets move on.
         self.program.key("space")
         e2e.wait_for(lambda: e2e.screenshot(self.server).brightest() > 0, "the comets to resume", timeout=5)
-        self.assertGreater(self.ticks.count(), ticks + 5)
+        # The first frame may be on screen before the probe logged the ticks after it.
+        e2e.wait_for(lambda: self.ticks.count() > ticks + 5, "frames to go on after the pause", timeout=5)
 
     def wait_until_still(self):
         def still():

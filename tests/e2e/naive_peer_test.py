@@ -54,7 +54,13 @@ class NaivePeer(unittest.TestCase):
         e2e.wait_for(self.lit, "the comets moving again", timeout=5)
 
         self.key("Escape")
-        self.assertEqual(self.process.wait(5), 0, self.process.stderr.read())
+        status, errors = self.process.wait(5), self.process.stderr.read()
+        # SDL's own wake-up message may reach a loaded X server after SDL_Quit destroyed
+        # the window, and Xlib then ends the process with BadWindow on X_SendEvent. Lumora
+        # forgives that late message; the peer stays the plain program on purpose, so only
+        # that one error is taken as an end by Escape.
+        late_wake_up = status == 1 and "BadWindow" in errors and "(X_SendEvent)" in errors
+        self.assertTrue(status == 0 or late_wake_up, f"status {status}: {errors}")
 
 
 if __name__ == "__main__":

@@ -2,9 +2,9 @@
 // into one shared image, whose changed rectangles are put with XShmPutImage, without
 // SDL's window surface, a copy, a pixel conversion or an XSync after every update. A
 // frame of another size gets a new image. Supports local displays with MIT-SHM and a
-// visual whose pixels are XRGB8888 (24 or 32 bits deep, TrueColor or SDL's DirectColor);
-// not remote displays, servers without MIT-SHM or other visuals, where the other
-// presenters serve.
+// visual whose pixels are XRGB8888 (24 bits deep, TrueColor or SDL's DirectColor); not
+// remote displays, servers without MIT-SHM or other visuals (a 32-bit visual, whose top
+// byte is alpha), where the other presenters serve.
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -27,6 +27,7 @@ namespace {
 
 constexpr unsigned long kRedMask = 0xff0000, kGreenMask = 0x00ff00, kBlueMask = 0x0000ff;  // XRGB8888
 constexpr int kBitsPerPixel = 32;
+constexpr int kOpaqueDepth = 24;  // bits of colour in each 32-bit pixel, no alpha
 constexpr int kShmMode = 0600;  // only this user may attach the segment
 
 // The serial of the one request checked for errors (XShmAttach) and whether it failed;
@@ -51,11 +52,14 @@ bool LocalDisplay(Display* display) {
 }
 
 // TrueColor, or DirectColor (an OpenGL-capable window often gets one), to which SDL gives
-// a colormap of straight ramps: either way a pixel's bytes are its colour.
+// a colormap of straight ramps: either way a pixel's bytes are its colour. Only 24 bits
+// deep: in a 32-bit window the frame's unused top byte would be its alpha, and the
+// frame's zero would make the window transparent under a compositor. SDL's window
+// surface converts into such a window with an opaque alpha.
 bool XrgbVisual(const XWindowAttributes& attributes) {
   const Visual* visual = attributes.visual;
   return visual != nullptr && (visual->c_class == TrueColor || visual->c_class == DirectColor) &&
-         (attributes.depth == 24 || attributes.depth == 32) &&
+         attributes.depth == kOpaqueDepth &&
          visual->red_mask == kRedMask && visual->green_mask == kGreenMask && visual->blue_mask == kBlueMask;
 }
 

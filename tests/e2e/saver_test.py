@@ -25,7 +25,7 @@ from Xlib.ext import xtest  # noqa: E402
 from Xlib.protocol import event  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from lumora_e2e import SKIP, XServer, ignoring, image_bgrx, wait_for  # noqa: E402
+from lumora_e2e import SKIP, XServer, argb_visual_id, ignoring, image_bgrx, wait_for  # noqa: E402
 from rates import EventLog, cpu_seconds, wait_cpu_seconds  # noqa: E402
 
 SAVER = SHIM = None  # from the command line
@@ -78,6 +78,7 @@ class Picture:
         # to parse a full-screen image.
         data = image_bgrx(window.display.get_display_name(), window.id, 0, 0, width, height)
         self.planes = (data[2::4], data[1::4], data[0::4])  # red, green, blue: one byte a pixel
+        self.alpha = data[3::4]  # in a 32-bit window; unused in a 24-bit one
 
     def lit(self, x, y):
         i = y * self.width + x
@@ -140,12 +141,17 @@ class SaverTest(unittest.TestCase):
             self.saver.stdout.close()
             self.saver.stderr.close()
 
-    def make_window(self, width, height, x=0, y=0):
+    def make_window(self, width, height, x=0, y=0, argb=False):
+        """A mapped white window (so that a picture left undrawn is never mistaken for black
+        bars); with `argb`, 32 bits deep, its top byte the alpha a compositor blends it by."""
         screen = self.server.x.screen()
-        # White, so that a picture left undrawn is never mistaken for black bars.
-        window = screen.root.create_window(x, y, width, height, 0, screen.root_depth, X.InputOutput,
-                                           X.CopyFromParent, background_pixel=screen.white_pixel,
-                                           event_mask=X.ButtonPressMask | X.StructureNotifyMask)
+        depth, visual, extra = screen.root_depth, X.CopyFromParent, {"background_pixel": screen.white_pixel}
+        if argb:
+            depth, visual = 32, argb_visual_id(self.server)
+            extra = {"background_pixel": 0xFFFFFFFF, "border_pixel": 0,
+                     "colormap": screen.root.create_colormap(visual, X.AllocNone)}
+        window = screen.root.create_window(x, y, width, height, 0, depth, X.InputOutput, visual,
+                                           event_mask=X.ButtonPressMask | X.StructureNotifyMask, **extra)
         window.map()
         self.server.x.sync()
         return window
@@ -282,6 +288,18 @@ class ForeignWindowTest(SaverTest):
                      f"the picture to fit {width} x {height}", 5)
             self.shows_letterbox(window, width, height)
         self.assert_ends_cleanly(self.destroy(window))
+
+    def test_a_32_bit_window_stays_opaque(self):
+        # Under a compositor a 32-bit window is blended by its pixels' top byte: every
+        # pixel the saver shows must have it opaque, whichever back-end draws.
+        for renderer in ("software", "opengl"):
+            with self.subTest(renderer=renderer):
+                window = self.make_window(640, 480, argb=True)
+                self.start("--window-id", hex(window.id), env=dict(self.server.env, SDL_RENDER_DRIVER=renderer))
+                self.shows_letterbox(window, 640, 480)
+                alpha = Picture(window, 640, 480).alpha
+                self.assertEqual(alpha.count(0xFF), len(alpha), f"transparent pixels: {len(alpha) - alpha.count(0xFF)}")
+                self.assert_ends_cleanly(self.destroy(window))
 
     def test_sdl_renderer_draws_the_same_letterbox_and_follows_a_resize(self):
         # Named, SDL's OpenGL renderer is kept even in software (Mesa under Xvfb): the

@@ -163,6 +163,28 @@ class BackendChoiceWithoutSharedMemory(BackendChoice):
     cpu = "cpu"
 
 
+class ThirtyTwoBitVisual(e2e.ServerTest):
+    """The window made on a 32-bit visual (SDL takes the one SDL_VIDEO_X11_VISUALID names,
+    as it may get one for OpenGL): a compositor blends it by its pixels' top byte, which
+    must be opaque whichever back-end draws."""
+
+    def test_every_pixel_is_opaque(self):
+        visual = hex(e2e.argb_visual_id(self.server))
+        for renderer in ("software", "opengl"):
+            with self.subTest(renderer=renderer):
+                for earlier in self.programs:
+                    earlier.stop()  # its window would be found first
+                program = self.start(ticks=20, extra_env={"SDL_VIDEO_X11_VISUALID": visual,
+                                                          "SDL_RENDER_DRIVER": renderer})
+                program.find_window()
+                self.assertIn("Depth: 32", e2e.run(["xwininfo", "-id", program.window], env=self.server.env))
+                program.wait_last_frame()
+                pixels = e2e.image_bgrx(self.server.display, int(program.window, 0), 0, 0, CLIENT_WIDTH, CLIENT_HEIGHT)
+                self.assertGreater(max(pixels[2::4]), 0, "nothing drawn")
+                alpha = pixels[3::4]
+                self.assertEqual(alpha.count(0xFF), len(alpha), f"transparent pixels: {len(alpha) - alpha.count(0xFF)}")
+
+
 class SixComets(e2e.ServerTest):
     def test_all_six_colours_are_on_screen(self):
         program = self.start(ticks=120)

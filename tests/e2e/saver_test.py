@@ -25,11 +25,10 @@ from Xlib.ext import xtest  # noqa: E402
 from Xlib.protocol import event  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from lumora_e2e import SKIP, XServer, argb_visual_id, ignoring, image_bgrx, wait_for  # noqa: E402
+from lumora_e2e import SKIP, XServer, argb_visual_id, ignoring, image_bgrx, letterbox, wait_for  # noqa: E402
 from rates import EventLog, cpu_seconds, wait_cpu_seconds  # noqa: E402
 
 SAVER = SHIM = None  # from the command line
-SCENE_WIDTH, SCENE_HEIGHT = 800, 600
 SCREEN = (1920, 1200)
 # From the window's destruction or a signal to the saver's exit: at most this many frames
 # (it looks once a frame; a window that goes may only show as an error answering what the
@@ -41,15 +40,6 @@ END_FRAMES = 2
 END_CPU_S = 0.5
 HANG_LIMIT_S = 10.0  # past this the saver is taken not to end
 LIT = 24  # a channel above this is a lit pixel
-
-
-def letterbox(width, height):
-    """Where the scene lands in a width x height window: the largest uniform scale that
-    fits, centred on whole pixels (the program's own rule, written out again here)."""
-    scale = min(width / SCENE_WIDTH, height / SCENE_HEIGHT)
-    w = min(max(round(SCENE_WIDTH * scale), 1), width)
-    h = min(max(round(SCENE_HEIGHT * scale), 1), height)
-    return (width - w) // 2, (height - h) // 2, w, h
 
 
 class Xvfb(XServer):

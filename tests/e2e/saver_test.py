@@ -338,6 +338,22 @@ class ForeignWindowTest(SaverTest):
         self.assertLess(after - before, 4096, f"resident memory grew from {before} KiB to {after} KiB")
         self.assert_ends_cleanly(self.destroy(window))
 
+    def test_a_request_refused_on_a_window_that_exists_is_one_line_and_status_1(self):
+        # The probe has the saver's own connection ask for a GLX buffer swap of the window
+        # at its 30th image put: the X server refuses it, and the window is still there.
+        window = self.make_window(640, 480)
+        self.start("--window-id", hex(window.id), env=dict(self.server.env, LUMORA_TEST_GLX_SWAP_AT="30"))
+        try:
+            status = self.saver.wait(HANG_LIMIT_S)
+        except subprocess.TimeoutExpired:
+            self.fail("the saver drew on after the X server refused its request")
+        stderr = self.saver.stderr.read()
+        self.assertEqual(status, 1, stderr)
+        self.assertEqual(stderr.count("\n"), 1, stderr)
+        self.assertTrue(stderr.startswith("lumora-saver: cannot draw into the window: "), stderr)
+        self.assertIn(hex(window.id), stderr)
+        self.assertEqual(window.get_geometry().width, 640)  # it was never gone
+
     def test_a_window_that_does_not_exist_is_one_line_and_status_1(self):
         self.start("--window-id", "0x7ffffff0")
         status = self.saver.wait(10)

@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
 
 #include "gfx/backends/cpu.h"
 #include "gfx/backends/gpu.h"
@@ -30,6 +31,15 @@ namespace platform {
 namespace {
 
 using gfx::RenderBackend;
+
+// The most pixels a frame is drawn at: 512 MiB of 32-bit pixels, enough for a desktop of
+// three 8K screens side by side. A window may be far larger (X allows 32767 x 32767, a
+// 4 GiB frame); such a frame is never asked for, whether the machine could give it or not.
+constexpr long long kMaxFramePixels = 1LL << 27;
+
+bool WithinFrameLimit(PixelSize size) {
+  return static_cast<long long>(size.width) * size.height <= kMaxFramePixels;
+}
 
 struct DisplayState {
   std::unique_ptr<DisplayWindow> window;
@@ -86,6 +96,7 @@ PixelSize DrawableOrScene() { return DrawableSize().value_or(display.scene); }
 // when it owns the frame's memory, else into its own. nullptr when memory of that size
 // cannot be had now.
 std::unique_ptr<RenderBackend> CreateCpuFrame(PixelSize size) {
+  if (!WithinFrameLimit(size)) return nullptr;
   std::unique_ptr<gfx::CpuBackend> cpu;
   try {
     if (display.presenter->OwnsFrameMemory()) {
@@ -156,6 +167,12 @@ bool OpenDisplayOn(const WindowOpener& open, PixelSize scene, std::string& why) 
   display.window = OpenWindowFor(plan, open, why);
   if (display.window == nullptr) return false;
   display.scene = scene;
+  if (const PixelSize size = DrawableOrScene(); !WithinFrameLimit(size)) {
+    why = "the window is " + std::to_string(size.width) + " x " + std::to_string(size.height) +
+          " pixels, more than the " + std::to_string(kMaxFramePixels / 1000000) + " million a frame may have";
+    CloseDisplay();
+    return false;
+  }
   SetWindowHandlers({ShowAgain, ForgetLostTextures});
   std::unique_ptr<DrawableBackend> drawable = CreateWindowBackend(plan, why);
   if (drawable == nullptr) {

@@ -40,6 +40,8 @@ END_FRAMES = 2
 END_CPU_S = 0.5
 HANG_LIMIT_S = 10.0  # past this the saver is taken not to end
 LIT = 24  # a channel above this is a lit pixel
+HUGE = 32767  # the largest width or height X allows
+HUGE_FRAME_KIB = HUGE * HUGE * 4 // 1024  # a frame of HUGE x HUGE 32-bit pixels
 
 
 class Xvfb(XServer):
@@ -354,6 +356,35 @@ class ForeignWindowTest(SaverTest):
         self.assertIn(hex(window.id), stderr)
         self.assertEqual(window.get_geometry().width, 640)  # it was never gone
 
+    def test_a_window_too_large_for_a_frame_is_one_line_and_status_1(self):
+        # X allows windows up to 32767 x 32767: a 4 GiB frame, never asked for.
+        window = self.make_window(HUGE, HUGE)
+        self.start("--window-id", hex(window.id))
+        try:
+            status = self.saver.wait(HANG_LIMIT_S)
+        except subprocess.TimeoutExpired:
+            self.fail(f"the saver is drawing into a {HUGE} x {HUGE} window")
+        stderr = self.saver.stderr.read()
+        self.assertEqual(status, 1, stderr)
+        self.assertEqual(stderr.count("\n"), 1, stderr)
+        self.assertIn(f"{HUGE} x {HUGE}", stderr)
+
+    def test_grown_too_large_for_a_frame_it_keeps_its_frame_and_follows_when_it_shrinks(self):
+        window = self.make_window(640, 480)
+        self.start("--window-id", hex(window.id))
+        self.shows_letterbox(window, 640, 480)
+        for size in [(HUGE, HUGE), (HUGE, 4)]:  # too many pixels, then a strip within the limit
+            window.configure(width=size[0], height=size[1])
+            self.server.x.sync()
+            time.sleep(1.0)  # a few dozen frames at that size
+            self.assertIsNone(self.saver.poll(), self.saver.stderr.read() if self.saver.poll() is not None else "")
+            self.assertLess(virtual_kib(self.saver.pid), HUGE_FRAME_KIB,
+                            f"the saver mapped a frame for a {size[0]} x {size[1]} window")
+        window.configure(width=640, height=480)
+        self.server.x.sync()
+        self.shows_letterbox(window, 640, 480)
+        self.assert_ends_cleanly(self.destroy(window))
+
     def test_a_window_that_does_not_exist_is_one_line_and_status_1(self):
         self.start("--window-id", "0x7ffffff0")
         status = self.saver.wait(10)
@@ -451,6 +482,15 @@ class CommandLineTest(unittest.TestCase):
             self.assertEqual(result.returncode, 0)
             self.assertIn("--window-id", result.stdout)
             self.assertEqual(result.stderr, "")
+
+
+def virtual_kib(pid):
+    """The address space of a process, shared images it attached included."""
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmSize:"):
+                return int(line.split()[1])
+    raise AssertionError("no VmSize")
 
 
 def resident_kib(pid):

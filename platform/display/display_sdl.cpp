@@ -48,6 +48,7 @@ struct DisplayState {
   std::unique_ptr<Presenter> presenter;
   // ...and the CPU back-end drawing now, owned by `drawable`.
   gfx::CpuBackend* cpu = nullptr;
+  PixelSize cpuSize;  // the pixels `cpu` draws
   DrawableBackend* drawable = nullptr;  // owned by `seenOnly`
   // What the drawing layer draws through: `drawable` while the window can be seen.
   std::unique_ptr<SeenOnlyBackend> seenOnly;
@@ -94,21 +95,30 @@ PixelSize DrawableOrScene() { return DrawableSize().value_or(display.scene); }
 
 // A CPU back-end drawing `size` pixels for the presenter: into the presenter's memory
 // when it owns the frame's memory, else into its own. nullptr when memory of that size
-// cannot be had now.
+// cannot be had now; the back-end drawing now then keeps drawing into its own memory,
+// which a presenter that owns it is asked for again.
 std::unique_ptr<RenderBackend> CreateCpuFrame(PixelSize size) {
   if (!WithinFrameLimit(size)) return nullptr;
+  const bool presenterMemory = display.presenter->OwnsFrameMemory();
   std::unique_ptr<gfx::CpuBackend> cpu;
   try {
-    if (display.presenter->OwnsFrameMemory()) {
+    if (presenterMemory) {
       cpu = gfx::CreateCpuBackendInMemory(display.presenter->FrameMemory(size.width, size.height), size.width,
                                           size.height);
     } else {
       cpu = gfx::CreateCpuBackend(size.width, size.height);
     }
   } catch (const std::bad_alloc&) {
-    return nullptr;  // too large for memory now: the frame keeps its size
+    cpu = nullptr;  // too large for memory now: the frame keeps its size
   }
-  if (cpu != nullptr) display.cpu = cpu.get();
+  if (cpu == nullptr) {
+    if (presenterMemory && display.cpu != nullptr) {
+      display.presenter->FrameMemory(display.cpuSize.width, display.cpuSize.height);
+    }
+    return nullptr;
+  }
+  display.cpu = cpu.get();
+  display.cpuSize = size;
   return cpu;
 }
 

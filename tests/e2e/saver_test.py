@@ -293,6 +293,22 @@ class ForeignWindowTest(SaverTest):
                 self.assertEqual(alpha.count(0xFF), len(alpha), f"transparent pixels: {len(alpha) - alpha.count(0xFF)}")
                 self.assert_ends_cleanly(self.destroy(window))
 
+    def test_a_frame_that_cannot_be_made_after_a_resize_leaves_the_old_one_drawing(self):
+        # The probe refuses the memory of the CPU back-end for the second shared image, the
+        # one for the new size: the saver draws on in the old image, then tries again.
+        window = self.make_window(640, 480)
+        self.start("--window-id", hex(window.id), env=dict(self.server.env, LUMORA_TEST_FAIL_FRAME_AT="2"))
+        self.shows_letterbox(window, 640, 480)
+        window.configure(width=1000, height=400)
+        self.server.x.sync()
+        def fits():
+            if self.saver.poll() is not None:
+                raise AssertionError(f"the saver ended with status {self.saver.returncode}")
+            return Picture(window, 1000, 400).stray_outside(letterbox(1000, 400)) is None
+        wait_for(fits, "the picture to fit 1000 x 400", 5)
+        self.shows_letterbox(window, 1000, 400)
+        self.assert_ends_cleanly(self.destroy(window))
+
     def test_sdl_renderer_draws_the_same_letterbox_and_follows_a_resize(self):
         # Named, SDL's OpenGL renderer is kept even in software (Mesa under Xvfb): the
         # path graphics hardware takes.

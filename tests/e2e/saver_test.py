@@ -177,6 +177,20 @@ class SaverTest(unittest.TestCase):
             self.assertGreaterEqual(picture.lit_inside(box), minimum)
         return box
 
+    def follows_resize(self, window, width, height):
+        """Resizes the window, waits until nothing lies outside the new letterbox any more,
+        then checks the letterbox as shows_letterbox does."""
+        window.configure(width=width, height=height)
+        self.server.x.sync()
+        box = letterbox(width, height)
+
+        def fits():
+            if self.saver.poll() is not None:
+                raise AssertionError(f"the saver ended with status {self.saver.returncode}")
+            return Picture(window, width, height).stray_outside(box) is None
+        wait_for(fits, f"the picture to fit {width} x {height}", 5)
+        self.shows_letterbox(window, width, height)
+
     def wait_until_watched(self, window):
         """Until the saver has selected the window's exposure events (the test selects none)."""
         wait_for(lambda: window.get_attributes().all_event_masks & X.ExposureMask, "the saver to watch the window")
@@ -272,13 +286,7 @@ class ForeignWindowTest(SaverTest):
         self.start("--window-id", hex(window.id))
         self.shows_letterbox(window, 1280, 1024)
         for width, height in [(640, 1136), (200, 150), (1000, 400)]:
-            window.configure(width=width, height=height)
-            self.server.x.sync()
-            # Wait until nothing lies outside the new letterbox any more, then check it stays so.
-            box = letterbox(width, height)
-            wait_for(lambda: Picture(window, width, height).stray_outside(box) is None,
-                     f"the picture to fit {width} x {height}", 5)
-            self.shows_letterbox(window, width, height)
+            self.follows_resize(window, width, height)
         self.assert_ends_cleanly(self.destroy(window))
 
     def test_a_32_bit_window_stays_opaque(self):
@@ -299,14 +307,7 @@ class ForeignWindowTest(SaverTest):
         window = self.make_window(640, 480)
         self.start("--window-id", hex(window.id), env=dict(self.server.env, LUMORA_TEST_FAIL_FRAME_AT="2"))
         self.shows_letterbox(window, 640, 480)
-        window.configure(width=1000, height=400)
-        self.server.x.sync()
-        def fits():
-            if self.saver.poll() is not None:
-                raise AssertionError(f"the saver ended with status {self.saver.returncode}")
-            return Picture(window, 1000, 400).stray_outside(letterbox(1000, 400)) is None
-        wait_for(fits, "the picture to fit 1000 x 400", 5)
-        self.shows_letterbox(window, 1000, 400)
+        self.follows_resize(window, 1000, 400)
         self.assert_ends_cleanly(self.destroy(window))
 
     def test_sdl_renderer_draws_the_same_letterbox_and_follows_a_resize(self):
@@ -315,11 +316,7 @@ class ForeignWindowTest(SaverTest):
         window = self.make_window(640, 1136)
         self.start("--window-id", hex(window.id), env=dict(self.server.env, SDL_RENDER_DRIVER="opengl"))
         self.shows_letterbox(window, 640, 1136)
-        window.configure(width=1000, height=400)
-        self.server.x.sync()
-        wait_for(lambda: Picture(window, 1000, 400).stray_outside(letterbox(1000, 400)) is None,
-                 "the picture to fit 1000 x 400", 5)
-        self.shows_letterbox(window, 1000, 400)
+        self.follows_resize(window, 1000, 400)
         self.assert_ends_cleanly(self.destroy(window))
 
     def test_destroyed_at_any_moment_it_ends_cleanly(self):
@@ -396,9 +393,7 @@ class ForeignWindowTest(SaverTest):
             self.assertIsNone(self.saver.poll(), self.saver.stderr.read() if self.saver.poll() is not None else "")
             self.assertLess(virtual_kib(self.saver.pid), HUGE_FRAME_KIB,
                             f"the saver mapped a frame for a {size[0]} x {size[1]} window")
-        window.configure(width=640, height=480)
-        self.server.x.sync()
-        self.shows_letterbox(window, 640, 480)
+        self.follows_resize(window, 640, 480)
         self.assert_ends_cleanly(self.destroy(window))
 
     def test_a_window_that_does_not_exist_is_one_line_and_status_1(self):

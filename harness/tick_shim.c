@@ -74,8 +74,8 @@ static long long bootMilliseconds = -1;
 static long glxSwapAt = -1;
 static long failFrameAt = -1;
 static long programAttaches;
-static __thread int attachSyncPending; /* the program's attach of image N, its XSync to come */
-static __thread int refuseNextMalloc;
+static __thread int attachSyncPending __attribute__((tls_model("initial-exec"))); /* the program's attach of image N, its XSync to come */
+static __thread int refuseNextMalloc __attribute__((tls_model("initial-exec")));
 static long programImagePuts;
 
 static int OpenLog(const char* variable) {

@@ -47,7 +47,7 @@ void DescribeWindowError(Display* display, const XErrorEvent& error) {
 }
 
 // Any error about the watched window is noted here and told apart at the next frame
-// (WindowGoneOrFailed), on a connection of its own: a handler may send nothing on the
+// (SettleWindowError), on a connection of its own: a handler may send nothing on the
 // connection whose error it handles. Anything else goes to the handler that was there
 // before, which reports it.
 int OnXError(Display* display, XErrorEvent* error) {

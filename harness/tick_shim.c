@@ -29,6 +29,15 @@
                             held back in that connection until it closes, so they reach
                             the X server after the window is gone, as a loaded server may
                             take them; one line per message held.
+   LUMORA_TEST_GLX_SWAP_AT=N at the program's Nth X11 image put, also asks OpenGL to swap
+                            the buffers of the window put into, on the same connection and
+                            with no OpenGL context: the X server refuses that request on a
+                            window that still exists, with an error of the GLX extension's
+                            request, as it may refuse an OpenGL renderer's swap.
+   LUMORA_TEST_FAIL_FRAME_AT=N once the program's Nth shared image is attached to the X
+                            server (XShmAttach, then its XSync), the next memory it asks
+                            for in that thread is refused, once: the CPU back-end for
+                            that new image cannot be made, as when memory runs short.
    LUMORA_TEST_BOOT_MS=N    CLOCK_BOOTTIME reads N milliseconds, always: the program's
                             clock seed (its millisecond clock) is then N, so a test knows
                             which lumora-render --seed run gives the same pictures.
@@ -62,6 +71,12 @@ static int lateWakeUpLog = -1;
 static long ticksReleased;
 static long ticksHeld;
 static long long bootMilliseconds = -1;
+static long glxSwapAt = -1;
+static long failFrameAt = -1;
+static long programAttaches;
+static __thread int attachSyncPending __attribute__((tls_model("initial-exec"))); /* the program's attach of image N, its XSync to come */
+static __thread int refuseNextMalloc __attribute__((tls_model("initial-exec")));
+static long programImagePuts;
 
 static int OpenLog(const char* variable) {
   const char* path = getenv(variable);
@@ -76,6 +91,10 @@ __attribute__((constructor)) static void ReadSettings(void) {
   holdLog = OpenLog("LUMORA_TEST_HOLD_LOG");
   deadlineLog = OpenLog("LUMORA_TEST_DEADLINE_LOG");
   lateWakeUpLog = OpenLog("LUMORA_TEST_LATE_WAKEUPS");
+  const char* swapAt = getenv("LUMORA_TEST_GLX_SWAP_AT");
+  if (swapAt != NULL && *swapAt != '\0') glxSwapAt = strtol(swapAt, NULL, 10);
+  const char* failAt = getenv("LUMORA_TEST_FAIL_FRAME_AT");
+  if (failAt != NULL && *failAt != '\0') failFrameAt = strtol(failAt, NULL, 10);
   const char* boot = getenv("LUMORA_TEST_BOOT_MS");
   if (boot != NULL && *boot != '\0') bootMilliseconds = strtoll(boot, NULL, 10);
 }
@@ -154,8 +173,21 @@ static int InProgram(const void* address) {
   return query.inside;
 }
 
-static void NoteImagePut(const void* caller) {
+/* A GLX buffer swap of `drawable`, sent on `display` without an OpenGL context. */
+static void SwapWithoutContext(void* display, unsigned long drawable) {
+  void* gl = dlopen("libGL.so.1", RTLD_NOW | RTLD_LOCAL);
+  void (*swap)(void*, unsigned long) = NULL;
+  if (gl != NULL) *(void**)&swap = dlsym(gl, "glXSwapBuffers");
+  if (swap == NULL) {
+    fprintf(stderr, "tick shim: no glXSwapBuffers to call\n");
+    abort();
+  }
+  swap(display, drawable);
+}
+
+static void NoteImagePut(const void* caller, void* display, unsigned long drawable) {
   if (!InProgram(caller)) return;
+  if (++programImagePuts == glxSwapAt) SwapWithoutContext(display, drawable);
   if (__atomic_exchange_n(&framePutsSeen, 1, __ATOMIC_RELAXED) == 0) LogNow(presentLog, "x11 ");
 }
 
@@ -238,7 +270,37 @@ int XShmPutImage(void* display, unsigned long drawable, void* gc, void* image, i
   static int (*real)(void*, unsigned long, void*, void*, int, int, int, int, unsigned int, unsigned int, int);
   if (real == NULL) *(void**)&real = Real("XShmPutImage");
   const int result = real(display, drawable, gc, image, srcX, srcY, dstX, dstY, width, height, sendEvent);
-  NoteImagePut(__builtin_return_address(0));
+  NoteImagePut(__builtin_return_address(0), display, drawable);
+  return result;
+}
+
+/* Memory refused once, when asked (LUMORA_TEST_FAIL_FRAME_AT); glibc's own allocator
+   otherwise, called by its internal name so that nothing here allocates. */
+extern void* __libc_malloc(size_t size);
+void* malloc(size_t size) {
+  if (__builtin_expect(refuseNextMalloc, 0)) {
+    refuseNextMalloc = 0;
+    errno = ENOMEM;
+    return NULL;
+  }
+  return __libc_malloc(size);
+}
+
+int XShmAttach(void* display, void* segment) {
+  static int (*real)(void*, void*);
+  if (real == NULL) *(void**)&real = Real("XShmAttach");
+  if (InProgram(__builtin_return_address(0)) && ++programAttaches == failFrameAt) attachSyncPending = 1;
+  return real(display, segment);
+}
+
+int XSync(void* display, int discard) {
+  static int (*real)(void*, int);
+  if (real == NULL) *(void**)&real = Real("XSync");
+  const int result = real(display, discard);
+  if (attachSyncPending && InProgram(__builtin_return_address(0))) {
+    attachSyncPending = 0;
+    refuseNextMalloc = 1;
+  }
   return result;
 }
 
@@ -247,7 +309,7 @@ int XPutImage(void* display, unsigned long drawable, void* gc, void* image, int 
   static int (*real)(void*, unsigned long, void*, void*, int, int, int, int, unsigned int, unsigned int);
   if (real == NULL) *(void**)&real = Real("XPutImage");
   const int result = real(display, drawable, gc, image, srcX, srcY, dstX, dstY, width, height);
-  NoteImagePut(__builtin_return_address(0));
+  NoteImagePut(__builtin_return_address(0), display, drawable);
   return result;
 }
 

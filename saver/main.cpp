@@ -84,7 +84,13 @@ class SaverHost final : public WaitingHost {
     return platform::KeyHit(key == LoopKey::Space ? platform::kKeySpace : platform::kKeyEscape);
   }
   bool CloseRequested() override { return platform::CloseRequested(); }  // SIGTERM, SIGINT, the close box
-  bool WindowGone() override { return platform::SaverWindowGone(); }
+  // A window that went ends the saver quietly; one that still exists but refuses our
+  // drawing is a failure, told in one line.
+  bool WindowGone() override {
+    std::string why;
+    if (platform::SaverWindowFailed(why)) Fail("cannot draw into the window", why);
+    return platform::SaverWindowGone();
+  }
 
  private:
   void ReportFrameRate() {
@@ -122,6 +128,7 @@ int main(int argc, char** argv) {
   if (!platform::OpenSaverDisplay(WindowRequest(options), why)) {
     // Closed while we were setting up (a preview the user left at once): done, not failed.
     if (platform::SaverWindowGone()) EndAfterWindowGone();
+    platform::SaverWindowFailed(why);  // the X server's own reason, where it gave one
     Fail("cannot draw into the window", why);
   }
   platform::Timer* frameTimer = platform::CreateTimer(kFramePeriod, why);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
 
 #include "gfx/backends/cpu.h"
 #include "gfx/backends/gpu.h"
@@ -31,6 +32,15 @@ namespace {
 
 using gfx::RenderBackend;
 
+// The most pixels a frame is drawn at: 512 MiB of 32-bit pixels, enough for a desktop of
+// three 8K screens side by side. A window may be far larger (X allows 32767 x 32767, a
+// 4 GiB frame); such a frame is never asked for, whether the machine could give it or not.
+constexpr long long kMaxFramePixels = 1LL << 27;
+
+bool WithinFrameLimit(PixelSize size) {
+  return static_cast<long long>(size.width) * size.height <= kMaxFramePixels;
+}
+
 struct DisplayState {
   std::unique_ptr<DisplayWindow> window;
   PixelSize scene;  // the animation's own drawing area
@@ -38,6 +48,7 @@ struct DisplayState {
   std::unique_ptr<Presenter> presenter;
   // ...and the CPU back-end drawing now, owned by `drawable`.
   gfx::CpuBackend* cpu = nullptr;
+  PixelSize cpuSize;  // the pixels `cpu` draws
   DrawableBackend* drawable = nullptr;  // owned by `seenOnly`
   // What the drawing layer draws through: `drawable` while the window can be seen.
   std::unique_ptr<SeenOnlyBackend> seenOnly;
@@ -84,20 +95,30 @@ PixelSize DrawableOrScene() { return DrawableSize().value_or(display.scene); }
 
 // A CPU back-end drawing `size` pixels for the presenter: into the presenter's memory
 // when it owns the frame's memory, else into its own. nullptr when memory of that size
-// cannot be had now.
+// cannot be had now; the back-end drawing now then keeps drawing into its own memory,
+// which a presenter that owns it is asked for again.
 std::unique_ptr<RenderBackend> CreateCpuFrame(PixelSize size) {
+  if (!WithinFrameLimit(size)) return nullptr;
+  const bool presenterMemory = display.presenter->OwnsFrameMemory();
   std::unique_ptr<gfx::CpuBackend> cpu;
   try {
-    if (display.presenter->OwnsFrameMemory()) {
+    if (presenterMemory) {
       cpu = gfx::CreateCpuBackendInMemory(display.presenter->FrameMemory(size.width, size.height), size.width,
                                           size.height);
     } else {
       cpu = gfx::CreateCpuBackend(size.width, size.height);
     }
   } catch (const std::bad_alloc&) {
-    return nullptr;  // too large for memory now: the frame keeps its size
+    cpu = nullptr;  // too large for memory now: the frame keeps its size
   }
-  if (cpu != nullptr) display.cpu = cpu.get();
+  if (cpu == nullptr) {
+    if (presenterMemory && display.cpu != nullptr) {
+      display.presenter->FrameMemory(display.cpuSize.width, display.cpuSize.height);
+    }
+    return nullptr;
+  }
+  display.cpu = cpu.get();
+  display.cpuSize = size;
   return cpu;
 }
 
@@ -156,6 +177,12 @@ bool OpenDisplayOn(const WindowOpener& open, PixelSize scene, std::string& why) 
   display.window = OpenWindowFor(plan, open, why);
   if (display.window == nullptr) return false;
   display.scene = scene;
+  if (const PixelSize size = DrawableOrScene(); !WithinFrameLimit(size)) {
+    why = "the window is " + std::to_string(size.width) + " x " + std::to_string(size.height) +
+          " pixels, more than the " + std::to_string(kMaxFramePixels / 1000000) + " million a frame may have";
+    CloseDisplay();
+    return false;
+  }
   SetWindowHandlers({ShowAgain, ForgetLostTextures});
   std::unique_ptr<DrawableBackend> drawable = CreateWindowBackend(plan, why);
   if (drawable == nullptr) {

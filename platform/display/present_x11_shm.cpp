@@ -2,9 +2,9 @@
 // into one shared image, whose changed rectangles are put with XShmPutImage, without
 // SDL's window surface, a copy, a pixel conversion or an XSync after every update. A
 // frame of another size gets a new image. Supports local displays with MIT-SHM and a
-// visual whose pixels are XRGB8888 (24 or 32 bits deep, TrueColor or SDL's DirectColor);
-// not remote displays, servers without MIT-SHM or other visuals, where the other
-// presenters serve.
+// visual whose pixels are XRGB8888 (24 bits deep, TrueColor or SDL's DirectColor); not
+// remote displays, servers without MIT-SHM or other visuals (a 32-bit visual, whose top
+// byte is alpha), where the other presenters serve.
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -27,6 +27,7 @@ namespace {
 
 constexpr unsigned long kRedMask = 0xff0000, kGreenMask = 0x00ff00, kBlueMask = 0x0000ff;  // XRGB8888
 constexpr int kBitsPerPixel = 32;
+constexpr int kOpaqueDepth = 24;  // bits of colour in each 32-bit pixel, no alpha
 constexpr int kShmMode = 0600;  // only this user may attach the segment
 
 // The serial of the one request checked for errors (XShmAttach) and whether it failed;
@@ -51,11 +52,14 @@ bool LocalDisplay(Display* display) {
 }
 
 // TrueColor, or DirectColor (an OpenGL-capable window often gets one), to which SDL gives
-// a colormap of straight ramps: either way a pixel's bytes are its colour.
+// a colormap of straight ramps: either way a pixel's bytes are its colour. Only 24 bits
+// deep: in a 32-bit window the frame's unused top byte would be its alpha, and the
+// frame's zero would make the window transparent under a compositor. SDL's window
+// surface converts into such a window with an opaque alpha.
 bool XrgbVisual(const XWindowAttributes& attributes) {
   const Visual* visual = attributes.visual;
   return visual != nullptr && (visual->c_class == TrueColor || visual->c_class == DirectColor) &&
-         (attributes.depth == 24 || attributes.depth == 32) &&
+         attributes.depth == kOpaqueDepth &&
          visual->red_mask == kRedMask && visual->green_mask == kGreenMask && visual->blue_mask == kBlueMask;
 }
 
@@ -154,10 +158,13 @@ class X11Presenter final : public Presenter {
   X11Presenter& operator=(const X11Presenter&) = delete;
 
   // A new image of width x height in place of the current one, which is kept when the
-  // new one cannot be made.
+  // new one cannot be made. The one before stays too, as `previous_`, until a frame drawn
+  // in the new one is presented: the back-end drawing now draws into it until its
+  // replacement is made, which may fail.
   bool MakeImage(int width, int height, std::string& why) {
     auto image = std::make_unique<SharedImage>(display_);
     if (!image->Make(visual_, depth_, width, height, why)) return false;
+    previous_ = std::move(image_);
     image_ = std::move(image);
     putPending_ = false;  // puts still queued read the old image, detached after them
     repaintOwed_ = true;
@@ -176,9 +183,17 @@ class X11Presenter final : public Presenter {
 
   bool OwnsFrameMemory() const override { return true; }
 
+  // Asked again for the size before (no back-end could be made for the new image), it
+  // gives back the memory the back-end drawing now draws into.
   std::uint32_t* FrameMemory(int width, int height) override {
     std::string why;  // the back-end keeps its frame when there is no new image
-    if (!image_->HasSize(width, height) && !MakeImage(width, height, why)) return nullptr;
+    if (image_->HasSize(width, height)) return image_->Pixels();
+    if (previous_ != nullptr && previous_->HasSize(width, height)) {
+      std::swap(image_, previous_);
+      repaintOwed_ = true;
+      return image_->Pixels();
+    }
+    if (!MakeImage(width, height, why)) return nullptr;
     return image_->Pixels();
   }
 
@@ -196,6 +211,7 @@ class X11Presenter final : public Presenter {
   }
 
   void Present(const gfx::CpuFrame& frame) override {
+    previous_.reset();  // the frame was drawn in image_, and so will the next be
     rects_.clear();
     if (repaintOwed_) {
       rects_.push_back(gfx::Rect{0, 0, frame.width, frame.height});
@@ -261,6 +277,7 @@ class X11Presenter final : public Presenter {
   int completionType_;
   GC gc_ = nullptr;
   std::unique_ptr<SharedImage> image_;
+  std::unique_ptr<SharedImage> previous_;  // the image before, until a frame of image_ is presented
   bool putPending_ = false;      // a put was sent and the server may not have read it yet
   unsigned long lastPutSerial_ = 0;
   bool repaintOwed_ = true;      // the window may show anything: the next present is whole

@@ -25,9 +25,11 @@ class Presenter {
   virtual bool OwnsFrameMemory() const { return false; }
 
   // For a presenter that owns it, the memory a width x height frame is drawn into:
-  // gfx::CpuFrameMemoryPixels(width, height) pixels, black to begin with, kept until the
-  // next call. nullptr when memory of that size cannot be had now (the frame it had
-  // stays as it was).
+  // gfx::CpuFrameMemoryPixels(width, height) pixels, black to begin with. The memory of
+  // the size asked for before stays until a frame drawn in the new memory is presented:
+  // asked for that size again (no back-end could be made for the new memory), it gives
+  // that memory back as it was. nullptr when memory of that size cannot be had now (the
+  // frame it had stays as it was).
   virtual std::uint32_t* FrameMemory(int /*width*/, int /*height*/) { return nullptr; }
 
   // Asked before anything of a frame is drawn: false when the frame should not be drawn

@@ -35,4 +35,9 @@ bool OpenSaverDisplay(const SaverWindowRequest& request, std::string& why);
 // error message.
 bool SaverWindowGone();
 
+// True, with the reason in `why`, once the X server has refused a request on the foreign
+// window while the window still exists (an error of an extension's request, such as
+// OpenGL's): nothing more is drawn into it, and the saver must say so and fail.
+bool SaverWindowFailed(std::string& why);
+
 }  // namespace platform

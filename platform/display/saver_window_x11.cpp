@@ -22,29 +22,72 @@ namespace {
 std::atomic<unsigned long> watchedWindow{0};
 std::atomic<bool> windowGone{false};
 std::atomic<int> foreignWidth{0}, foreignHeight{0};
+// An X error about the watched window, not yet told apart: the window gone, or a request
+// the server refused on a window that still exists. Its description, made in the handler.
+std::atomic<bool> windowErrorPending{false};
+char windowErrorText[256] = "";
+// The window exists and the server refused a request on it: drawing into it has failed.
+bool windowFailed = false;
+std::string windowFailure;
 XErrorHandler previousErrorHandler = nullptr;
 constexpr int kFirstExtensionError = 128;  // error codes below are the core protocol's
 
 // Requests on a window its owner has destroyed fail with BadWindow or BadDrawable (the
 // frame's image put, SDL's own calls), or with an extension's own error for it (GLX's
-// GLXBadDrawable from the OpenGL renderer's buffer swap): they mean "gone", not a fault.
-// Anything else goes to the handler that was there before, which reports it.
+// GLXBadDrawable from the OpenGL renderer's buffer swap).
 bool IsExtensionError(const XErrorEvent& error) { return error.error_code >= kFirstExtensionError; }
 
+// "request 150.11 on window 0x200001: BadMatch (invalid parameter attributes)", the error
+// as Xlib names it, written where the handler can write without allocating.
+void DescribeWindowError(Display* display, const XErrorEvent& error) {
+  char name[160] = "";
+  XGetErrorText(display, error.error_code, name, sizeof name);
+  SDL_snprintf(windowErrorText, sizeof windowErrorText, "request %d.%d on window 0x%lx: %s", error.request_code,
+               error.minor_code, error.resourceid, name);
+}
+
+// Any error about the watched window is noted here and told apart at the next frame
+// (SettleWindowError), on a connection of its own: a handler may send nothing on the
+// connection whose error it handles. Anything else goes to the handler that was there
+// before, which reports it.
 int OnXError(Display* display, XErrorEvent* error) {
   const unsigned long watched = watchedWindow.load();
-  const bool aboutWindow = watched != 0 && error->resourceid == watched;
   const bool drawableGone =
       error->error_code == BadWindow || error->error_code == BadDrawable || IsExtensionError(*error);
-  if (aboutWindow && drawableGone) {
-    windowGone = true;
-    return 0;
-  }
   // Once it is gone, what was made for it may not exist either (a graphics context whose
   // creation failed with the window, freed later), nor match what remains.
   const bool madeForIt = drawableGone || error->error_code == BadGC || error->error_code == BadMatch;
   if (windowGone && madeForIt) return 0;
+  if (watched != 0 && error->resourceid == watched) {
+    if (!windowErrorPending.exchange(true)) DescribeWindowError(display, *error);
+    return 0;
+  }
   return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
+}
+
+// Whether `window` exists, asked on a connection of its own. Its error, if it does not,
+// reaches OnXError too.
+bool WindowExists(unsigned long window) {
+  Display* probe = XOpenDisplay(nullptr);
+  if (probe == nullptr) return false;  // no server left to draw on either
+  XWindowAttributes attributes{};
+  const bool found = XGetWindowAttributes(probe, window, &attributes) != 0;
+  XCloseDisplay(probe);
+  return found;
+}
+
+// Tells a noted error apart: the window gone (its owner destroyed it while we drew), or a
+// failure while it still exists, which the saver must report rather than end quietly.
+void SettleWindowError() {
+  if (!windowErrorPending || windowGone || windowFailed) return;
+  const bool exists = WindowExists(watchedWindow.load());
+  if (exists) {
+    windowFailed = true;
+    windowFailure = std::string("the X server refused ") + windowErrorText;
+  } else {
+    windowGone = true;
+  }
+  windowErrorPending = false;  // including the probe's own error
 }
 
 void InstallErrorHandler() {
@@ -89,7 +132,7 @@ bool ForeignWindowSize(unsigned long& window, int& width, int& height, std::stri
   XWindowAttributes attributes{};
   const bool found = XGetWindowAttributes(probe, window, &attributes) != 0;
   XCloseDisplay(probe);
-  windowGone = false;  // the probe's own error, if any, is answered here
+  windowGone = windowErrorPending = false;  // the probe's own error, if any, is answered here
   if (!found) {
     char id[32];
     SDL_snprintf(id, sizeof id, "0x%lx", window);
@@ -121,7 +164,8 @@ bool WatchWindowEvents(SDL_Window* window, unsigned long xWindow, Display*& conn
   SDL_AddEventWatch(WatchForeignWindow, nullptr);
   XSelectInput(connection, xWindow, attributes.your_event_mask | StructureNotifyMask | ExposureMask);
   XSync(connection, False);
-  return !windowGone;
+  SettleWindowError();
+  return !windowGone && !windowFailed;
 }
 
 // A window of another program, drawn into at whatever size it has.
@@ -156,7 +200,11 @@ class ForeignWindow final : public DisplayWindow {
     return PixelSize{width, height};
   }
 
-  bool Gone() const override { return windowGone; }
+  // Gone, or failed: either way nothing more is drawn into it.
+  bool Gone() const override {
+    SettleWindowError();
+    return windowGone || windowFailed;
+  }
 
  private:
   SDL_Window* window_;
@@ -239,6 +287,15 @@ bool OpenSaverDisplay(const SaverWindowRequest& request, std::string& why) {
   return OpenDisplayOn(open, PixelSize{request.width, request.height}, why);
 }
 
-bool SaverWindowGone() { return windowGone; }
+bool SaverWindowGone() {
+  SettleWindowError();
+  return windowGone;
+}
+
+bool SaverWindowFailed(std::string& why) {
+  SettleWindowError();
+  if (windowFailed) why = windowFailure;
+  return windowFailed;
+}
 
 }  // namespace platform

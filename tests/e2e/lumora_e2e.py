@@ -135,6 +135,27 @@ def presents(log_path):
     return EventLog(log_path).refresh().kinds
 
 
+def letterbox(width, height, scene=(CLIENT_WIDTH, CLIENT_HEIGHT)):
+    """(left, top, width, height) where the scene lands in a width x height window: the
+    largest uniform scale that fits, centred on whole pixels (the program's own rule,
+    written out again here)."""
+    scale = min(width / scene[0], height / scene[1])
+    w = min(max(round(scene[0] * scale), 1), width)
+    h = min(max(round(scene[1] * scale), 1), height)
+    return (width - w) // 2, (height - h) // 2, w, h
+
+
+def argb_visual_id(server):
+    """The id of a 32-bit TrueColor visual of the server's screen, whose pixels' top byte is
+    the alpha a compositor blends a window by (Xvfb offers one with its compositing
+    extension, as desktop servers do)."""
+    visuals = run(["xdpyinfo"], env=server.env).split("visual id:")[1:]
+    for visual in visuals:
+        if re.search(r"class:\s+TrueColor", visual) and re.search(r"depth:\s+32 planes", visual):
+            return int(visual.split()[0], 0)
+    raise AssertionError(f"{server.display} offers no 32-bit TrueColor visual")
+
+
 def client_geometry(server, window):
     """(left, top, width, height) of a window's client area on the screen."""
     values = {}

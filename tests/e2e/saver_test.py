@@ -25,11 +25,10 @@ from Xlib.ext import xtest  # noqa: E402
 from Xlib.protocol import event  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from lumora_e2e import SKIP, XServer, ignoring, image_bgrx, wait_for  # noqa: E402
+from lumora_e2e import SKIP, XServer, argb_visual_id, ignoring, image_bgrx, letterbox, wait_for  # noqa: E402
 from rates import EventLog, cpu_seconds, wait_cpu_seconds  # noqa: E402
 
 SAVER = SHIM = None  # from the command line
-SCENE_WIDTH, SCENE_HEIGHT = 800, 600
 SCREEN = (1920, 1200)
 # From the window's destruction or a signal to the saver's exit: at most this many frames
 # (it looks once a frame; a window that goes may only show as an error answering what the
@@ -41,15 +40,8 @@ END_FRAMES = 2
 END_CPU_S = 0.5
 HANG_LIMIT_S = 10.0  # past this the saver is taken not to end
 LIT = 24  # a channel above this is a lit pixel
-
-
-def letterbox(width, height):
-    """Where the scene lands in a width x height window: the largest uniform scale that
-    fits, centred on whole pixels (the program's own rule, written out again here)."""
-    scale = min(width / SCENE_WIDTH, height / SCENE_HEIGHT)
-    w = min(max(round(SCENE_WIDTH * scale), 1), width)
-    h = min(max(round(SCENE_HEIGHT * scale), 1), height)
-    return (width - w) // 2, (height - h) // 2, w, h
+HUGE = 32767  # the largest width or height X allows
+HUGE_FRAME_KIB = HUGE * HUGE * 4 // 1024  # a frame of HUGE x HUGE 32-bit pixels
 
 
 class Xvfb(XServer):
@@ -78,6 +70,7 @@ class Picture:
         # to parse a full-screen image.
         data = image_bgrx(window.display.get_display_name(), window.id, 0, 0, width, height)
         self.planes = (data[2::4], data[1::4], data[0::4])  # red, green, blue: one byte a pixel
+        self.alpha = data[3::4]  # in a 32-bit window; unused in a 24-bit one
 
     def lit(self, x, y):
         i = y * self.width + x
@@ -140,12 +133,17 @@ class SaverTest(unittest.TestCase):
             self.saver.stdout.close()
             self.saver.stderr.close()
 
-    def make_window(self, width, height, x=0, y=0):
+    def make_window(self, width, height, x=0, y=0, argb=False):
+        """A mapped white window (so that a picture left undrawn is never mistaken for black
+        bars); with `argb`, 32 bits deep, its top byte the alpha a compositor blends it by."""
         screen = self.server.x.screen()
-        # White, so that a picture left undrawn is never mistaken for black bars.
-        window = screen.root.create_window(x, y, width, height, 0, screen.root_depth, X.InputOutput,
-                                           X.CopyFromParent, background_pixel=screen.white_pixel,
-                                           event_mask=X.ButtonPressMask | X.StructureNotifyMask)
+        depth, visual, extra = screen.root_depth, X.CopyFromParent, {"background_pixel": screen.white_pixel}
+        if argb:
+            depth, visual = 32, argb_visual_id(self.server)
+            extra = {"background_pixel": 0xFFFFFFFF, "border_pixel": 0,
+                     "colormap": screen.root.create_colormap(visual, X.AllocNone)}
+        window = screen.root.create_window(x, y, width, height, 0, depth, X.InputOutput, visual,
+                                           event_mask=X.ButtonPressMask | X.StructureNotifyMask, **extra)
         window.map()
         self.server.x.sync()
         return window
@@ -178,6 +176,20 @@ class SaverTest(unittest.TestCase):
             self.assertIsNone(picture.stray_outside(box), f"a pixel outside the letterbox {box} is not black")
             self.assertGreaterEqual(picture.lit_inside(box), minimum)
         return box
+
+    def follows_resize(self, window, width, height):
+        """Resizes the window, waits until nothing lies outside the new letterbox any more,
+        then checks the letterbox as shows_letterbox does."""
+        window.configure(width=width, height=height)
+        self.server.x.sync()
+        box = letterbox(width, height)
+
+        def fits():
+            if self.saver.poll() is not None:
+                raise AssertionError(f"the saver ended with status {self.saver.returncode}")
+            return Picture(window, width, height).stray_outside(box) is None
+        wait_for(fits, f"the picture to fit {width} x {height}", 5)
+        self.shows_letterbox(window, width, height)
 
     def wait_until_watched(self, window):
         """Until the saver has selected the window's exposure events (the test selects none)."""
@@ -274,13 +286,28 @@ class ForeignWindowTest(SaverTest):
         self.start("--window-id", hex(window.id))
         self.shows_letterbox(window, 1280, 1024)
         for width, height in [(640, 1136), (200, 150), (1000, 400)]:
-            window.configure(width=width, height=height)
-            self.server.x.sync()
-            # Wait until nothing lies outside the new letterbox any more, then check it stays so.
-            box = letterbox(width, height)
-            wait_for(lambda: Picture(window, width, height).stray_outside(box) is None,
-                     f"the picture to fit {width} x {height}", 5)
-            self.shows_letterbox(window, width, height)
+            self.follows_resize(window, width, height)
+        self.assert_ends_cleanly(self.destroy(window))
+
+    def test_a_32_bit_window_stays_opaque(self):
+        # Under a compositor a 32-bit window is blended by its pixels' top byte: every
+        # pixel the saver shows must have it opaque, whichever back-end draws.
+        for renderer in ("software", "opengl"):
+            with self.subTest(renderer=renderer):
+                window = self.make_window(640, 480, argb=True)
+                self.start("--window-id", hex(window.id), env=dict(self.server.env, SDL_RENDER_DRIVER=renderer))
+                self.shows_letterbox(window, 640, 480)
+                alpha = Picture(window, 640, 480).alpha
+                self.assertEqual(alpha.count(0xFF), len(alpha), f"transparent pixels: {len(alpha) - alpha.count(0xFF)}")
+                self.assert_ends_cleanly(self.destroy(window))
+
+    def test_a_frame_that_cannot_be_made_after_a_resize_leaves_the_old_one_drawing(self):
+        # The probe refuses the memory of the CPU back-end for the second shared image, the
+        # one for the new size: the saver draws on in the old image, then tries again.
+        window = self.make_window(640, 480)
+        self.start("--window-id", hex(window.id), env=dict(self.server.env, LUMORA_TEST_FAIL_FRAME_AT="2"))
+        self.shows_letterbox(window, 640, 480)
+        self.follows_resize(window, 1000, 400)
         self.assert_ends_cleanly(self.destroy(window))
 
     def test_sdl_renderer_draws_the_same_letterbox_and_follows_a_resize(self):
@@ -289,11 +316,7 @@ class ForeignWindowTest(SaverTest):
         window = self.make_window(640, 1136)
         self.start("--window-id", hex(window.id), env=dict(self.server.env, SDL_RENDER_DRIVER="opengl"))
         self.shows_letterbox(window, 640, 1136)
-        window.configure(width=1000, height=400)
-        self.server.x.sync()
-        wait_for(lambda: Picture(window, 1000, 400).stray_outside(letterbox(1000, 400)) is None,
-                 "the picture to fit 1000 x 400", 5)
-        self.shows_letterbox(window, 1000, 400)
+        self.follows_resize(window, 1000, 400)
         self.assert_ends_cleanly(self.destroy(window))
 
     def test_destroyed_at_any_moment_it_ends_cleanly(self):
@@ -328,6 +351,49 @@ class ForeignWindowTest(SaverTest):
         storm(300)
         after = resident_kib(self.saver.pid)
         self.assertLess(after - before, 4096, f"resident memory grew from {before} KiB to {after} KiB")
+        self.assert_ends_cleanly(self.destroy(window))
+
+    def test_a_request_refused_on_a_window_that_exists_is_one_line_and_status_1(self):
+        # The probe has the saver's own connection ask for a GLX buffer swap of the window
+        # at its 30th image put: the X server refuses it, and the window is still there.
+        window = self.make_window(640, 480)
+        self.start("--window-id", hex(window.id), env=dict(self.server.env, LUMORA_TEST_GLX_SWAP_AT="30"))
+        try:
+            status = self.saver.wait(HANG_LIMIT_S)
+        except subprocess.TimeoutExpired:
+            self.fail("the saver drew on after the X server refused its request")
+        stderr = self.saver.stderr.read()
+        self.assertEqual(status, 1, stderr)
+        self.assertEqual(stderr.count("\n"), 1, stderr)
+        self.assertTrue(stderr.startswith("lumora-saver: cannot draw into the window: "), stderr)
+        self.assertIn(hex(window.id), stderr)
+        self.assertEqual(window.get_geometry().width, 640)  # it was never gone
+
+    def test_a_window_too_large_for_a_frame_is_one_line_and_status_1(self):
+        # X allows windows up to 32767 x 32767: a 4 GiB frame, never asked for.
+        window = self.make_window(HUGE, HUGE)
+        self.start("--window-id", hex(window.id))
+        try:
+            status = self.saver.wait(HANG_LIMIT_S)
+        except subprocess.TimeoutExpired:
+            self.fail(f"the saver is drawing into a {HUGE} x {HUGE} window")
+        stderr = self.saver.stderr.read()
+        self.assertEqual(status, 1, stderr)
+        self.assertEqual(stderr.count("\n"), 1, stderr)
+        self.assertIn(f"{HUGE} x {HUGE}", stderr)
+
+    def test_grown_too_large_for_a_frame_it_keeps_its_frame_and_follows_when_it_shrinks(self):
+        window = self.make_window(640, 480)
+        self.start("--window-id", hex(window.id))
+        self.shows_letterbox(window, 640, 480)
+        for size in [(HUGE, HUGE), (HUGE, 4)]:  # too many pixels, then a strip within the limit
+            window.configure(width=size[0], height=size[1])
+            self.server.x.sync()
+            time.sleep(1.0)  # a few dozen frames at that size
+            self.assertIsNone(self.saver.poll(), self.saver.stderr.read() if self.saver.poll() is not None else "")
+            self.assertLess(virtual_kib(self.saver.pid), HUGE_FRAME_KIB,
+                            f"the saver mapped a frame for a {size[0]} x {size[1]} window")
+        self.follows_resize(window, 640, 480)
         self.assert_ends_cleanly(self.destroy(window))
 
     def test_a_window_that_does_not_exist_is_one_line_and_status_1(self):
@@ -427,6 +493,15 @@ class CommandLineTest(unittest.TestCase):
             self.assertEqual(result.returncode, 0)
             self.assertIn("--window-id", result.stdout)
             self.assertEqual(result.stderr, "")
+
+
+def virtual_kib(pid):
+    """The address space of a process, shared images it attached included."""
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmSize:"):
+                return int(line.split()[1])
+    raise AssertionError("no VmSize")
 
 
 def resident_kib(pid):

@@ -163,6 +163,77 @@ class BackendChoiceWithoutSharedMemory(BackendChoice):
     cpu = "cpu"
 
 
+class ResizedFromOutside(e2e.ServerTest):
+    """No window manager keeps the window at its size: another client resizing it gets its
+    way, and the picture must follow, the scene letterboxed in the new client area."""
+    server_options = ()
+    # Wider and lower (black bars left and right), then larger than the scene both ways
+    # (the picture reaches beyond the corner the scene first took).
+    SIZES = [(1000, 400), (1200, 900)]
+    LIT = 24  # a channel above this is a comet
+
+    def resize(self, width, height):
+        e2e.run(["xdotool", "windowsize", self.program.window, str(width), str(height)], env=self.server.env)
+        e2e.wait_for(lambda: e2e.client_geometry(self.server, self.program.window)[2:] == (width, height),
+                     f"the window to be {width} x {height}")
+
+    def picture(self, width, height):
+        return e2e.screenshot(self.server, CLIENT_LEFT, CLIENT_TOP, width, height)
+
+    def fits(self, picture, box):
+        """Comets inside the letterbox `box` and nothing but black outside it."""
+        left, top, w, h = box
+        inside = lambda x, y: left <= x < left + w and top <= y < top + h
+        lit = picture.lit_pixels(threshold=0)
+        return (not any(not inside(x, y) for x, y, _ in lit)
+                and sum(1 for _, _, colour in lit if max(colour) > self.LIT) >= 20)
+
+    def test_the_scene_is_letterboxed_in_the_new_size(self):
+        self.program = self.start()
+        self.program.find_window()
+        for width, height in self.SIZES:
+            with self.subTest(size=f"{width}x{height}"):
+                self.resize(width, height)
+                box = e2e.letterbox(width, height)
+                e2e.wait_for(lambda: self.fits(self.picture(width, height), box),
+                             f"comets inside the letterbox {box}, black outside", timeout=10)
+                for _ in range(3):  # and it stays so, frame after frame
+                    self.assertTrue(self.fits(self.picture(width, height), box), f"a picture outside {box}")
+
+                def beyond_first_corner():
+                    return any(x >= CLIENT_WIDTH or y >= CLIENT_HEIGHT
+                               for x, y, colour in self.picture(width, height).lit_pixels(self.LIT))
+                if box[0] + box[2] > CLIENT_WIDTH or box[1] + box[3] > CLIENT_HEIGHT:
+                    e2e.wait_for(beyond_first_corner, "comets beyond the first 800 x 600", timeout=20)
+
+
+class ResizedFromOutsideWithoutSharedMemory(ResizedFromOutside):
+    """The same through SDL's window surface (no MIT-SHM, as over a network)."""
+    server_options = ("-extension", "MIT-SHM")
+
+
+class ThirtyTwoBitVisual(e2e.ServerTest):
+    """The window made on a 32-bit visual (SDL takes the one SDL_VIDEO_X11_VISUALID names,
+    as it may get one for OpenGL): a compositor blends it by its pixels' top byte, which
+    must be opaque whichever back-end draws."""
+
+    def test_every_pixel_is_opaque(self):
+        visual = hex(e2e.argb_visual_id(self.server))
+        for renderer in ("software", "opengl"):
+            with self.subTest(renderer=renderer):
+                for earlier in self.programs:
+                    earlier.stop()  # its window would be found first
+                program = self.start(ticks=20, extra_env={"SDL_VIDEO_X11_VISUALID": visual,
+                                                          "SDL_RENDER_DRIVER": renderer})
+                program.find_window()
+                self.assertIn("Depth: 32", e2e.run(["xwininfo", "-id", program.window], env=self.server.env))
+                program.wait_last_frame()
+                pixels = e2e.image_bgrx(self.server.display, int(program.window, 0), 0, 0, CLIENT_WIDTH, CLIENT_HEIGHT)
+                self.assertGreater(max(pixels[2::4]), 0, "nothing drawn")
+                alpha = pixels[3::4]
+                self.assertEqual(alpha.count(0xFF), len(alpha), f"transparent pixels: {len(alpha) - alpha.count(0xFF)}")
+
+
 class SixComets(e2e.ServerTest):
     def test_all_six_colours_are_on_screen(self):
         program = self.start(ticks=120)

@@ -43,12 +43,14 @@ class ScriptedHost final : public WaitingHost {
     asked.push_back("close");
     return std::exchange(current_.close, false);
   }
+  std::uint32_t MillisecondsNow() override { return clockMs += 16; }
   bool WindowGone() override {
     asked.push_back("gone");
     return current_.gone;
   }
 
   int presents = 0;
+  std::uint32_t clockMs = 0;
   std::vector<bool> waitsUntilInput;
   std::vector<std::string> asked;  // the queries after the last wait, in order
 

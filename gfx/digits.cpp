@@ -28,14 +28,14 @@ constexpr std::array<Glyph, 10> kDigitGlyphs{{
 constexpr Glyph kPointGlyph{0, 0, 0, 0, 2};
 constexpr int kGlyphColumns = 3;
 
-// One opaque white texel, sampled as it is: scaled, a square of the drawing colour.
+// One opaque white texel: scaled, a square of the drawing colour. Sampled bilinearly, as
+// the CPU back-end draws; the texture's border repeats its edge, so the square is even.
 Image& CellImage() {
   static Image cell = [] {
     Image image;
     image.width = 1;
     image.height = 1;
     image.pitch = 4;
-    image.bilinear = false;
     image.pixels.assign(4, 255);
     return image;
   }();

@@ -410,9 +410,10 @@ class CommandLineTest(unittest.TestCase):
                               env={k: v for k, v in os.environ.items() if k != "DISPLAY"})
 
     def test_unknown_options_name_themselves_then_the_usage_and_status_2(self):
-        for args, named in [(["--bogus"], "'--bogus'"), (["-root", "-speed", "3"], "'-speed'"),
+        for args, named in [(["--bogus"], "'--bogus'"), (["-root", "-speedy", "3"], "'-speedy'"),
                             (["--window-id", "zz"], "'zz'"), (["--window-id"], "--window-id"),
-                            (["stray"], "'stray'"), (["--fps=1"], "'--fps=1'")]:
+                            (["stray"], "'stray'"), (["--fps=1"], "--fps: takes no value"),
+                            (["-comets", "0"], "--comets: '0' is not a whole number from 1 to 60")]:
             with self.subTest(args=args):
                 result = self.run_saver(*args)
                 self.assertEqual(result.returncode, 2)

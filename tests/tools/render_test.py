@@ -389,7 +389,7 @@ class BadInput(TempDirCase):
         out, missing, a_file = self.path("out"), self.path("missing"), self.path("a-file")
         return [
             # (arguments, text the message must contain)
-            (["--speed", "3"], "'--speed'"),
+            (["--speedy", "3"], "'--speedy'"),
             (["-s", "3"], "'-s'"),
             (["stray"], "'stray'"),
             (["--seed"], "--seed: missing"),

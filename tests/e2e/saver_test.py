@@ -241,6 +241,25 @@ class ForeignWindowTest(SaverTest):
                 self.assert_ends_cleanly(self.end_request(lambda: self.saver.send_signal(signal.SIGTERM)))
                 window.destroy()
 
+    def test_the_settings_dialogs_arguments_and_the_frame_rate_on_screen(self):
+        # One green comet with trails of two can light no pixel white; the frame rate is
+        # drawn in white from (4, 4), cells of 2 px at this size (the scene's own).
+        def white_in_corner(picture):
+            return sum(1 for y in range(0, 16) for x in range(0, 40)
+                       if min(plane[y * picture.width + x] for plane in picture.planes) > 250)
+        for fps, expect_rate in ((["--fps"], True), ([], False)):
+            with self.subTest(fps=fps):
+                window = self.make_window(800, 600)
+                self.start("--root", "--comets", "1", "--speed", "2.50", "--trail", "2", *fps,
+                           env=dict(self.server.env, XSCREENSAVER_WINDOW=str(window.id)))
+                wait_for(lambda: self.ticks.count() >= 160, "two and a half seconds of frames", 30)
+                time.sleep(0.2)
+                white = white_in_corner(Picture(window, 800, 600))
+                self.assertEqual(white > 0, expect_rate, f"{white} white pixels in the corner")
+                # Ends cleanly with nothing on standard error: the rate is on screen only.
+                self.assert_ends_cleanly(self.end_request(lambda: self.saver.send_signal(signal.SIGTERM)))
+                window.destroy()
+
     def test_window_id_wins_over_root_as_in_the_settings_preview(self):
         window = self.make_window(200, 150)
         decoy = self.make_window(320, 240, x=400)

@@ -210,6 +210,29 @@ class LivePageTest(PageTest):
         self.wait_for_bodies(resumed["bodies"] + 10)
         self.assertGreater(self.browser.evaluate(LIT_PIXELS), 0, "no comets after Space again")
 
+    def test_fps_draws_the_rate_in_the_corner_only(self):
+        # Paused and faded, only the frame rate is left: lit pixels in the top left corner
+        # (four characters of 4 x 5 cells of 2 px from (4, 4)) and nowhere else. Without
+        # fps the same canvas is black (test_space_pauses_and_resumes).
+        self.open("?fps=1")
+        self.wait_for_bodies(160)  # the first reading after two seconds
+        self.browser.press_key("Space", " ", 32)
+        paused = self.browser.wait_for("Module.lumora && !Module.lumora.moving && Module.lumora", timeout=5)
+        self.wait_for_bodies(paused["bodies"] + FADE_FRAMES + 2)
+        inside, outside = self.browser.evaluate("""(() => {
+          const canvas = document.getElementById('canvas');
+          const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+          let inside = 0, outside = 0;
+          for (let i = 0; i < rgba.length; i += 4) {
+            if (!(rgba[i] | rgba[i + 1] | rgba[i + 2])) continue;
+            const x = (i / 4) % canvas.width, y = Math.floor(i / 4 / canvas.width);
+            if (x < 36 && y < 14) ++inside; else ++outside;
+          }
+          return [inside, outside];
+        })()""")
+        self.assertGreater(inside, 0, "no frame rate on the canvas")
+        self.assertEqual(outside, 0, "lit pixels outside the frame rate's corner")
+
     def test_hidden_page_runs_no_frame_bodies(self):
         self.open("?seed=6")
         self.wait_for_bodies(10)

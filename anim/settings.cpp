@@ -13,7 +13,7 @@ namespace {
 constexpr std::array<SettingInfo, 4> kSettings{{
     {"comets", SettingKind::Count, 1, 60, 6, "N", "number of comets"},
     {"speed", SettingKind::Factor, 0.25, 4.0, 1, "F", "speed of the comets, times the usual"},
-    {"trail", SettingKind::Count, 2, 255, 51, "N", "length of the trails: draws of each trail point"},
+    {"trail", SettingKind::Count, 2, 255, 51, "N", "trail length: draws of each trail point"},
     {"fps", SettingKind::Flag, 0, 1, 0, "", "show the frame rate in the top left corner"},
 }};
 

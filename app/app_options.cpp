@@ -61,8 +61,8 @@ ParsedAppOptions ParseAppOptions(int argc, const char* const* argv) {
 
 std::string AppUsage() {
   return R"(Usage: lumora [OPTION]...
-Six glowing comets travel on black in an 800 x 600 window, each leaving a
-fading trail of additive glow.
+Glowing comets (six unless --comets says otherwise) travel on black in an
+800 x 600 window, each leaving a fading trail of additive glow.
 
 )" + SettingsUsage() +
          R"(  -h, --help        this text

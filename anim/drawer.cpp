@@ -13,7 +13,6 @@ namespace {
 
 constexpr std::int32_t kSamplesPerSegment = 200;
 constexpr float kSampleDivisor = 200.0f;     // t = step / 200
-constexpr float kMinSpacingSquared = 49.0f;  // (7 px)^2: a point goes to the first sample farther out
 
 // Segment end points lie 100 px inside the 800 x 600 window (pixels, bounds included).
 constexpr std::int32_t kEndMinX = 100, kEndMaxX = 700;
@@ -41,7 +40,7 @@ void TDrawer::Update() {
     x = ((1.0f - t) * (1.0f - t)) * startX + ((2.0f * t) * (1.0f - t)) * controlX + (t * t) * endX;
     y = ((1.0f - t) * (1.0f - t)) * startY + ((2.0f * t) * (1.0f - t)) * controlY + (t * t) * endY;
     d2 = (lastX - x) * (lastX - x) + (lastY - y) * (lastY - y);
-  } while (!(d2 > kMinSpacingSquared) && step < kSamplesPerSegment);
+  } while (!(d2 > minSpacingSquared) && step < kSamplesPerSegment);
 
   // `points` owns the new point; the walker keeps no reference to it.
   TLinePoint& point = *new TLinePoint();

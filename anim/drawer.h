@@ -13,12 +13,13 @@ class TDrawer {
   float endX = 400.0f, endY = 300.0f;      // P2
   std::int32_t step = 1000;                // last sample taken; 200 samples a segment
   float lastX = 0.0f, lastY = 0.0f;        // the newest trail point dropped
+  float minSpacingSquared = 49.0f;         // (7 px)^2 at speed 1: MinSpacingSquared(speed)
 
   // `random` supplies the segment draws; the program passes ProgramRandom().
   explicit TDrawer(RandomSource& random = ProgramRandom());
 
-  // Advances to the next sample more than 7 px from the last trail point (or to the
-  // segment's end) and drops exactly one trail point there.
+  // Advances to the next sample farther than the spacing (7 px at speed 1) from the last
+  // trail point (or to the segment's end) and drops exactly one trail point there.
   void Update();
   void SetColor(std::uint8_t r, std::uint8_t g, std::uint8_t b);
 

@@ -1,5 +1,7 @@
-// The animation's start, the creation of the six walkers and the body of one frame.
+// The animation's start, the creation of the walkers and the body of one frame.
 #include "anim/frame.h"
+
+#include <array>
 
 #include "anim/line_point.h"
 #include "anim/random.h"
@@ -12,26 +14,33 @@ struct WalkerColour {
   std::uint8_t red, green, blue;
 };
 
-// Walkers 0 to 5: green, blue, red, yellow, cyan, magenta.
+// Walkers 0 to 5: green, blue, red, yellow, cyan, magenta; walker i takes row i mod 6.
 constexpr std::array<WalkerColour, 6> kWalkerColours{{
     {32, 128, 32}, {32, 32, 128}, {128, 32, 32}, {128, 128, 32}, {32, 128, 128}, {128, 32, 128}}};
 
-// The six walkers in index order, each in its colour.
-void CreateDrawers(Animation& animation) {
-  for (auto& drawer : animation.drawers) drawer = std::make_unique<TDrawer>(ProgramRandom());
-  for (std::size_t i = 0; i < animation.drawers.size(); ++i) {
-    animation.drawers[i]->SetColor(kWalkerColours[i].red, kWalkerColours[i].green, kWalkerColours[i].blue);
+// The walkers in index order, each in its colour and at the settings' spacing.
+void CreateDrawers(Animation& animation, const AnimationSettings& settings) {
+  animation.drawers.clear();
+  const float spacing = MinSpacingSquared(settings.speed);
+  for (std::int32_t i = 0; i < settings.comets; ++i) {
+    auto drawer = std::make_unique<TDrawer>(ProgramRandom());
+    const WalkerColour& colour = kWalkerColours[static_cast<std::size_t>(i) % kWalkerColours.size()];
+    drawer->SetColor(colour.red, colour.green, colour.blue);
+    drawer->minSpacingSquared = spacing;
+    animation.drawers.push_back(std::move(drawer));
   }
 }
 
 }  // namespace
 
-void StartAnimation(Animation& animation, std::uint32_t seed) {
+void StartAnimation(Animation& animation, std::uint32_t seed, const AnimationSettings& settings) {
   RegisterGlowSprite();  // false when registered already: the bytes are there either way
   points.clear();
   gfx::SetBlend(gfx::BlendMode::Additive);
   GlobalRandom().Seed(seed);
-  CreateDrawers(animation);
+  TLinePoint::SetTrailSteps(StepsForTrail(settings.trail));
+  CreateDrawers(animation, settings);
+  animation.settings = settings;
   animation.moving = true;
 }
 

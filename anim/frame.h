@@ -2,15 +2,17 @@
 // lumora-render, the soak and the benchmarks.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "anim/drawer.h"
+#include "anim/settings.h"
 
 struct Animation {
-  std::array<std::unique_ptr<TDrawer>, 6> drawers;
+  std::vector<std::unique_ptr<TDrawer>> drawers;  // in index order, as they are updated
   bool moving = false;  // whether the walkers go on; StartAnimation sets it, Space toggles it
+  AnimationSettings settings;  // what it was started with
 };
 
 // What one frame body did, for tools and tests.
@@ -22,9 +24,10 @@ struct FrameCounts {
 
 // The animation's start, once the drawing back-end is installed: the glow sprite's
 // bytes registered (unless they are already), `points` emptied, additive blending for
-// the whole run, the program's generator seeded with `seed`, the six walkers made with
-// their colours, and `moving` set. The first frame body may follow at once.
-void StartAnimation(Animation& animation, std::uint32_t seed);
+// the whole run, the program's generator seeded with `seed`, the walkers made with their
+// colours (six unless `settings` says otherwise), their spacing and the trail's steps
+// set from `settings`, and `moving` set. The first frame body may follow at once.
+void StartAnimation(Animation& animation, std::uint32_t seed, const AnimationSettings& settings = {});
 
 // One frame's body: clear, drawing colour white, update phase while moving, draw phase.
 FrameCounts RunFrameBody(Animation& animation);

@@ -15,6 +15,7 @@ std::optional<LoopEnd> FrameLoop::Step() {
   }
   started_ = true;
   lastDrawn_ = RunFrameBody(animation_).drawn;  // clear, update phase (while moving), draw phase
+  if (animation_.settings.fps) overlay_.Frame(host_.MillisecondsNow());
   host_.Present();
   return std::nullopt;
 }

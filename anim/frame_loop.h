@@ -1,4 +1,5 @@
-// The frame loop every front end runs, written once: the frame body, the present, the
+// The frame loop every front end runs, written once: the frame body (and, with the fps
+// setting, the frame rate drawn over it), the present, the
 // wait for the frame timer's next tick, then the keys (Space stops and restarts the
 // walkers; Escape or a close request ends the loop). Front ends differ only in their
 // host: how a frame reaches their screen, how they wait, where keys come from. The loop
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "anim/frame.h"
+#include "anim/frame_rate_overlay.h"
 
 // The keys the loop asks for.
 enum class LoopKey { Space, Escape };
@@ -26,6 +28,8 @@ class LoopHost {
   virtual bool CloseRequested() = 0;
   // Whether the window drawn into is gone (its owner destroyed it).
   virtual bool WindowGone() { return false; }
+  // The millisecond clock (it may wrap), read once a frame for the frame-rate overlay.
+  virtual std::uint32_t MillisecondsNow() = 0;
 };
 
 // A host that blocks between frames: the native front ends.
@@ -62,6 +66,7 @@ class FrameLoop {
 
   Animation& animation_;
   LoopHost& host_;
+  FrameRateOverlay overlay_;
   bool started_ = false;
   std::int32_t lastDrawn_ = -1;  // points the last frame drew; none before the first
 };

@@ -1,9 +1,12 @@
-// Trail points: one glowing dot each, drawn 51 times while it fades and shrinks.
+// Trail points: one glowing dot each, drawn a trail's length of times (51 unless set)
+// while it fades and shrinks.
 #pragma once
 
 #include <cstdint>
 #include <list>
 #include <memory>
+
+#include "anim/settings.h"
 
 class TLinePoint;
 
@@ -32,6 +35,11 @@ class TLinePoint {
   // Draws the point once, fades and shrinks it, and removes it from `points` (ending
   // its life) once its alpha has gone negative. Only DrawAll calls it.
   void Draw();
+
+  // What every point loses with each draw from now on: StepsForTrail of the trail's
+  // length. Set at the animation's start; 0.02f and 0.01f (51 draws) until then.
+  static void SetTrailSteps(TrailSteps steps);
+  static TrailSteps CurrentTrailSteps();
 
   // Draws every point in `points` once, oldest first, then resets the drawing alpha
   // and scale (not the colour). Once per frame, in the draw phase.

@@ -1,6 +1,10 @@
-// Lumora's entry point: the start-up sequence, then the frame loop until Escape or a
-// close request. The program reads no command line.
+// Lumora's entry point: the command line, the start-up sequence, then the frame loop
+// until Escape or a close request.
+#include <cstdio>
 #include <string>
+
+#include "app/app_options.h"
+#include "lumora_version.h"
 
 #include "anim/frame.h"
 #include "anim/frame_loop.h"
@@ -39,14 +43,30 @@ class WindowHost final : public WaitingHost {
     return platform::KeyHit(key == LoopKey::Space ? platform::kKeySpace : platform::kKeyEscape);
   }
   bool CloseRequested() override { return platform::CloseRequested(); }
+  std::uint32_t MillisecondsNow() override { return platform::MillisecondClock(); }
 
  private:
   platform::Timer& frameTimer_;
 };
 
+constexpr int kExitUsage = 2;
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const ParsedAppOptions parsed = ParseAppOptions(argc, argv);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "lumora: %s\n%s", parsed.error.c_str(), AppUsage().c_str());
+    return kExitUsage;
+  }
+  if (parsed.options.help) {
+    std::fputs(AppUsage().c_str(), stdout);
+    return 0;
+  }
+  if (parsed.options.version) {
+    std::fputs(lumora::VersionText("lumora").c_str(), stdout);
+    return 0;
+  }
   std::string why;
 
   // Start-up.
@@ -55,7 +75,7 @@ int main() {
   platform::SetAppTitle("Lumora");
   if (!platform::OpenDisplay(kSceneWidth, kSceneHeight, why)) Fail("cannot create the window", why);
   Animation animation;
-  StartAnimation(animation, platform::MillisecondClock());
+  StartAnimation(animation, platform::MillisecondClock(), parsed.options.settings);
   platform::Timer* frameTimer = platform::CreateTimer(kFramePeriod, why);
   if (frameTimer == nullptr) Fail("cannot start the frame timer", why);
 

@@ -8,7 +8,10 @@
 #include <string>
 #include <utility>
 
+#include "anim/frame.h"
 #include "anim/line_point.h"
+#include "anim/scene.h"
+#include "anim/settings.h"
 #include "bench/memory_floor.h"
 #include "bench/steady_frame.h"
 #include "gfx/backends/cpu.h"
@@ -188,6 +191,28 @@ void UpdatePhase(benchmark::State& state) {
   state.counters["points"] = static_cast<double>(points.size());
 }
 
+// A whole frame in the steady state of `settings`, drawn by the CPU back-end with the
+// best kernel: clear, the walkers' updates, every live point rasterised, the present.
+// Starts an animation of its own, so it runs after the benchmarks of the steady frame.
+void SettingsFrame(benchmark::State& state, AnimationSettings settings) {
+  constexpr std::uint32_t kSettingsSeed = 6;
+  auto backend = gfx::CreateCpuBackendWithKernel(kSceneWidth, kSceneHeight, gfx::raster::BestKernel());
+  gfx::SetRenderBackend(backend.get());
+  Animation animation;
+  StartAnimation(animation, kSettingsSeed, settings);
+  for (std::int32_t frame = 0; frame <= settings.trail; ++frame) {
+    RunFrameBody(animation);
+    gfx::PresentFrame();
+  }
+  for (auto _ : state) {
+    RunFrameBody(animation);
+    gfx::PresentFrame();
+  }
+  state.counters["points"] = static_cast<double>(points.size() + animation.drawers.size());
+  points.clear();
+  gfx::SetRenderBackend(nullptr);
+}
+
 void RegisterAll() {
   // "best": the kernel the program draws with on this CPU.
   const std::pair<std::string, Kernel> kernels[] = {{"scalar", Kernel::Scalar},
@@ -218,6 +243,12 @@ void RegisterAll() {
   benchmark::RegisterBenchmark("reference_frame", ReferenceFrameBench)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("anim/update_phase", UpdatePhase)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("anim/frame_body_null", FrameBodyNull)->Unit(benchmark::kMicrosecond);
+  const std::pair<const char*, AnimationSettings> settings[] = {
+      {"default", {}}, {"comets24_trail100", {.comets = 24, .trail = 100}}, {"comets60_trail255", {.comets = 60, .trail = 255}}};
+  for (const auto& [name, chosen] : settings) {
+    benchmark::RegisterBenchmark((std::string("settings_frame/") + name).c_str(), SettingsFrame, chosen)
+        ->Unit(benchmark::kMillisecond);
+  }
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include "platform/display/platform.h"
 #include "platform/display/process.h"
 #include "platform/display/saver_window.h"
-#include "saver/frame_rate.h"
 #include "saver/saver_options.h"
 #include "lumora_version.h"
 
@@ -67,19 +66,18 @@ platform::SaverWindowRequest WindowRequest(const SaverOptions& options) {
   std::_Exit(0);
 }
 
-// The screensaver's side of the frame loop: its window, which may go, its frame timer,
-// its keyboard, and the frame rate it reports with --fps.
+// The screensaver's side of the frame loop: its window, which may go, its frame timer
+// and its keyboard.
 class SaverHost final : public WaitingHost {
  public:
-  SaverHost(platform::Timer& frameTimer, bool reportRate) : frameTimer_(frameTimer), reportRate_(reportRate) {}
+  explicit SaverHost(platform::Timer& frameTimer) : frameTimer_(frameTimer) {}
 
   void Present() override { platform::PresentFrame(); }
   bool Wait(bool untilInput, std::string& why) override {
-    const auto ticks =
-        untilInput ? platform::WaitTimerAfterInput(frameTimer_, why) : platform::WaitTimer(frameTimer_, why);
-    if (ticks && reportRate_) ReportFrameRate();
-    return ticks.has_value();
+    return (untilInput ? platform::WaitTimerAfterInput(frameTimer_, why) : platform::WaitTimer(frameTimer_, why))
+        .has_value();
   }
+  std::uint32_t MillisecondsNow() override { return platform::MillisecondClock(); }
   std::int32_t KeyHits(LoopKey key) override {
     return platform::KeyHit(key == LoopKey::Space ? platform::kKeySpace : platform::kKeyEscape);
   }
@@ -93,15 +91,7 @@ class SaverHost final : public WaitingHost {
   }
 
  private:
-  void ReportFrameRate() {
-    if (const auto rate = meter_.Frame(platform::MillisecondClock())) {
-      std::fprintf(stderr, "lumora-saver: %.1f frames per second\n", *rate);
-    }
-  }
-
   platform::Timer& frameTimer_;
-  bool reportRate_;
-  FrameRateMeter meter_;
 };
 
 }  // namespace
@@ -134,9 +124,9 @@ int main(int argc, char** argv) {
   platform::Timer* frameTimer = platform::CreateTimer(kFramePeriod, why);
   if (frameTimer == nullptr) Fail("cannot start the frame timer", why);
   Animation animation;
-  StartAnimation(animation, platform::MillisecondClock());
+  StartAnimation(animation, platform::MillisecondClock(), options.settings);
 
-  SaverHost host(*frameTimer, options.fps);
+  SaverHost host(*frameTimer);
   switch (RunFrameLoop(animation, host, why)) {
     case LoopEnd::WindowGone:
       EndAfterWindowGone();

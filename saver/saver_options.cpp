@@ -50,7 +50,14 @@ ParsedSaverOptions ParseSaverOptions(int argc, const char* const* argv) {
   ParsedSaverOptions parsed;
   SaverOptions& options = parsed.options;
   bool haveWindowId = false;
+  SettingsSeen seen;
   for (int i = 1; i < argc; ++i) {
+    const SettingArgument setting = ReadSettingArgument(argc, argv, i, options.settings, seen, true);
+    if (!setting.error.empty()) {
+      parsed.error = setting.error;
+      return parsed;
+    }
+    if (setting.isSetting) continue;
     const std::string_view arg = argv[i];
     std::string_view name = OptionName(arg);
     std::optional<std::string_view> inlineValue;
@@ -87,8 +94,6 @@ ParsedSaverOptions ParseSaverOptions(int argc, const char* const* argv) {
       options.target = SaverTarget::OwnWindow;
     } else if (name == "fullscreen") {
       options.target = SaverTarget::FullScreen;
-    } else if (name == "fps") {
-      options.fps = true;
     } else if (name == "help" || name == "h") {
       options.help = true;
     } else if (name == "version") {
@@ -104,7 +109,7 @@ ParsedSaverOptions ParseSaverOptions(int argc, const char* const* argv) {
 }
 
 std::string SaverUsage() {
-  return R"(Usage: lumora-saver [OPTION]...
+  return std::string(R"(Usage: lumora-saver [OPTION]...
 Six glowing comets on black, as a screensaver or full screen, at any size: the
 800 x 600 scene drawn at the largest scale that fits, centred, black outside.
 
@@ -113,10 +118,9 @@ Six glowing comets on black, as a screensaver or full screen, at any size: the
   --window-id ID    draw into window ID (0x hex or decimal); wins over --root
   --window          a resizable window of its own, titled Lumora (the default)
   --fullscreen      its own window covering the screen
-  --fps             print the measured frame rate on stderr every 2 seconds
   --help            this text
   --version         the version
-
+)") + SettingsUsage() + R"(
 Every option may be written with one dash or two (-root, --root). In its own
 window Space stops and restarts the comets, Escape or closing the window ends it.
 It ends with status 0 on SIGTERM or SIGINT, and when the window it draws into is

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "anim/settings.h"
+
 enum class SaverTarget {
   OwnWindow,   // --window: a resizable window of its own (the default)
   FullScreen,  // --fullscreen: its own window covering the screen
@@ -16,7 +18,7 @@ enum class SaverTarget {
 struct SaverOptions {
   SaverTarget target = SaverTarget::OwnWindow;
   std::uint64_t windowId = 0;  // with WindowId
-  bool fps = false;            // the measured frame rate on stderr
+  AnimationSettings settings;  // the comets, their speed and trails, the frame rate on screen
   bool help = false;
   bool version = false;
 };
@@ -27,7 +29,8 @@ struct ParsedSaverOptions {
 };
 
 // Reads argv[1..argc-1]. Every option has a single- and a double-dash form (-root,
-// --root); --window-id takes its value as the next argument or after '='.
+// --root); --window-id and the settings take their value as the next argument or
+// after '='.
 ParsedSaverOptions ParseSaverOptions(int argc, const char* const* argv);
 
 // A window id as X prints them: hex with 0x, or decimal; nonzero, at most 32 bits.

@@ -106,6 +106,20 @@ def main(folder):
     if update and body:
         row("  draw phase bookkeeping (frame body - update)", f"{(ms(body) - ms(update)) * 1000:.2f} us", "")
 
+    settings_rows = [("default", "6 comets, trail 51: 306 points"),
+                     ("comets24_trail100", "--comets 24 --trail 100: 2,400 points"),
+                     ("comets60_trail255", "--comets 60 --trail 255: 15,300 points")]
+    default = marks.get("settings_frame/default")
+    if default:
+        row("Settings: a whole steady frame, CPU back-end, best kernel", "", "")
+        for key, what in settings_rows:
+            entry = marks.get("settings_frame/" + key)
+            if not entry:
+                continue
+            share = f"{ms(entry) / 16.0 * 100:.1f} % of a 16 ms frame"
+            ratio = "anchor" if key == "default" else f"{ms(entry) / ms(default):.1f}x the default"
+            row(f"  {what}", f"{ms(entry):.3f} ms", f"{ratio}; {share}")
+
     # Whole-system, pacing, paused, hidden-window and start-up rows: scripts/bench.sh may
     # leave program.json here, a list of [heading, [[what, figure, note], ...]] groups.
     program = os.path.join(folder, "program.json")

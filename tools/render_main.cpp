@@ -1,5 +1,6 @@
 // lumora-render: the Lumora animation without a window, frame for frame as the program
 // runs it, written out as PNG pictures and CSV traces.
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <iterator>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "anim/frame.h"
+#include "anim/frame_rate_overlay.h"
 #include "anim/line_point.h"
 #include "anim/scene.h"
 #include "gfx/backends/cpu.h"
@@ -190,13 +192,20 @@ bool WriteFrameOutputs(Outputs& outputs, gfx::RenderBackend& backend, FrameNumbe
   return true;
 }
 
+// When frame `frame` is shown, on the millisecond clock of the video: one frame period a frame.
+std::uint32_t FrameTimeMs(FrameNumber frame) {
+  constexpr auto kPeriodMs = std::chrono::duration_cast<std::chrono::milliseconds>(kFramePeriod).count();
+  return static_cast<std::uint32_t>(frame * kPeriodMs);
+}
+
 bool RunFrames(const RenderOptions& options, std::uint32_t seed, Outputs& outputs, gfx::RenderBackend& backend,
                Failure& failure) {
   // The program's start-up, less the window, the title and the timer.
   gfx::SetRenderBackend(&backend);
   gfx::SetView(gfx::FitView(kSceneWidth, kSceneHeight, outputs.width, outputs.height));
   Animation animation;
-  StartAnimation(animation, seed);
+  StartAnimation(animation, seed, options.settings);
+  FrameRateOverlay overlay;  // counts frames on the clock they are made for: one a frame period
   auto* onDemand = dynamic_cast<OnDemandBackend*>(&backend);
   Progress progress(ShowsProgress(options), options.frames);
   FrameBuffers buffers;
@@ -205,6 +214,7 @@ bool RunFrames(const RenderOptions& options, std::uint32_t seed, Outputs& output
     const bool last = frame == options.frames;
     if (last && onDemand != nullptr) onDemand->SetDrawing(true);
     const FrameCounts counts = RunFrameBody(animation);
+    if (options.settings.fps) overlay.Frame(FrameTimeMs(frame));
     if (!WriteFrameOutputs(outputs, backend, frame, last, counts, buffers, failure)) return false;
     gfx::PresentFrame();
     // Space noticed at the end of this frame: the walkers stop or go on from the next.

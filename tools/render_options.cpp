@@ -230,6 +230,9 @@ class Parser {
 
   RenderOptions Run() {
     for (index_ = 1; index_ < argc_ && !options_.help && !options_.version; ++index_) {
+      const SettingArgument setting = ReadSettingArgument(argc_, argv_, index_, options_.settings, settingsSeen_, false);
+      if (!setting.error.empty()) throw UsageError(setting.error);
+      if (setting.isSetting) continue;
       const std::string_view arg = argv_[index_];
       if (!arg.starts_with("-") || arg == "-") throw UsageError("unexpected argument " + Quoted(arg) + " (see --help)");
       const std::size_t equals = arg.starts_with("--") ? arg.find('=') : std::string_view::npos;
@@ -273,6 +276,7 @@ class Parser {
   int index_ = 1;
   RenderOptions options_;
   std::set<std::string> seen_;
+  SettingsSeen settingsSeen_;
 };
 
 // Toggles after the last frame change nothing; one line says so.
@@ -308,7 +312,7 @@ ParsedOptions ParseRenderOptions(int argc, const char* const* argv) {
 }
 
 std::string RenderUsage() {
-  return R"(Usage: lumora-render [OPTION]...
+  return std::string(R"(Usage: lumora-render [OPTION]...
 Runs the Lumora animation without a window, frame for frame as the program would
 with the same seed and the same Space presses, and writes what is asked for.
 
@@ -341,6 +345,7 @@ with the same seed and the same Space presses, and writes what is asked for.
                     the same pixels
   -h, --help        this text
   --version         the version
+)") + SettingsUsage() + R"(                    (with --fps, the rate the frames are made for: 62.5)
 
 Options take their value as "--opt value" or "--opt=value". Files are written
 whole or not at all; two outputs may not name the same file. Only the frames a

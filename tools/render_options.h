@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "anim/scene.h"
+#include "anim/settings.h"
 #include "gfx/backends/cpu.h"
 #include "gfx/raster/kernel.h"
 
@@ -23,6 +24,7 @@ struct RenderOptions {
   std::int32_t width = kSceneWidth;  // --size: the pictures' pixels; the scene is fitted into them
   std::int32_t height = kSceneHeight;
   gfx::raster::Kernel kernel = gfx::raster::BestKernel();  // the rasteriser's kernel for pictures
+  AnimationSettings settings;  // comets, speed, trail; fps draws the rate frames are made for (62.5)
   bool help = false;
   bool version = false;
 };

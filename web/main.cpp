@@ -34,6 +34,7 @@ class PageHost final : public LoopHost {
     return key == LoopKey::Space ? platform::web::KeyHit(platform::kKeySpace) : 0;
   }
   bool CloseRequested() override { return false; }
+  std::uint32_t MillisecondsNow() override { return platform::MillisecondClock(); }
 };
 
 struct Page {
@@ -106,7 +107,7 @@ bool StartUp() {
   page->backend = gfx::CreateCpuBackend(kSceneWidth, kSceneHeight);
   page->canvas = platform::CreatePresenter(nullptr, kSceneWidth, kSceneHeight, why);
   gfx::SetRenderBackend(page->backend.get());
-  StartAnimation(page->animation, page->options.seed.value_or(platform::MillisecondClock()));
+  StartAnimation(page->animation, page->options.seed.value_or(platform::MillisecondClock()), page->options.settings);
   // Loaded now rather than with the first trail point only to report a failure.
   if (!EnsureGlowImage()) {
     platform::web::ShowPageError("Lumora: the glow sprite could not be decoded");

@@ -1,4 +1,4 @@
-// Reading the page's query: seed, frames and toggle, checked as strictly as
+// Reading the page's query: seed, frames, toggle and the settings, checked as strictly as
 // lumora-render checks its command line, so that a link means exactly one animation.
 // No exceptions: the browser build does not catch them.
 #include "web/page_options.h"
@@ -66,7 +66,12 @@ std::optional<std::vector<std::int32_t>> ParseToggles(const std::string& text, s
 }
 
 // Reads one name=value pair into `options`; false, with `error` set, when it is wrong.
-bool ReadParameter(const std::string& name, const std::string& value, PageOptions& options, std::string& error) {
+bool ReadParameter(const std::string& name, const std::string& value, PageOptions& options, SettingsSeen& seen,
+                   std::string& error) {
+  if (const SettingInfo* setting = FindSetting(name)) {
+    error = seen.Mark(*setting) ? ApplySetting(options.settings, *setting, value, "") : name + ": given more than once";
+    return error.empty();
+  }
   if (name == "seed") {
     options.seed = ParseNumber<std::uint32_t>("seed", value, 0, std::numeric_limits<std::uint32_t>::max(), error);
     return options.seed.has_value();
@@ -87,6 +92,7 @@ bool ReadParameter(const std::string& name, const std::string& value, PageOption
 
 ParsedPageOptions ParsePageQuery(std::string_view query) {
   ParsedPageOptions parsed;
+  SettingsSeen seen;
   if (!query.empty() && query.front() == '?') query.remove_prefix(1);
   while (!query.empty() && parsed.error.empty()) {
     const std::size_t amp = query.find('&');
@@ -96,7 +102,7 @@ ParsedPageOptions ParsePageQuery(std::string_view query) {
     const std::size_t equals = pair.find('=');
     const std::string name = Unescape(pair.substr(0, equals));
     const std::string value = equals == std::string_view::npos ? std::string() : Unescape(pair.substr(equals + 1));
-    ReadParameter(name, value, parsed.options, parsed.error);
+    ReadParameter(name, value, parsed.options, seen, parsed.error);
   }
   if (parsed.error.empty() && !parsed.options.toggles.empty() && !parsed.options.frames) {
     parsed.error = "toggle: needs frames (the frames at whose end Space is noticed)";

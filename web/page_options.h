@@ -1,4 +1,5 @@
-// What the page's address may ask of the animation: ?seed=N&frames=F&toggle=a,b.
+// What the page's address may ask of the animation: ?seed=N&frames=F&toggle=a,b and
+// the settings under their own names: ?comets=12&speed=1.5&trail=80&fps=1.
 #pragma once
 
 #include <cstdint>
@@ -7,10 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "anim/settings.h"
+
 struct PageOptions {
   std::optional<std::uint32_t> seed;   // empty: the millisecond clock, as the program does
   std::optional<std::int32_t> frames;  // set: run this many frame bodies at once, then stop
   std::vector<std::int32_t> toggles;   // frames at whose end Space is noticed, increasing
+  AnimationSettings settings;
 };
 
 struct ParsedPageOptions {
@@ -18,6 +22,7 @@ struct ParsedPageOptions {
   std::string error;  // one line for the page; empty when the query is good
 };
 
-// Reads a query string (with or without its leading '?'). Names other than seed, frames
-// and toggle are left alone: links often carry parameters of their own.
+// Reads a query string (with or without its leading '?'). Names other than seed, frames,
+// toggle and the settings are left alone: links often carry parameters of their own. A
+// setting given twice is refused, as on the command line.
 ParsedPageOptions ParsePageQuery(std::string_view query);

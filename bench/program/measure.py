@@ -20,7 +20,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "harness"))
-from rates import EventLog, half_rates, rate, status_kib  # noqa: E402
+from rates import EventLog, gaps_ms, half_rates, rate, status_kib  # noqa: E402
 from xserver import XServer  # noqa: E402
 try:
     from Xlib import X, XK, display as xdisplay
@@ -360,6 +360,29 @@ def measure_lumora(argv, shim, server, log_dir, args):
         keyboard.close()
 
 
+# Heavier settings in the window: 2,400 and 15,300 live points against the usual 306.
+HEAVY_SETTINGS = (["--comets", "24", "--trail", "100"], ["--comets", "60", "--trail", "255"])
+BURST_GAP_MS = 8.0  # presents closer than half a frame period: frames caught up in a burst
+
+
+def measure_settings(argv, settings, shim, server, log_dir, args):
+    """The program with `settings`: CPU per frame and rate as `running` gives them, and
+    how even the presents are (a catch-up burst shows as gaps far under 16 ms)."""
+    name = "lumora " + " ".join(settings)
+    proc, log, _ = start([*argv, *settings], shim, os.path.join(log_dir, "settings.presents"), server.env)
+    try:
+        if not wait_for_presents(proc, log, 1, 10):
+            raise SystemExit(f"measure: {name} presented nothing: {messages_of(proc)}")
+        result = {"program": name, "settings": " ".join(settings)}
+        result.update(running(proc, log, server, args.settings_seconds, args.warmup))
+        gaps = sorted(gaps_ms(log.times[-result["frames"]:])) or [0.0]  # the presents just sampled
+        result.update({"gap_median_ms": round(gaps[len(gaps) // 2], 2), "gap_max_ms": round(gaps[-1], 2),
+                       "bursts": sum(1 for gap in gaps if gap < BURST_GAP_MS)})
+        return result
+    finally:
+        end(proc, signal.SIGKILL)
+
+
 def measure_peer(name, argv, shim, server, log_dir, args):
     proc, log, started = start(argv, shim, os.path.join(log_dir, f"{name}.presents"), server.env)
     try:
@@ -410,6 +433,7 @@ def main():
     ap.add_argument("--floor", help="the minimal SDL window, for start-up")
     ap.add_argument("--seconds", type=float, default=60, help="Lumora running: CPU and pacing")
     ap.add_argument("--peer-seconds", type=float, default=20)
+    ap.add_argument("--settings-seconds", type=float, default=20, help="each heavier setting running")
     ap.add_argument("--warmup", type=float, default=3)
     ap.add_argument("--hidden-seconds", type=float, default=5)
     ap.add_argument("--paused-seconds", type=float, default=5)
@@ -422,6 +446,9 @@ def main():
         time.sleep(0.5)
         print(json.dumps(idle_server(server, 3)), flush=True)
         print(json.dumps(measure_lumora([args.lumora], args.shim, server, args.log_dir, args)), flush=True)
+        for settings in HEAVY_SETTINGS:
+            print(json.dumps(measure_settings([args.lumora], settings, args.shim, server, args.log_dir, args)),
+                  flush=True)
         if args.peer:
             print(json.dumps(measure_peer("naive-peer", [args.peer], args.shim, server, args.log_dir, args)), flush=True)
         if args.floor:

@@ -124,6 +124,21 @@ def hidden_rows(me):
     return rows
 
 
+def settings_rows(me, heavy):
+    """The heavier settings beside the usual run: CPU per frame, rate and evenness."""
+    rows = [["  defaults (306 points): Lumora + X server per frame",
+             f"{me['program_ms_per_frame'] + me['server_ms_per_frame']:.3f} ms", f"anchor; {me['fps']:.2f} frames/s"]]
+    for entry in heavy:
+        cost = entry["program_ms_per_frame"] + entry["server_ms_per_frame"]
+        note = (f"{cost / (me['program_ms_per_frame'] + me['server_ms_per_frame']):.1f}x the defaults; "
+                f"{entry['fps']:.2f} frames/s; gaps median {entry['gap_median_ms']} ms, longest {entry['gap_max_ms']} ms; "
+                f"{entry['bursts']} gaps under 8 ms")
+        if "24" in entry["settings"]:
+            note += f" (goal {RATE}: {verdict(abs(entry['fps'] - RATE) <= RATE_TOLERANCE)})"
+        rows.append([f"  --{entry['settings'].lstrip('-')}: Lumora + X server per frame", f"{cost:.3f} ms", note])
+    return rows
+
+
 def startup_rows(mine, floor):
     ratio = mine["startup_ms"] / floor["startup_ms"]
     return [
@@ -150,6 +165,9 @@ def main(lines_path, out_path):
                    ("Frame pacing", pacing_rows(me, peer)),
                    ("Paused and faded", paused_rows(me, idle)),
                    ("Window out of sight, animation running", hidden_rows(me))]
+        heavy = [entry for name, entry in runs.items() if "settings" in entry]
+        if heavy:
+            groups.append(("Settings in the window (CPU back-end)", settings_rows(me, heavy)))
     if starts.get("lumora") and starts.get("floor"):
         groups.append(("Start-up", startup_rows(starts["lumora"], starts["floor"])))
     with open(out_path, "w") as f:

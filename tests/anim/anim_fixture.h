@@ -82,6 +82,7 @@ class AnimTest : public ::testing::Test {
 
   static void ResetGlobals() {
     points.clear();
+    TLinePoint::SetTrailSteps(StepsForTrail(51));
     glowImage.reset();
     gfx::ClearEmbeddedForTests();
     gfx::SetRenderBackend(nullptr);

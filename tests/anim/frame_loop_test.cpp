@@ -43,12 +43,14 @@ class ScriptedHost final : public WaitingHost {
     asked.push_back("close");
     return std::exchange(current_.close, false);
   }
+  std::uint32_t MillisecondsNow() override { return clockMs += 16; }
   bool WindowGone() override {
     asked.push_back("gone");
     return current_.gone;
   }
 
   int presents = 0;
+  std::uint32_t clockMs = 0;
   std::vector<bool> waitsUntilInput;
   std::vector<std::string> asked;  // the queries after the last wait, in order
 
@@ -123,6 +125,40 @@ TEST_F(FrameLoopTest, PausedAndFadedItWaitsForInputUntilSpace) {
     EXPECT_EQ(host.waitsUntilInput[wait], faded) << "the wait after frame " << frame;
   }
   EXPECT_TRUE(animation.moving);
+}
+
+}  // namespace
+
+namespace {
+
+// With the fps setting the loop draws the frame rate after the frame body, on the host's
+// clock (16 ms a frame here: 62.5 from the 126th frame on), in white 2 px cells from
+// (4, 4); the drawing state is as the frame body left it. Without it, nothing is added.
+TEST_F(FrameLoopTest, TheFrameRateIsDrawnAfterTheBodyOnlyWithTheSetting) {
+  for (const bool fps : {true, false}) {
+    StartAnimation(animation, kSeed, {.fps = fps});
+    std::vector<WaitInput> script(130);  // frames 1 to 130, then Escape
+    script.back().escape = 1;
+    ScriptedHost host(script);
+    backend.sprites.clear();
+    std::string why;
+    ASSERT_EQ(RunFrameLoop(animation, host, why), LoopEnd::Quit);
+    std::size_t white = 0;
+    for (const auto& sprite : backend.sprites) {
+      const bool cell = sprite.quad.x1 - sprite.quad.x0 == 2.0f && sprite.quad.red == 255 &&
+                        sprite.quad.green == 255 && sprite.quad.blue == 255 && sprite.quad.alpha == 255;
+      if (cell) {
+        ++white;
+        EXPECT_GE(sprite.quad.x0, 4.0f);
+        EXPECT_LT(sprite.quad.x1, 4.0f + 4 * 4 * 2);
+        EXPECT_GE(sprite.quad.y0, 4.0f);
+        EXPECT_LE(sprite.quad.y1, 4.0f + 5 * 2);
+      }
+    }
+    // "62.5" on frames 126 to 130: 12 + 11 + 1 + 11 lit cells a frame.
+    EXPECT_EQ(white, fps ? 5u * (12 + 11 + 1 + 11) : 0u) << "fps " << fps;
+    EXPECT_EQ(gfx::CurrentDrawState().scaleX, 1.0f);
+  }
 }
 
 }  // namespace

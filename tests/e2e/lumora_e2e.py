@@ -58,15 +58,16 @@ class Program:
     """The real program on `server`. ticks=N lets only N timer ticks through (frames 1
     to N + 1 are drawn, then it waits for good; wait_last_frame() waits for that moment);
     extra_env adds variables; ignored_signals are ignored when it starts, as nohup or a
-    shell's background job leave them. `command` starts another build of it instead (the
-    Windows one under Wine), without the tick shim."""
+    shell's background job leave them. `args` go on its command line. `command` starts
+    another build of it instead (the Windows one under Wine), without the tick shim."""
 
-    def __init__(self, server, ticks=None, extra_env=None, tick_log=None, command=None, ignored_signals=()):
+    def __init__(self, server, ticks=None, extra_env=None, tick_log=None, command=None, ignored_signals=(),
+                 args=()):
         env = dict(server.env)
         self.scratch = self.hold_log = None
         if command is None:
             env["LD_PRELOAD"] = ARGS.shim
-            command = [ARGS.lumora]
+            command = [ARGS.lumora, *args]
             if ticks is not None:
                 self.scratch = tempfile.TemporaryDirectory(prefix="lumora-e2e-")
                 self.hold_log = EventLog(os.path.join(self.scratch.name, "held"))

@@ -253,6 +253,25 @@ class ForeignWindowTest(SaverTest):
                 self.assert_ends_cleanly(self.end_request(lambda: self.saver.send_signal(signal.SIGTERM)))
                 window.destroy()
 
+    def test_the_settings_dialogs_arguments_and_the_frame_rate_on_screen(self):
+        # One green comet with trails of two can light no pixel white; the frame rate is
+        # drawn in white from (4, 4), cells of 2 px at this size (the scene's own).
+        def white_in_corner(picture):
+            return sum(1 for y in range(0, 16) for x in range(0, 40)
+                       if min(plane[y * picture.width + x] for plane in picture.planes) > 250)
+        for fps, expect_rate in ((["--fps"], True), ([], False)):
+            with self.subTest(fps=fps):
+                window = self.make_window(800, 600)
+                self.start("--root", "--comets", "1", "--speed", "2.50", "--trail", "2", *fps,
+                           env=dict(self.server.env, XSCREENSAVER_WINDOW=str(window.id)))
+                wait_for(lambda: self.ticks.count() >= 160, "two and a half seconds of frames", 30)
+                time.sleep(0.2)
+                white = white_in_corner(Picture(window, 800, 600))
+                self.assertEqual(white > 0, expect_rate, f"{white} white pixels in the corner")
+                # Ends cleanly with nothing on standard error: the rate is on screen only.
+                self.assert_ends_cleanly(self.end_request(lambda: self.saver.send_signal(signal.SIGTERM)))
+                window.destroy()
+
     def test_window_id_wins_over_root_as_in_the_settings_preview(self):
         window = self.make_window(200, 150)
         decoy = self.make_window(320, 240, x=400)
@@ -476,9 +495,10 @@ class CommandLineTest(unittest.TestCase):
                               env={k: v for k, v in os.environ.items() if k != "DISPLAY"})
 
     def test_unknown_options_name_themselves_then_the_usage_and_status_2(self):
-        for args, named in [(["--bogus"], "'--bogus'"), (["-root", "-speed", "3"], "'-speed'"),
+        for args, named in [(["--bogus"], "'--bogus'"), (["-root", "-speedy", "3"], "'-speedy'"),
                             (["--window-id", "zz"], "'zz'"), (["--window-id"], "--window-id"),
-                            (["stray"], "'stray'"), (["--fps=1"], "'--fps=1'")]:
+                            (["stray"], "'stray'"), (["--fps=1"], "--fps: takes no value"),
+                            (["-comets", "0"], "--comets: '0' is not a whole number from 1 to 60")]:
             with self.subTest(args=args):
                 result = self.run_saver(*args)
                 self.assertEqual(result.returncode, 2)

@@ -55,6 +55,35 @@ class InstallTest(unittest.TestCase):
                 if element.get(attribute):
                     self.assertIn(element.get(attribute).split()[0], usage)
 
+    def test_every_argument_the_settings_dialog_can_produce_is_accepted(self):
+        root = ElementTree.parse(self.path("share", "xscreensaver", "config", "lumora.xml")).getroot()
+        usage = subprocess.run([self.saver_path(), "--help"], stdout=subprocess.PIPE, text=True).stdout
+        sliders = list(root.iter("number"))
+        self.assertEqual(sorted(n.get("id") for n in sliders), ["comets", "speed", "trail"])
+        for slider in sliders:
+            low, high, default = (float(slider.get(k)) for k in ("low", "high", "default"))
+            option = slider.get("arg").split()[0]
+            # The slider's range and default are the program's, as its usage states them.
+            line = re.search(rf"(?m)^  {option} \S+ .*\(([0-9.]+)-([0-9.]+), default ([0-9.]+)\)$", usage)
+            self.assertIsNotNone(line, option)
+            self.assertEqual(tuple(float(v) for v in line.groups()), (low, high, default), option)
+            whole = all(v.is_integer() for v in (low, high))
+            steps = [low + (high - low) * k / 7 for k in range(8)] + [default]
+            # Whole numbers as they are; a decimal slider's value as the dialog may print it.
+            texts = {str(round(v)) for v in steps} if whole else \
+                {f"{v:{form}}" for v in steps for form in (".2f", ".6f", "g")}
+            for text in sorted(texts):
+                args = slider.get("arg").replace("%", text).split()
+                result = subprocess.run([self.saver_path(), "--root", *args, "--help"], stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True)
+                self.assertEqual((result.returncode, result.stderr), (0, ""), args)
+        for boolean in root.iter("boolean"):
+            for attribute in ("arg-set", "arg-unset"):
+                if boolean.get(attribute):
+                    result = subprocess.run([self.saver_path(), "--root", *boolean.get(attribute).split(), "--help"],
+                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                    self.assertEqual((result.returncode, result.stderr), (0, ""), boolean.get(attribute))
+
     def test_manual_page_documents_every_option(self):
         plain = self.path("share", "man", "man6", "lumora-saver.6")
         if os.path.exists(plain):

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "saver/frame_rate.h"
+#include "anim/frame_rate.h"
 #include "saver/saver_options.h"
 
 namespace {
@@ -44,13 +44,17 @@ TEST(SaverOptions, ChoosesTheWindowAsTheScreensaverFrameworkDoes) {
     EXPECT_EQ(parsed.error, "");
     EXPECT_EQ(parsed.options.target, c.target);
     EXPECT_EQ(parsed.options.windowId, c.windowId);
-    EXPECT_EQ(parsed.options.fps, c.fps);
+    EXPECT_EQ(parsed.options.settings.fps, c.fps);
   }
 }
 
 TEST(SaverOptions, RefusesWithOneLineNamingWhatIsWrong) {
   const std::pair<std::vector<const char*>, const char*> cases[] = {
-      {{"--speed", "3"}, "unknown option '--speed'"},
+      {{"--speedy", "3"}, "unknown option '--speedy'"},
+      {{"-comets", "0"}, "--comets: '0' is not a whole number from 1 to 60"},
+      {{"--trail=256"}, "--trail: '256' is not a whole number from 2 to 255"},
+      {{"--fps", "-fps"}, "--fps: given more than once"},
+      {{"--fps=1"}, "--fps: takes no value"},
       {{"-root", "-install"}, "unknown option '-install'"},
       {{"---root"}, "unknown option '---root'"},
       {{"root"}, "unexpected argument 'root'"},
@@ -70,11 +74,23 @@ TEST(SaverOptions, RefusesWithOneLineNamingWhatIsWrong) {
   }
 }
 
+// The settings in the framework's forms: one dash or two, the value apart or after '='.
+TEST(SaverOptions, TakesTheSettingsInEitherForm) {
+  const ParsedSaverOptions parsed = Parse({"-comets", "12", "--speed=1.5", "-trail=80", "--root", "-fps"});
+  EXPECT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.options.target, SaverTarget::Root);
+  EXPECT_EQ(parsed.options.settings.comets, 12);
+  EXPECT_EQ(parsed.options.settings.speed, 1.5f);
+  EXPECT_EQ(parsed.options.settings.trail, 80);
+  EXPECT_TRUE(parsed.options.settings.fps);
+}
+
 TEST(SaverOptions, HelpAndVersionInEitherForm) {
   EXPECT_TRUE(Parse({"-help"}).options.help);
   EXPECT_TRUE(Parse({"-h"}).options.help);
   EXPECT_TRUE(Parse({"--version"}).options.version);
   EXPECT_NE(SaverUsage().find("--window-id"), std::string::npos);
+  EXPECT_NE(SaverUsage().find("--comets N"), std::string::npos);
 }
 
 TEST(FrameRateMeter, ReportsEveryTwoSecondsFromTheFramesBetween) {

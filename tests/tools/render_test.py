@@ -5,6 +5,7 @@ Run by CTest one group at a time: render_test.py <TestCaseClass>. The binary com
 the LUMORA_RENDER environment variable, the expected version from LUMORA_VERSION.
 """
 import csv
+import hashlib
 import io
 import os
 import pty
@@ -388,7 +389,7 @@ class BadInput(TempDirCase):
         out, missing, a_file = self.path("out"), self.path("missing"), self.path("a-file")
         return [
             # (arguments, text the message must contain)
-            (["--speed", "3"], "'--speed'"),
+            (["--speedy", "3"], "'--speedy'"),
             (["-s", "3"], "'-s'"),
             (["stray"], "'stray'"),
             (["--seed"], "--seed: missing"),
@@ -1007,6 +1008,95 @@ class Signals(TempDirCase):
         self.assertEqual(process.wait(timeout=20), 2)
         self.assertEqual(process.stderr.read(), b"lumora-render: --counts: cannot write standard output: Broken pipe\n")
         self.assertEqual(os.listdir(self.dir), [])
+
+
+def digest(data):
+    return hashlib.sha256(data).hexdigest()
+
+
+class Settings(TempDirCase):
+    """The settings: given at their defaults they change nothing, to the byte; otherwise
+    the counts and traces show what each means."""
+
+    # Seed 7, 300 frames, Space at the end of frames 200 and 260: the trace, the counts
+    # and the last picture's pixels as the animation has always drawn them.
+    GOLDEN_RUN = ("--seed", "7", "--frames", "300", "--toggle", "200,260")
+    GOLDEN = {"trace": "6e2b5e7ab8e375bebadb38fe4ad73ffdc4a49f713277efc150548611de011634",
+              "counts": "b1ec0006c851ce92a868ae4ef6e9155dacfd1ccb8e1eb3e4a01b609c540196c7",
+              "pixels": "1b42104b36261443683462c4973d23bb8459804881d9d5f413f17cf37165162d"}
+
+    def outputs(self, *settings):
+        render_ok(*self.GOLDEN_RUN, *settings, "--png", self.path("last.png"), "--trace", self.path("trace.csv"),
+                  "--counts", self.path("counts.csv"))
+        return {"trace": digest(self.read("trace.csv", "rb")), "counts": digest(self.read("counts.csv", "rb")),
+                "pixels": digest(bytes(png.read(self.path("last.png")).pixels()))}
+
+    def test_the_defaults_in_any_spelling_give_todays_bytes(self):
+        for settings in ([], ["--comets", "6", "--speed", "1", "--trail", "51"], ["--speed=1.0", "--trail=051"],
+                         ["--speed", ".999999999"] if False else ["--speed", "1.000"]):
+            with self.subTest(settings=settings):
+                self.assertEqual(self.outputs(*settings), self.GOLDEN)
+
+    def test_counts_and_traces_show_what_each_setting_means(self):
+        # comets, speed, trail
+        for comets, speed, trail in ((1, "1", 2), (3, "0.25", 51), (7, "1", 13), (12, "1.5", 80),
+                                     (24, "1", 100), (60, "4", 255)):
+            with self.subTest(comets=comets, speed=speed, trail=trail):
+                pause = trail + 20
+                result = render_ok("--seed", "11", "--frames", str(pause + trail + 2), "--toggle", str(pause),
+                                   "--comets", str(comets), "--speed", speed, "--trail", str(trail),
+                                   "--counts", self.path("counts.csv"), "--trace", self.path("trace.csv"))
+                self.assertEqual(result.stderr, "")
+                counts = counts_rows(self.read("counts.csv"))
+                # Filling up, then comets x trail drawn in every frame while moving.
+                for frame in range(1, trail):
+                    self.assertEqual(counts[frame], (comets * frame, comets * frame), f"frame {frame}")
+                for frame in range(trail, pause + 1):
+                    self.assertEqual(counts[frame], (comets * trail, comets * (trail - 1)), f"frame {frame}")
+                # Paused: the last points made are drawn for the trail's length and then gone.
+                self.assertEqual(counts[pause + trail - 1], (comets, 0))
+                self.assertEqual(counts[pause + trail], (0, 0))
+                self.check_spacing(trace_rows(self.read("trace.csv")), comets, float(speed))
+
+    def check_spacing(self, rows, comets, speed):
+        """Consecutive points of a walker lie farther apart than 7 x speed and less than
+        a sample step more, except where a segment ends (on whole pixels)."""
+        spacing = 7 * speed
+        max_sample_step = 11  # pixels: the fastest a segment is sampled, 2 x (721 + 350) / 200
+        last = {}
+        for frame, walker, x, y in rows:
+            self.assertLess(walker, comets)
+            x, y = as_float32(x), as_float32(y)
+            if frame >= 3:  # the first two points of a walker come from its opening state
+                distance = ((x - last[walker][0]) ** 2 + (y - last[walker][1]) ** 2) ** 0.5
+                at_segment_end = x == int(x) and y == int(y)
+                if not at_segment_end:
+                    self.assertGreater(distance, spacing, (frame, walker))
+                self.assertLess(distance, spacing + max_sample_step, (frame, walker))
+            last[walker] = (x, y)
+        self.assertEqual(sorted(last), list(range(comets)))
+
+    def test_the_frame_rate_only_when_asked_and_only_in_its_corner(self):
+        plain = self.path("plain.png")
+        with_rate = self.path("rate.png")
+        render_ok("--seed", "3", "--frames", "130", "--png", plain)
+        render_ok("--seed", "3", "--frames", "130", "--png", with_rate, "--fps")
+        a, b = png.read(plain), png.read(with_rate)
+        differing = [(x, y) for y in range(HEIGHT) for x in range(WIDTH) if a.pixel(x, y) != b.pixel(x, y)]
+        self.assertTrue(differing, "no frame rate drawn")
+        # "62.5": four characters of 4 x 5 cells of 2 px from (4, 4).
+        self.assertTrue(all(x < 4 + 4 * 4 * 2 and y < 4 + 5 * 2 for x, y in differing), differing[:5])
+        self.assertEqual(b.pixel(4, 4), (255, 255, 255))  # the 6's top left cell
+
+    def test_bad_settings_give_one_line_and_status_2(self):
+        for args, line in ((["--comets", "0"], "--comets: '0' is not a whole number from 1 to 60"),
+                           (["--speed=5"], "--speed: '5' is not a number from 0.25 to 4"),
+                           (["--trail", "1e2"], "--trail: '1e2' is not a whole number from 2 to 255"),
+                           (["--trail", "9", "--trail", "9"], "--trail: given more than once"),
+                           (["--fps=1"], "--fps: takes no value")):
+            with self.subTest(args=args):
+                result = render(*args, "--counts", "-")
+                self.assertEqual((result.returncode, result.stdout, result.stderr), (2, "", f"lumora-render: {line}\n"))
 
 
 if __name__ == "__main__":

@@ -111,31 +111,35 @@ class PageTest(unittest.TestCase):
 
 
 class SamePixelsTest(PageTest):
-    # seed, frames, toggles: the first frames, long runs, comets stopped and started again,
-    # stopped at the end while the trails fade, a seed above 2^31.
+    # seed, frames, toggles, settings: the first frames, long runs, comets stopped and
+    # started again, stopped at the end while the trails fade, a seed above 2^31; the
+    # defaults spelled out, and other settings (with a key the page does not know).
     CASES = [
-        (1, 3, ""),
-        (6, 300, "100,160"),
-        (12345, 200, ""),
-        (7, 90, "30,31"),
-        (4000000000, 75, "60"),
+        (1, 3, "", ""),
+        (6, 300, "100,160", ""),
+        (12345, 200, "", ""),
+        (7, 90, "30,31", ""),
+        (4000000000, 75, "60", ""),
+        (6, 300, "100,160", "comets=6&speed=1&trail=51"),
+        (9, 200, "150", "comets=12&speed=1.5&trail=80&utm_source=x"),
     ]
 
     def test_canvas_equals_lumora_render(self):
-        rows = ["seed frames toggle | differing pixels of 480000 | lit pixels"]
-        for seed, frames, toggles in self.CASES:
-            with self.subTest(seed=seed, frames=frames, toggles=toggles):
-                query = f"?seed={seed}&frames={frames}" + (f"&toggle={toggles}" if toggles else "")
+        rows = ["seed frames toggle settings | differing pixels of 480000 | lit pixels"]
+        for seed, frames, toggles, settings in self.CASES:
+            with self.subTest(seed=seed, frames=frames, toggles=toggles, settings=settings):
+                query = f"?seed={seed}&frames={frames}" + (f"&toggle={toggles}" if toggles else "") + \
+                    (f"&{settings}" if settings else "")
                 self.open(query)
                 status = self.browser.wait_for(f"Module.lumora && Module.lumora.finished && {STATUS}", timeout=120)
                 self.assertEqual(status["bodies"], frames)
                 width, height, encoded = self.browser.evaluate(CANVAS_RGB)
                 self.assertEqual((width, height), (WIDTH, HEIGHT))
                 page_rgb = base64.b64decode(encoded)
-                expected_rgb = self.render(seed, frames, toggles)
+                expected_rgb = self.render(seed, frames, toggles, settings)
                 differing = sum(1 for i in range(0, len(page_rgb), 3) if page_rgb[i:i + 3] != expected_rgb[i:i + 3])
                 lit = sum(1 for i in range(0, len(page_rgb), 3) if page_rgb[i:i + 3] != b"\0\0\0")
-                rows.append(f"{seed} {frames} {toggles or '-'} | {differing} | {lit}")
+                rows.append(f"{seed} {frames} {toggles or '-'} {settings or '-'} | {differing} | {lit}")
                 if differing:
                     first = next(i // 3 for i in range(0, len(page_rgb), 3) if page_rgb[i:i + 3] != expected_rgb[i:i + 3])
                     self.fail(f"{differing} pixels differ, first at ({first % WIDTH}, {first // WIDTH}): "
@@ -145,12 +149,16 @@ class SamePixelsTest(PageTest):
             f.write("\n".join(rows) + "\n")
         print("\n".join(rows))
 
-    def render(self, seed, frames, toggles):
+    def render(self, seed, frames, toggles, settings):
         with tempfile.TemporaryDirectory() as folder:
             png_path = os.path.join(folder, "frame.png")
             command = [ARGS.render, "--seed", str(seed), "--frames", str(frames), "--png", png_path]
             if toggles:
                 command += ["--toggle", toggles]
+            for pair in settings.split("&") if settings else []:
+                name, value = pair.split("=")
+                if name != "utm_source":
+                    command += [f"--{name}", value]
             subprocess.run(command, check=True, timeout=120)
             picture = png.read(png_path)
         self.assertEqual((picture.width, picture.height, picture.colour), (WIDTH, HEIGHT, 2))
@@ -202,6 +210,29 @@ class LivePageTest(PageTest):
         self.wait_for_bodies(resumed["bodies"] + 10)
         self.assertGreater(self.browser.evaluate(LIT_PIXELS), 0, "no comets after Space again")
 
+    def test_fps_draws_the_rate_in_the_corner_only(self):
+        # Paused and faded, only the frame rate is left: lit pixels in the top left corner
+        # (four characters of 4 x 5 cells of 2 px from (4, 4)) and nowhere else. Without
+        # fps the same canvas is black (test_space_pauses_and_resumes).
+        self.open("?fps=1")
+        self.wait_for_bodies(160)  # the first reading after two seconds
+        self.browser.press_key("Space", " ", 32)
+        paused = self.browser.wait_for("Module.lumora && !Module.lumora.moving && Module.lumora", timeout=5)
+        self.wait_for_bodies(paused["bodies"] + FADE_FRAMES + 2)
+        inside, outside = self.browser.evaluate("""(() => {
+          const canvas = document.getElementById('canvas');
+          const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+          let inside = 0, outside = 0;
+          for (let i = 0; i < rgba.length; i += 4) {
+            if (!(rgba[i] | rgba[i + 1] | rgba[i + 2])) continue;
+            const x = (i / 4) % canvas.width, y = Math.floor(i / 4 / canvas.width);
+            if (x < 36 && y < 14) ++inside; else ++outside;
+          }
+          return [inside, outside];
+        })()""")
+        self.assertGreater(inside, 0, "no frame rate on the canvas")
+        self.assertEqual(outside, 0, "lit pixels outside the frame rate's corner")
+
     def test_hidden_page_runs_no_frame_bodies(self):
         self.open("?seed=6")
         self.wait_for_bodies(10)
@@ -229,6 +260,9 @@ class PageErrorTest(PageTest):
         ("?seed=-1&frames=5", "seed: '-1' is not a whole number from 0 to 4294967295"),
         ("?toggle=5", "toggle: needs frames"),
         ("?frames=9&toggle=4,4", "toggle: '4,4' is not increasing"),
+        ("?comets=61", "comets: '61' is not a whole number from 1 to 60"),
+        ("?speed=fast&frames=5", "speed: 'fast' is not a number from 0.25 to 4"),
+        ("?trail=9&trail=9", "trail: given more than once"),
     ]
 
     def test_bad_query_shows_one_line(self):

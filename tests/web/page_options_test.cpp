@@ -66,4 +66,28 @@ TEST(PageQuery, BadQueriesGiveOneLineAndNoOptions) {
   }
 }
 
+// The settings under their own names, refused as the programs refuse them.
+TEST(PageQuery, SettingsUnderTheirOwnNames) {
+  const ParsedPageOptions parsed = ParsePageQuery("?comets=12&speed=1.5&trail=80&fps=1&frames=3");
+  EXPECT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.options.settings.comets, 12);
+  EXPECT_EQ(parsed.options.settings.speed, 1.5f);
+  EXPECT_EQ(parsed.options.settings.trail, 80);
+  EXPECT_TRUE(parsed.options.settings.fps);
+  EXPECT_FALSE(ParsePageQuery("?fps=0").options.settings.fps);
+  EXPECT_TRUE(ParsePageQuery("?fps").options.settings.fps);
+  const std::pair<const char*, const char*> bad[] = {
+      {"?comets=0", "comets: '0' is not a whole number from 1 to 60"},
+      {"?speed=4.5", "speed: '4.5' is not a number from 0.25 to 4"},
+      {"?trail=%2B9", "trail: '+9' is not a whole number from 2 to 255"},
+      {"?fps=yes", "fps: 'yes' is not 0 or 1"},
+      {"?comets=3&comets=3", "comets: given more than once"},
+  };
+  for (const auto& [query, error] : bad) {
+    const ParsedPageOptions refused = ParsePageQuery(query);
+    EXPECT_EQ(refused.error, error) << query;
+    EXPECT_EQ(refused.options.settings.comets, 6) << query;
+  }
+}
+
 }  // namespace

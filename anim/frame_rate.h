@@ -1,4 +1,5 @@
-// The frame-rate meter behind --fps: frames counted against the millisecond clock.
+// The frame-rate meter behind --fps: frames counted against a millisecond clock the
+// front end supplies (the animation itself knows no time).
 #pragma once
 
 #include <cstdint>

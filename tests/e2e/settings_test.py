@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""The real program with settings: the window shows, byte for byte, what lumora-render
+draws with the same seed and settings (the defaults, spelled out or not, today's frames);
+--fps draws the frame rate in the top left corner and nothing else; bad settings end it
+with one line and status 2 before any window opens."""
+import os
+import subprocess
+import tempfile
+import time
+
+import lumora_e2e as e2e
+import png  # harness/, on the path lumora_e2e set up
+
+SEED = 515151  # milliseconds the probe's boot clock gives: the program's seed
+TICKS = 120    # frames 1 to 121
+# Where the frame rate is drawn: four characters of 4 x 5 cells of 2 px from (4, 4).
+RATE_CORNER = (0, 0, 4 + 4 * 4 * 2, 4 + 5 * 2)
+
+
+def rendered_frame(frame, settings, scratch):
+    """Frame `frame` of the seed's run with `settings` as lumora-render draws it, 8-bit RGB."""
+    path = os.path.join(scratch, "frame.png")
+    subprocess.run([e2e.ARGS.render, "--seed", str(SEED), "--frames", str(frame), "--png", path, *settings],
+                   check=True)
+    return png.read(path).pixels()
+
+
+class WindowWithSettings(e2e.ServerTest):
+    def test_the_window_shows_what_lumora_render_draws_with_the_same_settings(self):
+        for settings in ([], ["--comets", "6", "--speed", "1", "--trail", "51"],
+                         ["--comets", "12", "--speed", "1.5", "--trail", "80"], ["--comets", "1", "--trail", "2"]):
+            with self.subTest(settings=settings), tempfile.TemporaryDirectory() as scratch:
+                program = self.start(ticks=TICKS, args=settings, extra_env={"LUMORA_TEST_BOOT_MS": str(SEED)})
+                program.find_window()
+                program.wait_last_frame()
+                picture = e2e.settled_screenshot(self.server)
+                expected = rendered_frame(TICKS + 1, settings, scratch)
+                differing = sum(1 for a, b in zip(picture.data, expected) if a != b)
+                self.assertEqual(differing, 0, f"{differing} colour values differ from lumora-render's")
+                program.stop()
+
+
+class FrameRateOnScreen(e2e.ServerTest):
+    def paused_and_faded(self, settings):
+        """The window's picture once the comets ran 3 s, were stopped and their trails faded."""
+        program = self.start(args=settings)
+        program.find_window()
+        time.sleep(3)  # the first reading comes after two seconds
+        program.key("space")
+        time.sleep(1.5)  # a trail fades in 51 frames, 0.8 s
+        picture = e2e.settled_screenshot(self.server)
+        self.assertIsNone(program.process.poll(), "the program ended")
+        program.stop()
+        return picture
+
+    def test_lit_pixels_in_the_corner_with_fps_and_none_without(self):
+        left, top, right, bottom = RATE_CORNER
+        lit = self.paused_and_faded(["--fps"]).lit_pixels()
+        self.assertTrue(lit, "no frame rate on screen")
+        outside = [(x, y) for x, y, _ in lit if not (left <= x < right and top <= y < bottom)]
+        self.assertEqual(outside, [], "lit pixels outside the frame rate's corner")
+        self.assertEqual(self.paused_and_faded([]).lit_pixels(), [], "lit pixels without --fps")
+
+
+class CommandLine(e2e.ServerTest):
+    def run_program(self, *args):
+        return subprocess.run([e2e.ARGS.lumora, *args], env=self.server.env, capture_output=True, text=True,
+                              timeout=20)
+
+    def test_bad_settings_and_unknown_options_end_with_one_line_and_the_usage(self):
+        for args, line in ((["--comets", "0"], "--comets: '0' is not a whole number from 1 to 60"),
+                           (["--speed", "4.5"], "--speed: '4.5' is not a number from 0.25 to 4"),
+                           (["--trail", "x"], "--trail: 'x' is not a whole number from 2 to 255"),
+                           (["--comets", "3", "--comets=4"], "--comets: given more than once"),
+                           (["--colour"], "unknown option '--colour'"),
+                           (["--root"], "'--root' is an option of the screensaver: run lumora-saver --root")):
+            with self.subTest(args=args):
+                result = self.run_program(*args)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stdout, "")
+                first, rest = result.stderr.split("\n", 1)
+                self.assertEqual(first, "lumora: " + line)
+                self.assertTrue(rest.startswith("Usage: lumora [OPTION]..."), rest[:80])
+        windows = e2e.run(["xdotool", "search", "--name", "^Lumora$"], env=self.server.env, check=False).split()
+        self.assertEqual(windows, [], "a window was opened")
+
+    def test_help_and_version(self):
+        result = self.run_program("--help")
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        for text in ("--comets N", "--speed F", "--trail N", "--fps", "SDL_RENDER_DRIVER", "lumora-saver"):
+            self.assertIn(text, result.stdout)
+        self.assertEqual(self.run_program("-h").stdout, result.stdout)
+        version = self.run_program("--version")
+        self.assertEqual(version.returncode, 0)
+        self.assertRegex(version.stdout, r"^lumora \d+\.\d+\.\d+\n.*\nLicence: MIT")
+
+
+if __name__ == "__main__":
+    e2e.main()

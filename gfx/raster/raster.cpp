@@ -307,6 +307,9 @@ void RunFastKernel(Kernel kernel, const FastJob& job) {
   if (kernel == Kernel::Avx2) return FastAddAvx2(job);
   if (kernel == Kernel::Sse2) return FastAddSse2(job);
 #endif
+#if defined(LUMORA_RASTER_WASM_SIMD)
+  if (kernel == Kernel::WasmSimd) return FastAddWasmSimd(job);
+#endif
   (void)kernel;
   FastAddScalar(job);
 }
@@ -325,12 +328,17 @@ bool KernelAvailable(Kernel kernel) {
     case Kernel::Avx512:
       return __builtin_cpu_supports("avx512bw");
 #endif
+#if defined(LUMORA_RASTER_WASM_SIMD)
+    case Kernel::WasmSimd:
+      return true;  // built with -msimd128: the page loads this build only where SIMD runs
+#endif
     default:
       return false;
   }
 }
 
 Kernel BestKernel() {
+  if (KernelAvailable(Kernel::WasmSimd)) return Kernel::WasmSimd;
   if (KernelAvailable(Kernel::Avx512)) return Kernel::Avx512;
   if (KernelAvailable(Kernel::Avx2)) return Kernel::Avx2;
   if (KernelAvailable(Kernel::Sse2)) return Kernel::Sse2;
@@ -347,6 +355,8 @@ const char* KernelName(Kernel kernel) {
       return "avx2";
     case Kernel::Avx512:
       return "avx512";
+    case Kernel::WasmSimd:
+      return "wasm-simd";
   }
   return "?";
 }

@@ -1,7 +1,7 @@
 // The CPU back-end's rasteriser: one textured, tinted sprite into an XRGB8888 frame.
 // Fast path: additive, bilinear, single-colour texture (the glow sprite), in fixed point
-// with a portable kernel and SSE2, AVX2 and AVX-512 kernels that give bit-identical
-// frames. Anything else (nearest sampling, multi-coloured textures, solid blend) takes an
+// with a portable kernel and SSE2, AVX2, AVX-512 and WebAssembly SIMD kernels that give
+// bit-identical frames. Anything else (nearest sampling, multi-coloured textures, solid blend) takes an
 // exact path in double precision.
 #pragma once
 
@@ -126,6 +126,10 @@ void FastAddSse2(const FastJob& job);
 void FastAddAvx2(const FastJob& job);
 void FastAddAvx512(const FastJob& job);
 void StepTapsAvx2(const TapRun& run, std::int32_t* padded, std::int32_t* weight);
+#endif
+#if defined(__wasm_simd128__)
+#define LUMORA_RASTER_WASM_SIMD 1
+void FastAddWasmSimd(const FastJob& job);
 #endif
 
 }  // namespace gfx::raster

@@ -9,6 +9,6 @@ enum class Kernel { Scalar, Sse2, Avx2, Avx512, WasmSimd };
 
 bool KernelAvailable(Kernel kernel);
 Kernel BestKernel();                    // the fastest kernel this CPU runs
-const char* KernelName(Kernel kernel);  // "scalar", "sse2", "avx2", "avx512", "wasm-simd"
+const char* KernelName(Kernel kernel);  // "scalar", "sse2", "avx2", "avx512", "wasm_simd"
 
 }  // namespace gfx::raster

@@ -356,7 +356,7 @@ const char* KernelName(Kernel kernel) {
     case Kernel::Avx512:
       return "avx512";
     case Kernel::WasmSimd:
-      return "wasm-simd";
+      return "wasm_simd";
   }
   return "?";
 }

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Builds Lumora for the browser into build-web/: index.html, lumora.js and lumora.wasm,
-# static files any web server can serve. zlib and libpng are built from Debian's source
+# Builds Lumora for the browser into build-web/: index.html with lumora.js + lumora.wasm
+# and, for browsers with WebAssembly SIMD, lumora-simd.js + lumora-simd.wasm, static
+# files any web server can serve; and lumora.html, the same page in one file that opens
+# from disk. The SIMD build is made in build-web/simd/ with the rasteriser's tests for
+# node (scripts/test-web.sh runs them). zlib and libpng are built from Debian's source
 # packages with emcc once and kept in a cache outside the checkout, keyed by the
 # emscripten version and the recipe below, so a fresh clone reuses them and a change
 # rebuilds them.
@@ -116,14 +119,25 @@ if [[ ! -f $prefix/.built ]]; then
 fi
 flock -u 9
 
-say "building Lumora into ${out#"$root"/}"
-emcmake cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_FIND_ROOT_PATH="$prefix" -DZLIB_ROOT="$prefix" -DPNG_ROOT="$prefix" >/dev/null
-cmake --build "$out"
+# build FOLDER CMAKE_OPTION...: one configuration of the page, built.
+build() {
+  local folder=$1; shift
+  say "building Lumora into ${folder#"$root"/}"
+  emcmake cmake -S "$root" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_FIND_ROOT_PATH="$prefix" -DZLIB_ROOT="$prefix" -DPNG_ROOT="$prefix" "$@" >/dev/null
+  cmake --build "$folder"
+}
+build "$out" -DLUMORA_WEB_SIMD=OFF -DLUMORA_WEB_TESTS=OFF
+build "$out/simd" -DLUMORA_WEB_SIMD=ON -DLUMORA_WEB_TESTS=ON
+cp "$out/simd/lumora-simd.js" "$out/simd/lumora-simd.wasm" "$out/"
+python3 web/single_file.py "$out/index.html" "$out/lumora.html" \
+  lumora="$out/lumora-inline.js" lumora-simd="$out/simd/lumora-simd-inline.js"
 
-for file in index.html lumora.js lumora.wasm; do
+for file in index.html lumora.js lumora.wasm lumora-simd.js lumora-simd.wasm lumora.html; do
   [[ -f $out/$file ]] || die "$file was not built"
 done
-say "$(printf 'page: lumora.wasm %d bytes, lumora.js %d bytes; gzipped together %d bytes' \
-  "$(stat -c %s "$out/lumora.wasm")" "$(stat -c %s "$out/lumora.js")" \
-  "$(( $(gzip -9c "$out/lumora.wasm" | wc -c) + $(gzip -9c "$out/lumora.js" | wc -c) ))")"
+# What each file weighs, as served and compressed.
+for file in index.html lumora.js lumora.wasm lumora-simd.js lumora-simd.wasm lumora.html; do
+  say "$(printf 'page: %-16s %8d bytes, gzipped %8d' "$file" "$(stat -c %s "$out/$file")" \
+    "$(gzip -9c "$out/$file" | wc -c)")"
+done

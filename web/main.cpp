@@ -1,6 +1,7 @@
 // Lumora in a web page: the program's start-up and frame body, paced by the page's
-// ticks and shown on its canvas. With ?frames=F the page instead runs F frame bodies as
-// fast as it can (seed and toggles as lumora-render takes them) and shows frame F.
+// ticks and shown on its canvas, which fills the viewport's largest 4:3 area at its
+// physical pixels. With ?frames=F the page instead runs F frame bodies as fast as it can
+// (seed and toggles as lumora-render takes them) and shows frame F.
 #include <memory>
 #include <string>
 
@@ -12,13 +13,13 @@
 #include "platform/keyboard.h"
 #include "platform/web/keyboard.h"
 #include "platform/web/page.h"
+#include "platform/web/pointer.h"
 #include "platform/web/ticker.h"
+#include "web/page_canvas.h"
 #include "web/page_options.h"
 
 namespace {
 
-constexpr int kDisplayWidth = 800;  // the canvas, pixels
-constexpr int kDisplayHeight = 600;
 constexpr double kTickPeriodMs = 16.0;  // the program's frame timer: rate 60, period truncated
 constexpr double kSliceMs = 50.0;       // a fixed run gives the browser a turn this often
 
@@ -29,6 +30,7 @@ struct Page {
   platform::web::PageStatus status;
   std::size_t nextToggle = 0;  // into options.toggles, for a fixed run
   bool showPresents = true;    // false while a fixed run is between slices
+  bool canvasBehind = false;   // frames were presented and not shown since the canvas's last
 };
 
 Page* page = nullptr;  // lives as long as the page: the browser calls back into it
@@ -43,10 +45,13 @@ void RunBody() {
   ++page->status.bodies;
 }
 
-// One tick of the live animation, in the program's order: the keys noticed while it
-// waited, then clear, update and draw phases, and present.
+// One tick of the live animation, in the program's order: the keys and taps noticed
+// while it waited (any number of them in one tick toggle once, as Space does in the
+// program), then clear, update and draw phases, and present.
 void OnTick(void* /*unused*/) {
-  if (platform::web::KeyHit(platform::kKeySpace) != 0) page->animation.moving = !page->animation.moving;
+  const std::int32_t spaces = platform::web::KeyHit(platform::kKeySpace);
+  const std::int32_t taps = platform::web::TapHits();
+  if (spaces != 0 || taps != 0) page->animation.moving = !page->animation.moving;
   RunBody();
   Present();
   page->status.moving = page->animation.moving;
@@ -79,7 +84,12 @@ void RunSlice(void* /*unused*/) {
 }
 
 void ShowOnCanvas(const gfx::CpuFrame& frame) {
-  if (page->showPresents) platform::web::ShowFrameOnCanvas(frame.pixels, frame.width, frame.height, frame.pitch);
+  if (!page->showPresents) {
+    page->canvasBehind = true;
+    return;
+  }
+  platform::web::ShowFrameOnCanvas(frame, page->canvasBehind);
+  page->canvasBehind = false;
 }
 
 // The program's start-up, less the window and the timer: the query read, the drawing
@@ -92,7 +102,7 @@ bool StartUp() {
     return false;
   }
   page->options = parsed.options;
-  page->backend = gfx::CreateCpuBackend(kDisplayWidth, kDisplayHeight, ShowOnCanvas);
+  page->backend = CreatePageCanvasBackend(ShowOnCanvas);
   gfx::SetRenderBackend(page->backend.get());
   StartAnimation(page->animation, page->options.seed.value_or(platform::MillisecondClock()));
   // Loaded now rather than with the first trail point only to report a failure.
@@ -109,11 +119,15 @@ int main() {
   page = new Page;  // never freed: the page's callbacks use it until the tab closes
   if (!StartUp()) return 0;
   platform::web::ListenToKeys();
+  platform::web::ListenToTaps();
   platform::web::TakeKeyboardFocus();
   if (page->options.frames) {
     platform::web::CallSoon(RunSlice, nullptr);
     return 0;
   }
+  // A viewer who asked for less motion starts the comets with Space or a tap.
+  if (platform::web::PrefersReducedMotion()) page->animation.moving = false;
+  page->status.moving = page->animation.moving;
   // The first frame at once, then one a tick.
   RunBody();
   Present();

@@ -8,7 +8,7 @@
 #   bench     test, plus pixman (the benchmarks' library anchor)
 #   windows   the MinGW-w64 cross-build (Wine comes with scripts/test-windows.sh)
 #   package   run, plus what scripts/package.sh needs
-#   web       the browser build; web-test adds its test in headless chromium
+#   web       the browser build; web-test adds its tests in headless chromium and firefox-esr
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -25,10 +25,12 @@ package_pkgs=(dpkg-dev file)
 windows_pkgs=(cmake ninja-build g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix
               binutils-mingw-w64-i686 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
               binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev xz-utils)
-# The browser build (scripts/build-web.sh: emscripten, Debian's zlib and libpng sources)
-# and its test in headless chromium (scripts/test-web.sh).
-web_pkgs=(emscripten cmake ninja-build dpkg-dev xz-utils gzip util-linux)
-web_test_pkgs=(chromium python3)
+# The browser build (scripts/build-web.sh: emscripten, Debian's zlib and libpng sources,
+# GoogleTest's sources for the kernels' tests under node) and its tests in headless
+# chromium and firefox-esr, the latter driven through its own WebDriver BiDi
+# (scripts/test-web.sh; ImageMagick reads lumora-render's PNGs).
+web_pkgs=(emscripten cmake ninja-build dpkg-dev xz-utils gzip util-linux googletest)
+web_test_pkgs=(chromium firefox-esr nodejs imagemagick python3)
 
 case "${1:-run}" in
   run) install_missing "${run_pkgs[@]}" ;;

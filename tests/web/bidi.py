@@ -151,9 +151,15 @@ class Browser:
     def open(self, url):
         self.call("browsingContext.navigate", context=self.context, url=url, wait="complete")
 
+    @contextlib.contextmanager
     def before_each_document(self, source):
-        """Runs `source` in every page this tab opens from now on, before its own scripts."""
-        self.call("script.addPreloadScript", functionDeclaration=f"() => {{ {source} }}")
+        """Runs `source` in every page this tab opens while the block runs, before the
+        page's own scripts."""
+        script = self.call("script.addPreloadScript", functionDeclaration=f"() => {{ {source} }}")["script"]
+        try:
+            yield
+        finally:
+            self.call("script.removePreloadScript", script=script)
 
     def set_viewport(self, width, height, ratio=1.0):
         self.call("browsingContext.setViewport", context=self.context, viewport={"width": width, "height": height},

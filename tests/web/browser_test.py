@@ -136,10 +136,27 @@ class Device:
 
 DESKTOP = Device()
 PHONE = Device(375, 812, 3.0, touch=True)
+STILL = Device(reduced_motion=True)
+
+# The browsers started so far, by engine and device, shared by the test classes and
+# closed when the tests end: a browser takes seconds to start.
+BROWSERS = {}
+
+
+def browser_for(engine, device):
+    if (engine, device) not in BROWSERS:
+        BROWSERS[engine, device] = device.start(engine)
+    return BROWSERS[engine, device]
+
+
+def close_browsers():
+    while BROWSERS:
+        BROWSERS.popitem()[1].close()
 
 
 class PageTest:
-    """One server and one browser for the tests of a class; `engine` is set per browser."""
+    """One server for the tests of a class, and a browser of its device; `engine` is set
+    per browser."""
     engine = None
     device = DESKTOP
 
@@ -147,14 +164,13 @@ class PageTest:
     def setUpClass(cls):
         cls.server = PageServer(ARGS.page)
         try:
-            cls.browser = cls.device.start(cls.engine)
+            cls.browser = browser_for(cls.engine, cls.device)
         except BaseException:
             cls.server.close()
             raise
 
     @classmethod
     def tearDownClass(cls):
-        cls.browser.close()
         cls.server.close()
 
     def open(self, query="", page="index.html"):
@@ -304,19 +320,21 @@ class LivePageTest(PageTest):
     def test_focus_ring_shows_for_the_keyboard_only(self):
         self.open()
         self.wait_for_bodies(5)
-        focus_visible = "document.activeElement.id === 'canvas' && document.activeElement.matches(':focus-visible')"
-        # Reached with Tab (after the browser's own stops, if it has any): the ring shows.
+        focused = "document.activeElement.id === 'canvas' && document.activeElement.matches(':focus')"
+        ring = "document.activeElement.matches(':focus-visible')"
+        # Reached with Tab, after the browser's own stops if it has any: the ring shows.
         self.browser.evaluate("document.activeElement.blur()")
-        for _ in range(3):
+        for _ in range(6):
             self.browser.press_key("Tab")
-            if self.browser.evaluate("document.activeElement.id === 'canvas'"):
+            if self.browser.evaluate(focused):
                 break
-        self.assertTrue(self.browser.evaluate(focus_visible))
+        self.assertTrue(self.browser.evaluate(focused), "Tab never reached the canvas")
+        self.assertTrue(self.browser.evaluate(ring), "no focus ring after Tab")
         # Reached with a click: focused, no ring.
         self.browser.evaluate("document.activeElement.blur()")
         self.browser.click(*self.canvas_centre())
-        self.browser.wait_for("document.activeElement.id === 'canvas'", timeout=5)
-        self.assertFalse(self.browser.evaluate(focus_visible))
+        self.browser.wait_for(focused, timeout=5)
+        self.assertFalse(self.browser.evaluate(ring), "a focus ring after a click")
 
     def test_canvas_follows_the_viewport_and_its_pixel_ratio(self):
         self.open("?seed=6")
@@ -374,7 +392,7 @@ class PhoneTest(PageTest):
 
 
 class ReducedMotionTest(PageTest):
-    device = Device(reduced_motion=True)
+    device = STILL
 
     def test_comets_wait_until_asked(self):
         self.open()
@@ -406,10 +424,10 @@ class BuildChoiceTest(PageTest):
         self.assertEqual(self.browser.evaluate(self.LOADED_WASM), ["lumora-simd.wasm"])
         self.assertEqual(self.browser.evaluate(CANVAS_RGB % "false", await_promise=True)[2], expected)
         # A browser without SIMD: the feature test's module does not validate.
-        self.browser.before_each_document(
-            "const validate = WebAssembly.validate;"
-            "WebAssembly.validate = (bytes) => !new Uint8Array(bytes).includes(0xfd) && validate(bytes);")
-        self.open(query)
+        with self.browser.before_each_document(
+                "const validate = WebAssembly.validate;"
+                "WebAssembly.validate = (bytes) => !new Uint8Array(bytes).includes(0xfd) && validate(bytes);"):
+            self.open(query)
         self.browser.wait_for("Module.lumora && Module.lumora.finished", timeout=120)
         self.assertEqual(self.browser.evaluate(self.LOADED_WASM), ["lumora.wasm"])
         self.assertEqual(self.browser.evaluate(CANVAS_RGB % "false", await_promise=True)[2], expected)
@@ -431,10 +449,9 @@ class PageErrorTest(PageTest):
                 self.assert_error_line(expected)
 
     def test_without_webassembly_shows_one_line(self):
-        # A browser without WebAssembly: the page's scripts find no such object (the
-        # last test of the class: the script stays for every later page of the tab).
-        self.browser.before_each_document("delete globalThis.WebAssembly;")
-        self.open()
+        # A browser without WebAssembly: the page's scripts find no such object.
+        with self.browser.before_each_document("delete globalThis.WebAssembly;"):
+            self.open()
         self.assert_error_line("Lumora needs WebAssembly, which this browser does not offer.")
 
 
@@ -477,9 +494,18 @@ class FromDiskTest(PageTest):
         self.wait_for_bodies(60)
         self.assertGreater(self.browser.evaluate(LIT_PIXELS), 1000, "no comets on the canvas")
 
-    def test_served_page_opened_from_disk_says_why_it_cannot_run(self):
+    def test_served_page_opened_from_disk_runs_or_says_why_not(self):
+        # Chromium loads no WebAssembly from disk; Firefox loads it from the page's own folder.
         self.browser.open(self.file_url("index.html"))
-        self.assert_error_line("Opened from disk, this page cannot load its WebAssembly: open lumora.html instead")
+        outcome = self.browser.wait_for("(Module.lumora && Module.lumora.bodies >= 30 && 'runs') || "
+                                        "(document.getElementById('line').classList.contains('error') && " + LINE + ")",
+                                        timeout=60)
+        if outcome != "runs":
+            self.assertEqual(outcome, "Opened from disk, this page cannot load its WebAssembly: open lumora.html "
+                                      "instead, or serve this folder.")
+            self.assertEqual(self.browser.evaluate("getComputedStyle(document.getElementById('canvas')).display"),
+                             "none")
+        print(f"{self.engine}: index.html opened from disk: {outcome}")
 
 
 class ScreenshotTest(PageTest):
@@ -530,7 +556,11 @@ def main():
     if unknown:
         parser.error(f"unknown browser {unknown[0]!r} (chromium or firefox)")
     os.makedirs(ARGS.out, exist_ok=True)
-    unittest.main(argv=[sys.argv[0], "-v"] + ARGS.unittest_args)
+    try:
+        program = unittest.main(argv=[sys.argv[0], "-v"] + ARGS.unittest_args, exit=False)
+    finally:
+        close_browsers()
+    sys.exit(0 if program.result.wasSuccessful() else 1)
 
 
 if __name__ == "__main__":

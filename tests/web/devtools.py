@@ -182,10 +182,16 @@ class Browser:
         self.call("Page.navigate", url=url)
         self.wait_for("document.readyState === 'complete'")
 
+    @contextlib.contextmanager
     def before_each_document(self, source):
-        """Runs `source` in every page this tab opens from now on, before its own scripts."""
+        """Runs `source` in every page this tab opens while the block runs, before the
+        page's own scripts."""
         self.call("Page.enable")
-        self.call("Page.addScriptToEvaluateOnNewDocument", source=source)
+        script = self.call("Page.addScriptToEvaluateOnNewDocument", source=source)["identifier"]
+        try:
+            yield
+        finally:
+            self.call("Page.removeScriptToEvaluateOnNewDocument", identifier=script)
 
     def set_viewport(self, width, height, ratio=1.0):
         """The page's viewport in CSS pixels and its device pixel ratio; screenshots take

@@ -130,6 +130,8 @@ build() {
 build "$out" -DLUMORA_WEB_SIMD=OFF -DLUMORA_WEB_TESTS=OFF
 build "$out/simd" -DLUMORA_WEB_SIMD=ON -DLUMORA_WEB_TESTS=ON
 cp "$out/simd/lumora-simd.js" "$out/simd/lumora-simd.wasm" "$out/"
+# The frame body's benchmark page (scripts/bench-web.sh), both builds side by side.
+cp "$out/simd/bench/lumora-bench-simd.js" "$out/simd/bench/lumora-bench-simd.wasm" "$out/bench/"
 python3 web/single_file.py "$out/index.html" "$out/lumora.html" \
   lumora="$out/lumora-inline.js" lumora-simd="$out/simd/lumora-simd-inline.js"
 

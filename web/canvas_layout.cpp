@@ -17,6 +17,10 @@ std::int64_t PhysicalPixels(double cssLength, double ratio) {
   return static_cast<std::int64_t>(std::floor(std::min(cssLength * ratio, kLargestSide) + 1e-6));
 }
 
+std::int64_t ShrunkSide(std::int64_t side, double shrink) {
+  return std::max<std::int64_t>(1, static_cast<std::int64_t>(std::floor(static_cast<double>(side) * shrink + 1e-6)));
+}
+
 }  // namespace
 
 CanvasLayout FitCanvas(const Viewport& viewport, std::int64_t maxBackingPixels) {
@@ -35,9 +39,18 @@ CanvasLayout FitCanvas(const Viewport& viewport, std::int64_t maxBackingPixels) 
   layout.height = static_cast<double>(height) / ratio;
   std::int64_t backingWidth = width, backingHeight = height;
   if (maxBackingPixels > 0 && backingWidth * backingHeight > maxBackingPixels) {
+    // Both sides by the same factor; a rounding error in its square root may not cost a
+    // pixel, nor take the area past the cap.
     const double shrink = std::sqrt(static_cast<double>(maxBackingPixels) / static_cast<double>(width * height));
-    backingWidth = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::floor(static_cast<double>(width) * shrink)));
-    backingHeight = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::floor(static_cast<double>(height) * shrink)));
+    backingWidth = ShrunkSide(width, shrink);
+    backingHeight = ShrunkSide(height, shrink);
+    while (backingWidth * backingHeight > maxBackingPixels) {
+      if (backingWidth * kAspectHeight >= backingHeight * kAspectWidth) {
+        --backingWidth;
+      } else {
+        --backingHeight;
+      }
+    }
   }
   layout.backingWidth = static_cast<int>(backingWidth);
   layout.backingHeight = static_cast<int>(backingHeight);

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 
-// The canvas holds at most this many pixels. Past it the frame body (which grows with
-// the sprites' area) and the copy to the canvas no longer fit one 16 ms tick on a
-// phone-class processor, so the browser enlarges a smaller frame instead.
-inline constexpr std::int64_t kMaxBackingPixels = std::int64_t{1920} * 1440;
+// The canvas holds at most this many pixels, 1024 x 768: the frame body and the copy to
+// the canvas grow with its area, and on a phone-class processor (the benchmark machine's
+// browser with its CPU throttled 4x, scripts/bench-web.sh) this area is the largest whose
+// body and copy leave the browser room to paint within one 16 ms tick. Past it the
+// browser enlarges a frame of this many pixels.
+inline constexpr std::int64_t kMaxBackingPixels = std::int64_t{1024} * 768;
 
 // The browser's viewport in CSS pixels and its device pixel ratio.
 struct Viewport {

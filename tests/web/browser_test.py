@@ -35,7 +35,7 @@ BODY_RATE = 62.5  # frame bodies a second: one per 16 ms tick
 RATE_TOLERANCE = 1.0
 RATE_SECONDS = 5.0
 FADE_FRAMES = 51  # a trail point is drawn this many times, the last one transparent
-MAX_BACKING_PIXELS = 1920 * 1440  # the page's cap on its canvas's pixels
+MAX_BACKING_PIXELS = 1024 * 768  # the page's cap on its canvas's pixels
 
 # The canvas's backing store as tightly packed RGB bytes: their SHA-256, or the bytes
 # themselves base64-encoded.
@@ -223,13 +223,14 @@ class SamePixelsTest(PageTest):
     # seed, frames, toggles, viewport and ratio: the first frames, long runs, comets
     # stopped and started again, stopped at the end while the trails fade, a seed above
     # 2^31; the scene's own size, bars above and below or left and right, fractional and
-    # high ratios, a phone, a 4K screen past the cap.
+    # high ratios, a phone and a 4K screen past the cap.
     CASES = [
         (1, 3, "", 800, 600, 1.0),
         (6, 300, "100,160", 900, 700, 1.0),
-        (12345, 200, "", 1280, 720, 1.5),
+        (12345, 200, "", 640, 400, 1.5),
+        (5, 160, "", 700, 500, 1.25),
         (7, 90, "30,31", 375, 812, 3.0),
-        (4000000000, 75, "60", 1000, 500, 2.0),
+        (4000000000, 75, "60", 500, 400, 2.0),
         (99, 120, "", 1920, 1080, 2.0),
     ]
 

@@ -19,9 +19,10 @@ TEST(CanvasLayout, KnownViewportsGiveTheirLayout) {
       {"the scene's own size", {800, 600, 1}, {0, 0, 800, 600, 800, 600}},
       {"wider than 4:3: bars left and right", {1000, 600, 1}, {100, 0, 800, 600, 800, 600}},
       {"taller than 4:3: bars above and below", {900, 700, 1}, {0, 12, 900, 675, 900, 675}},
-      {"a phone in portrait at ratio 3", {375, 812, 3}, {0, 796.0 / 3, 375, 281, 1125, 843}},
-      {"ratio 1.5: corner and size on whole pixels", {1366, 768, 1.5}, {256.0 / 1.5, 0, 1024, 768, 1536, 1152}},
-      {"a 4K laptop at ratio 2: capped", {1920, 1080, 2}, {240, 0, 1440, 1080, 1920, 1440}},
+      {"ratio 1.5: corner and size on whole pixels", {640, 400, 1.5}, {80.0 / 1.5, 0, 800.0 / 1.5, 400, 800, 600}},
+      {"ratio 2, under the cap", {500, 400, 2}, {0, 12.5, 500, 375, 1000, 750}},
+      {"a phone in portrait at ratio 3: capped", {375, 812, 3}, {0, 796.0 / 3, 375, 281, 1024, 767}},
+      {"a 4K laptop at ratio 2: capped", {1920, 1080, 2}, {240, 0, 1440, 1080, 1024, 768}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -66,10 +67,10 @@ TEST(CanvasLayout, EveryViewportGivesTheLargestCentredFourByThree) {
         ASSERT_LE(std::abs((screenHeight - pixelsHigh) / 2 - got.top * ratio), 0.5 + 1e-6);
         ASSERT_LE(std::abs(pixelsWide * 3 - pixelsHigh * 4), 4.0);
         ASSERT_TRUE(pixelsWide >= screenWidth - 1 || pixelsHigh >= screenHeight - 1);
-        const double area = pixelsWide * pixelsHigh;
+        const double area = std::round(pixelsWide) * std::round(pixelsHigh);
         if (area <= kCap) {
-          ASSERT_EQ(got.backingWidth, pixelsWide);
-          ASSERT_EQ(got.backingHeight, pixelsHigh);
+          ASSERT_EQ(got.backingWidth, std::lround(pixelsWide));
+          ASSERT_EQ(got.backingHeight, std::lround(pixelsHigh));
         } else {
           ASSERT_LE(std::int64_t{got.backingWidth} * got.backingHeight, kCap);
           ASSERT_GE(std::int64_t{got.backingWidth + 1} * (got.backingHeight + 1), kCap);

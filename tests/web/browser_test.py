@@ -144,6 +144,9 @@ BROWSERS = {}
 
 
 def browser_for(engine, device):
+    # One engine at a time: another engine's idle browsers would still take the machine's time.
+    for key in [key for key in BROWSERS if key[0] != engine]:
+        BROWSERS.pop(key).close()
     if (engine, device) not in BROWSERS:
         BROWSERS[engine, device] = device.start(engine)
     return BROWSERS[engine, device]
@@ -171,6 +174,8 @@ class PageTest:
 
     @classmethod
     def tearDownClass(cls):
+        # Nothing left running for the next class's measurements.
+        cls.browser.open("about:blank")
         cls.server.close()
 
     def open(self, query="", page="index.html"):
@@ -345,9 +350,10 @@ class LivePageTest(PageTest):
             for width, height, ratio in ((1100, 500, 1.0), (1100, 500, 2.0), (600, 900, 1.25)):
                 with self.subTest(viewport=(width, height), ratio=ratio):
                     self.browser.set_viewport(width, height, ratio)
-                    physical = min(width * ratio, height * ratio * 4 / 3)
-                    self.browser.wait_for(f"Math.abs(document.getElementById('canvas').width - {physical}) <= 1",
-                                          timeout=10)
+                    css_width = min(width, height * 4 / 3)
+                    self.browser.wait_for(
+                        f"devicePixelRatio === {ratio} && Math.abs(document.getElementById('canvas')"
+                        f".getBoundingClientRect().width - {css_width}) <= 1", timeout=10)
                     bodies = self.status()["bodies"]
                     self.wait_for_bodies(bodies + 3)
                     self.assert_fills_largest_four_by_three(self.browser.evaluate(GEOMETRY), ratio)

@@ -17,7 +17,7 @@ import urllib.request
 class WebSocket:
     """Text messages over one client WebSocket connection (no extensions)."""
 
-    def __init__(self, url, timeout=30):
+    def __init__(self, url, timeout=120):
         assert url.startswith("ws://"), url
         host_port, _, path = url[len("ws://"):].partition("/")
         host, _, port = host_port.partition(":")

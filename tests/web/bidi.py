@@ -10,9 +10,8 @@ import shutil
 import subprocess
 import tempfile
 import threading
-import time
 
-from devtools import WebSocket
+from devtools import PagePolling, WebSocket
 
 # Preferences of the private profile: no first-run pages, and no traffic of the
 # browser's own (updates, telemetry, safe browsing, captive portal, push): the tests
@@ -59,7 +58,7 @@ PROFILE_PREFS = {
 KEYS = {"Space": " ", "Tab": "\ue004"}
 
 
-class Browser:
+class Browser(PagePolling):
     """Headless firefox-esr with one tab, driven over WebDriver BiDi."""
 
     name = "firefox"
@@ -136,17 +135,6 @@ class Browser:
             raise RuntimeError(f"{expression[:60]}...: {details.get('text')}")
         value = result["result"]
         return json.loads(value["value"]) if value.get("type") == "string" else None
-
-    def wait_for(self, expression, timeout=30, interval=0.05):
-        """Polls `expression` until it is truthy; returns its value."""
-        deadline = time.monotonic() + timeout
-        while True:
-            value = self.evaluate(expression)
-            if value:
-                return value
-            if time.monotonic() > deadline:
-                raise TimeoutError(f"not true after {timeout} s: {expression}")
-            time.sleep(interval)
 
     def open(self, url):
         self.call("browsingContext.navigate", context=self.context, url=url, wait="complete")

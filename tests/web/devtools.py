@@ -83,11 +83,27 @@ class WebSocket:
         self.sock.close()
 
 
+class PagePolling:
+    """What both browsers' clients share: waiting on an expression of the page. Needs
+    evaluate(expression)."""
+
+    def wait_for(self, expression, timeout=30, interval=0.05):
+        """Polls `expression` until it is truthy; returns its value."""
+        deadline = time.monotonic() + timeout
+        while True:
+            value = self.evaluate(expression)
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise TimeoutError(f"not true after {timeout} s: {expression}")
+            time.sleep(interval)
+
+
 # Key codes of the keys the tests press: DOM code, key, Windows virtual key.
 KEYS = {"Space": ("Space", " ", 32), "Tab": ("Tab", "Tab", 9)}
 
 
-class Browser:
+class Browser(PagePolling):
     """Headless chromium with one page, driven over the DevTools protocol. The viewport,
     its pixel ratio, a touch screen and a wish for reduced motion are emulated."""
 
@@ -165,17 +181,6 @@ class Browser:
         if "exceptionDetails" in result:
             raise RuntimeError(f"{expression[:60]}...: {result['exceptionDetails'].get('text')}")
         return result["result"].get("value")
-
-    def wait_for(self, expression, timeout=30, interval=0.05):
-        """Polls `expression` until it is truthy; returns its value."""
-        deadline = time.monotonic() + timeout
-        while True:
-            value = self.evaluate(expression)
-            if value:
-                return value
-            if time.monotonic() > deadline:
-                raise TimeoutError(f"not true after {timeout} s: {expression}")
-            time.sleep(interval)
 
     def open(self, url):
         self.call("Page.enable")

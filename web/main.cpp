@@ -30,7 +30,7 @@ struct Page {
   platform::web::PageStatus status;
   std::size_t nextToggle = 0;  // into options.toggles, for a fixed run
   bool showPresents = true;    // false while a fixed run is between slices
-  bool canvasBehind = false;   // frames were presented and not shown since the canvas's last
+  bool canvasBehind = false;   // frames went by unshown: the next one shown is copied whole
 };
 
 Page* page = nullptr;  // lives as long as the page: the browser calls back into it

@@ -11,7 +11,7 @@ import subprocess
 import tempfile
 import threading
 
-from devtools import PagePolling, WebSocket
+from devtools import BrowserClient, WebSocket
 
 # Preferences of the private profile: no first-run pages, and no traffic of the
 # browser's own (updates, telemetry, safe browsing, captive portal, push): the tests
@@ -58,7 +58,7 @@ PROFILE_PREFS = {
 KEYS = {"Space": " ", "Tab": "\ue004"}
 
 
-class Browser(PagePolling):
+class Browser(BrowserClient):
     """Headless firefox-esr with one tab, driven over WebDriver BiDi."""
 
     name = "firefox"
@@ -197,11 +197,4 @@ class Browser(PagePolling):
                 pass
             self.ws.close()
             self.ws = None
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        shutil.rmtree(self.profile, ignore_errors=True)
+        self.end_browser()

@@ -83,9 +83,25 @@ class WebSocket:
         self.sock.close()
 
 
-class PagePolling:
-    """What both browsers' clients share: waiting on an expression of the page. Needs
-    evaluate(expression)."""
+class BrowserClient:
+    """What both browsers' clients share: waiting on an expression of the page (needs
+    evaluate(expression)) and ending the browser's process (`process`) and removing its
+    private profile (`profile`)."""
+
+    def end_browser(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        # The browser's helper processes may still write there for a moment.
+        for _ in range(20):
+            shutil.rmtree(self.profile, ignore_errors=True)
+            if not os.path.exists(self.profile):
+                break
+            time.sleep(0.25)
 
     def wait_for(self, expression, timeout=30, interval=0.05):
         """Polls `expression` until it is truthy; returns its value."""
@@ -103,7 +119,7 @@ class PagePolling:
 KEYS = {"Space": ("Space", " ", 32), "Tab": ("Tab", "Tab", 9)}
 
 
-class Browser(PagePolling):
+class Browser(BrowserClient):
     """Headless chromium with one page, driven over the DevTools protocol. The viewport,
     its pixel ratio, a touch screen and a wish for reduced motion are emulated."""
 
@@ -246,11 +262,4 @@ class Browser(PagePolling):
     def close(self):
         if getattr(self, "ws", None) is not None:
             self.ws.close()
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        shutil.rmtree(self.profile, ignore_errors=True)
+        self.end_browser()

@@ -3,7 +3,7 @@
 way Lumora's tooling starts one.
 
 From Python: XServer() starts it (window_manager=True adds openbox), .env carries its
-DISPLAY, .close() ends it. From a shell (scripts/xvfb.sh): `xserver.py serve` starts one,
+DISPLAY, .close() ends it. From a shell (scripts/lib/xvfb.sh): `xserver.py serve` starts one,
 prints its display (":N") and keeps it until it is sent SIGTERM or SIGHUP.
 """
 import os

@@ -10,7 +10,10 @@
 #   package   run, plus what scripts/package.sh needs
 #   web       the browser build; web-test adds its test in headless chromium
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
+cd "$(dirname "$0")/.."
+source scripts/lib/log.sh
+source scripts/lib/machine.sh
+source scripts/lib/packages.sh
 
 run_pkgs=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libxext-dev libpng-dev zlib1g-dev)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev python3
@@ -38,5 +41,5 @@ case "${1:-run}" in
   package) install_missing "${run_pkgs[@]}" "${package_pkgs[@]}" ;;
   web) install_missing "${web_pkgs[@]}" ;;
   web-test) install_missing "${web_pkgs[@]}" "${web_test_pkgs[@]}" ;;
-  *) echo "install-deps.sh: unknown set '$1' (run, test, bench, windows, package, web or web-test)" >&2; exit 2 ;;
+  *) say "unknown set '$1' (run, test, bench, windows, package, web or web-test)"; exit 2 ;;
 esac

@@ -5,7 +5,7 @@ start_xvfb() {
   local answer display=""
   answer=$(mktemp -u "${TMPDIR:-/tmp}/lumora-xvfb.XXXXXX")
   mkfifo "$answer"
-  python3 "$(dirname "${BASH_SOURCE[0]}")/../harness/xserver.py" serve >"$answer" &
+  python3 "$(dirname "${BASH_SOURCE[0]}")/../../harness/xserver.py" serve >"$answer" &
   XVFB_PID=$!
   read -r display <"$answer" || true
   rm -f "$answer"

@@ -12,14 +12,14 @@ failures=() skips=()
 stage_results=
 
 run_stage() {
-  local name=$1 started=$SECONDS status=0
+  local name=$1 started=$SECONDS status=0 errexit=${-//[^e]/}
   shift
   stage_results=$(mktemp -d)
   echo "== stage $name" >&2
   set +e
   (set -e; "$@")
   status=$?
-  set -e
+  [[ -z $errexit ]] || set -e
   tally_stage "$name" "$status"
   rm -rf "$stage_results"
   say "stage $name: $( ((status == 0)) && echo passed || echo "failed (status $status)") in $(minutes $((SECONDS - started)))"

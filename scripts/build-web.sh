@@ -27,20 +27,18 @@ build_web_libraries() {
   local prefix=$1 work=$2
   # zlib's own build files want Windows resources Debian's source leaves out: its sources
   # are compiled directly, outside the source tree.
-  fetch_source zlib "$zlib_version" 'zlib-1*'
   mkdir -p "$work/zlib" "$prefix/lib" "$prefix/include"
   local objects=() name
   for name in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate \
               inftrees trees uncompr zutil; do
-    quietly "$work/zlib-build.log" emcc $lib_flags -DHAVE_UNISTD_H -I"$source_dir" \
-      -c "$source_dir/$name.c" -o "$work/zlib/$name.o"
+    quietly "$work/zlib-build.log" emcc $lib_flags -DHAVE_UNISTD_H -I"$zlib_source" \
+      -c "$zlib_source/$name.c" -o "$work/zlib/$name.o"
     objects+=("$work/zlib/$name.o")
   done
   quietly "$work/zlib-build.log" emar rcs "$prefix/lib/libz.a" "${objects[@]}"
-  cp "$source_dir/zlib.h" "$source_dir/zconf.h" "$prefix/include/"
+  cp "$zlib_source/zlib.h" "$zlib_source/zconf.h" "$prefix/include/"
 
-  fetch_source libpng1.6 "$libpng_version" 'libpng1.6-1*'
-  quietly "$work/libpng-configure.log" emcmake cmake -S "$source_dir" -B "$work/libpng" -G Ninja \
+  quietly "$work/libpng-configure.log" emcmake cmake -S "$libpng_source" -B "$work/libpng" -G Ninja \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS="$lib_flags" -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DCMAKE_FIND_ROOT_PATH="$prefix" -DZLIB_ROOT="$prefix" \
     -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
@@ -55,9 +53,10 @@ use_cache web-deps "${LUMORA_WEB_DEPS:-}"
 # stamp is written last, so an interrupted build is done again.
 cache_lock
 source_lists_ready
-zlib_version=$(source_version zlib)
-libpng_version=$(source_version libpng1.6)
-[[ -n $zlib_version && -n $libpng_version ]] || die "the archive offers no zlib or libpng1.6 sources"
+fetch_newest_source zlib 'zlib-1*'
+zlib_version=$source_version zlib_source=$source_dir
+fetch_newest_source libpng1.6 'libpng1.6-1*'
+libpng_version=$source_version libpng_source=$source_dir
 recipe_key=$( { dpkg-query -W -f='${Version}' emscripten; declare -f build_web_libraries; echo "$lib_flags"; } |
               sha256sum | cut -c1-12)
 deps=$cache/zlib_$(cache_key_of_version "$zlib_version")-libpng_$(cache_key_of_version "$libpng_version")-$recipe_key

@@ -64,9 +64,10 @@ command -v "$triple-g++-posix" >/dev/null || die "$triple-g++-posix not found"
 
 cache_lock
 source_lists_ready
-sdl2_version=$(source_version libsdl2)
-libpng_version=$(source_version libpng1.6)
-[[ -n $sdl2_version && -n $libpng_version ]] || die "the archive offers no libsdl2 or libpng1.6 sources"
+fetch_newest_source libsdl2 'libsdl2-2*'
+sdl2_version=$source_version sdl2_source=$source_dir
+fetch_newest_source libpng1.6 'libpng1.6-1*'
+libpng_version=$source_version libpng_source=$source_dir
 # A new source version, compiler or recipe gives a new folder, built from scratch.
 deps=$cache/$arch-sdl2_$(cache_key_of_version "$sdl2_version")-libpng_$(cache_key_of_version "$libpng_version")-$(recipe_hash)
 prefix=$deps/prefix
@@ -74,11 +75,8 @@ mkdir -p "$deps"
 # pkg-config, where anything asks it, sees only the cross-built libraries.
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=
 
-fetch_source libsdl2 "$sdl2_version" 'libsdl2-2*'
-build_library sdl2 "$source_dir" "${sdl2_options[@]}"
-
-fetch_source libpng1.6 "$libpng_version" 'libpng1.6-1*'
-build_library libpng "$source_dir" "${libpng_options[@]}"
+build_library sdl2 "$sdl2_source" "${sdl2_options[@]}"
+build_library libpng "$libpng_source" "${libpng_options[@]}"
 cache_unlock
 
 say "building Lumora into ${out#"$root"/}"

@@ -36,7 +36,8 @@ cache_unlock() {
   cache_lock_fd=
 }
 
-# A file or folder name for a Debian version: an epoch's colon becomes %3a.
+# A file or folder name for a Debian version: an epoch's colon becomes _, which no version
+# holds (a colon in a path breaks search paths, a % breaks emcc's messages).
 cache_key_of_version() {
-  echo "${1//:/%3a}"
+  echo "${1//:/_}"
 }

@@ -124,7 +124,7 @@ def main():
     BUILD, CMAKE = os.path.abspath(args.build), args.cmake
     for tool in ("Xvfb", "xscreensaver", "xscreensaver-command"):
         if shutil.which(tool) is None:
-            print(f"SKIP: {tool} is not installed (scripts/test-saver.sh installs it)")
+            print(f"SKIP: {tool} is not installed (scripts/install-deps.sh test installs it)")
             sys.exit(SKIP)
     unittest.main(argv=[sys.argv[0], "-v"] + args.unittest_args)
 

@@ -83,11 +83,14 @@ say "building Lumora into ${out#"$root"/}"
 LUMORA_WIN32_PREFIX=$prefix cmake --preset "win$bits" -B "$out" >/dev/null
 cmake --build "$out"
 
-# The release zip: both programs and the README, in a folder of the zip's own name.
+# The release zip: both programs, the README and the licences, in a folder of the zip's
+# own name.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/CMakeCache.txt")
 zip=$out/lumora-$version-win$bits.zip
 python3 scripts/windows-zip.py --version "$version" --output "$zip" \
-  --readme packaging/windows/README.txt "$out/lumora.exe" "$out/lumora-render.exe"
+  --readme packaging/windows/README.txt \
+  --licence LICENSE --licence packaging/windows/third-party-notices.txt \
+  "$out/lumora.exe" "$out/lumora-render.exe"
 for file in lumora.exe lumora-render.exe "${zip##*/}"; do
   say "$(printf '%-24s %9d bytes' "$file" "$(stat -c %s "$out/$file")")"
 done

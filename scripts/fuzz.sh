@@ -20,9 +20,9 @@ cmake --build "$build" --target fuzz_png_loader >/dev/null
 
 mkdir -p "$corpus" "$artifacts"
 cp "$root/assets/blend.png" "$corpus/"
-cp "$root"/tests/assets/fixtures/*.png "$corpus/"
+cp "$root"/tests/gfx/fixtures/*.png "$corpus/"
 shopt -s nullglob
-for kept in "$root"/tests/assets/fixtures/*.bin; do cp "$kept" "$corpus/"; done
+for kept in "$root"/tests/gfx/fixtures/*.bin; do cp "$kept" "$corpus/"; done
 
 echo "Fuzzing the PNG loader for ${seconds} s (log: $log)"
 status=0
@@ -38,7 +38,7 @@ echo "last status: ${last:-none}"
 if [[ $status -ne 0 ]]; then
   say "the fuzzer stopped with status $status; inputs it kept:"
   ls -1 "$artifacts" >&2 || true
-  echo "Copy each into tests/assets/fixtures/ (as NAME.bin) to keep it as a regression input." >&2
+  echo "Copy each into tests/gfx/fixtures/ (as NAME.bin) to keep it as a regression input." >&2
   grep -E 'ERROR|SUMMARY' "$log" | head -5 >&2 || true
   exit 1
 fi

@@ -4,7 +4,8 @@
 #   run       build and run the program and lumora-render
 #   test      run, plus GoogleTest, Google Benchmark (test.sh builds the benchmarks too),
 #             the X and Wayland tools of the window and saver tests, clang for the fuzzer,
-#             the package checks and ffmpeg for the video test
+#             the package checks (with a session bus and GLib's schema compiler for MATE's
+#             screensaver, which the check unpacks itself) and ffmpeg for the video test
 #   bench     test, plus pixman (the benchmarks' library anchor)
 #   windows   the MinGW-w64 cross-build (Wine comes with scripts/test-windows.sh)
 #   package   run, plus what scripts/package.sh needs
@@ -20,14 +21,16 @@ test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev python3
            xvfb xauth xdotool x11-utils x11-xserver-utils libgl1-mesa-dri openbox fluxbox wmctrl
            imagemagick clang libclang-rt-14-dev procps
            lintian appstream desktop-file-utils man-db sway grim wtype dpkg-dev file
-           ffmpeg python3-xlib xscreensaver)
+           ffmpeg python3-xlib xscreensaver dbus-daemon libglib2.0-bin dbus-bin)
 bench_pkgs=(libpixman-1-dev)
 # The Debian package (scripts/package.sh): dpkg-buildflags, and dpkg-shlibdeps with file.
 package_pkgs=(dpkg-dev file)
 # Both architectures: the 64-bit one is the Wine test build where 32-bit code cannot run.
+# The build machine's compiler and libpng build the tool that draws the Windows icon.
 windows_pkgs=(cmake ninja-build g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix
               binutils-mingw-w64-i686 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
-              binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev xz-utils)
+              binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev xz-utils
+              g++ libpng-dev zlib1g-dev)
 # The browser build (scripts/build-web.sh: emscripten, Debian's zlib and libpng sources)
 # and its test in headless chromium (scripts/test-web.sh).
 web_pkgs=(emscripten cmake ninja-build dpkg-dev xz-utils gzip util-linux)

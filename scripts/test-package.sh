@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The Debian package, checked: lintian --pedantic shows no error and no warning, the menu
-# entry and the software-centre metadata validate; then it is installed into this machine
-# with apt-get, the program is started from it under a private Xvfb and ended by Escape,
-# both manual pages render, its lumora-render gives the bytes of the build's, and it is
+# The Debian package, checked: named and versioned by the CMake project, lintian --pedantic
+# shows no error and no warning, the desktop entries and the software-centre metadata
+# validate; then it is installed into this machine with apt-get, the program is started
+# from it under a private Xvfb and ended by Escape, MATE's screensaver lists and runs it,
+# the manual pages render, its lumora-render gives the bytes of the build's, and it is
 # purged at the end (on failure too) leaving none of its files behind. A lumora package
 # installed before the stage is repacked first (dpkg-repack) and installed again at the
 # end, as it was. One run of this stage at a time on the machine; every wait is bounded.
@@ -63,13 +64,19 @@ put_back_earlier_package() {
 check_package_files() {
   echo "== $(basename "$deb"): $(stat -c %s "$deb") bytes"
   dpkg-deb -f "$deb" Depends | sed 's/^/Depends: /'
+  local version
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-deb/CMakeCache.txt)
+  [[ $(basename "$deb") == "lumora_${version}_$(dpkg --print-architecture).deb" &&
+     $(dpkg-deb -f "$deb" Version) == "$version" ]] ||
+    die "$(basename "$deb") (Version $(dpkg-deb -f "$deb" Version)) is not the project's version $version"
 
   echo "== lintian --pedantic"
   bounded lintian --pedantic --display-info --fail-on error,warning "$deb"
 
   echo "== desktop-file-validate, appstreamcli validate"
   dpkg-deb -x "$deb" "$work/tree"
-  bounded desktop-file-validate "$work/tree/usr/share/applications/org.lumora.Lumora.desktop"
+  bounded desktop-file-validate "$work/tree/usr/share/applications/org.lumora.Lumora.desktop" \
+    "$work/tree/usr/share/applications/screensavers/lumora.desktop"
   bounded appstreamcli validate --no-net "$work/tree/usr/share/metainfo/org.lumora.Lumora.metainfo.xml"
 }
 
@@ -125,10 +132,19 @@ check_installed_program() {
   echo "window shown, WM_CLASS org.lumora.Lumora, Escape ended it with status 0"
 }
 
+check_mate_screensaver() {
+  echo "== MATE's screensaver: Lumora listed, run when active, ended when not"
+  local log
+  log=$(bounded python3 tests/desktop/mate_screensaver_test.py --saver /usr/games/lumora-saver 2>&1) ||
+    { echo "$log" >&2; die "MATE's screensaver did not list and run Lumora"; }
+  tail -n 3 <<<"$log"
+}
+
 check_manual_pages() {
   echo "== man -l"
   local page text
-  for page in /usr/share/man/man6/lumora.6.gz /usr/share/man/man1/lumora-render.1.gz; do
+  for page in /usr/share/man/man6/lumora.6.gz /usr/share/man/man1/lumora-render.1.gz \
+              /usr/share/man/man6/lumora-saver.6.gz; do
     if [[ ! -e "$page" ]]; then  # a machine whose dpkg leaves out manual pages (path-exclude)
       echo "$page: not installed on this machine, rendered from the package instead"
       page="$work/tree$page"
@@ -173,6 +189,7 @@ trap clean_up EXIT
 check_package_files
 install_package
 check_installed_program
+check_mate_screensaver
 check_manual_pages
 check_installed_render
 purge_package

@@ -59,7 +59,7 @@ for arch in $arches; do scripts/build-windows.sh "$arch"; done
 if [[ ! -f $linux_build/build.ninja ]]; then
   cmake --preset release -B "$linux_build" >/dev/null
 fi
-cmake --build "$linux_build" --target lumora-render >/dev/null
+cmake --build "$linux_build" --target lumora-render lumora-make-icon >/dev/null
 
 stage_timeout=$((40 * 60))  # seconds for one architecture's tests; they take 3 to 15 minutes
 status=0
@@ -82,7 +82,9 @@ for arch in $arches; do
   say "testing the $arch build under Wine"
   # A bound for a run that hangs (a Wine process holding the program's output open).
   timeout --kill-after=30 "$stage_timeout" python3 tests/windows/wine_test.py --arch "$arch" --wine "$wine" --exe-dir "$exe_dir" \
-    --linux-render "$linux_build/lumora-render" "${test_options[@]}" "$@" || status=1
+    --output-dir "$exe_dir/wine-test-output" \
+    --linux-render "$linux_build/lumora-render" --linux-make-icon "$linux_build/tools/icon/lumora-make-icon" \
+    "${test_options[@]}" "$@" || status=1
   "$WINESERVER" -k 2>/dev/null || true
   rm -rf "$prefix_of_run"
   prefix_of_run= wineserver_of_run=

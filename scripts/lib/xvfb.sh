@@ -1,13 +1,14 @@
-# Sourced: start_xvfb starts a private Xvfb on a free display and exports DISPLAY;
-# stop_xvfb ends it. The server is started as the window tests start theirs
-# (harness/xserver.py), by a small keeper process that is this shell's child.
+# Sourced: start_xvfb starts a private Xvfb on a free display with a session bus of its
+# own and exports DISPLAY and DBUS_SESSION_BUS_ADDRESS; stop_xvfb ends both. They are
+# started as the window tests start theirs (harness/xserver.py), by a small keeper
+# process that is this shell's child.
 start_xvfb() {
-  local answer display=""
+  local answer display="" bus=""
   answer=$(mktemp -u "${TMPDIR:-/tmp}/lumora-xvfb.XXXXXX")
   mkfifo "$answer"
   python3 "$(dirname "${BASH_SOURCE[0]}")/../../harness/xserver.py" serve >"$answer" &
   XVFB_PID=$!
-  read -r display <"$answer" || true
+  { read -r display && read -r bus; } <"$answer" || true
   rm -f "$answer"
   if [[ -z $display ]]; then
     wait "$XVFB_PID" 2>/dev/null || true
@@ -16,6 +17,7 @@ start_xvfb() {
     return 1
   fi
   export DISPLAY=$display
+  export DBUS_SESSION_BUS_ADDRESS=$bus
 }
 
 stop_xvfb() {

@@ -191,10 +191,11 @@ class Program:
         self.sway = sway
         self.present_log = os.path.join(sway.folder, f"presents-{time.monotonic_ns()}")
         self.wayland_log = open(os.path.join(sway.folder, f"wayland-debug-{time.monotonic_ns()}"), "w+")
+        self.hold_log = os.path.join(sway.folder, f"held-{time.monotonic_ns()}")
         env = dict(sway.env, LD_PRELOAD=sway.shim, LUMORA_TEST_PRESENT_LOG=self.present_log,
                    WAYLAND_DEBUG="client")
         if ticks is not None:
-            env["LUMORA_TEST_TICKS"] = str(ticks)
+            env.update(LUMORA_TEST_TICKS=str(ticks), LUMORA_TEST_HOLD_LOG=self.hold_log)
         env.update(extra_env or {})
         self.process = sway.popen([sway.lumora], env, stdout=subprocess.DEVNULL, stderr=self.wayland_log)
         self.node = None
@@ -321,9 +322,16 @@ class SwayCase(unittest.TestCase):
         return program
 
     def held_frame(self, frame, extra_env=None):
-        """A screenshot of frame `frame`, held on screen, once two in a row agree (the
+        """A screenshot of frame `frame`, held on screen: once the program holds it (the
+        probe's hold log), however slow the machine, and two screenshots in a row agree (the
         compositor shows a frame a moment after the program presents it)."""
         program = self.start(ticks=frame - 1, extra_env=extra_env)
+        def held():
+            if program.process.poll() is not None:
+                raise AssertionError(f"the program ended with status {program.process.returncode}: "
+                                     f"{program.errors()}")
+            return os.path.exists(program.hold_log) and os.path.getsize(program.hold_log) > 0
+        wait_for(held, f"the program to hold frame {frame}")
         last = [None]
 
         def steady():

@@ -4,27 +4,33 @@
 #   run       build and run the program and lumora-render
 #   test      run, plus GoogleTest, Google Benchmark (test.sh builds the benchmarks too),
 #             the X and Wayland tools of the window and saver tests, clang for the fuzzer,
-#             the package checks and ffmpeg for the video test
+#             the package checks (with a session bus and GLib's schema compiler for MATE's
+#             screensaver, which the check unpacks itself) and ffmpeg for the video test
 #   bench     test, plus pixman (the benchmarks' library anchor)
 #   windows   the MinGW-w64 cross-build (Wine comes with scripts/test-windows.sh)
 #   package   run, plus what scripts/package.sh needs
 #   web       the browser build; web-test adds its tests in headless chromium and firefox-esr
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
+cd "$(dirname "$0")/.."
+source scripts/lib/log.sh
+source scripts/lib/machine.sh
+source scripts/lib/packages.sh
 
 run_pkgs=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libxext-dev libpng-dev zlib1g-dev)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev python3
            xvfb xauth xdotool x11-utils x11-xserver-utils libgl1-mesa-dri openbox fluxbox wmctrl
            imagemagick clang libclang-rt-14-dev procps
            lintian appstream desktop-file-utils man-db sway grim wtype dpkg-dev file
-           ffmpeg python3-xlib xscreensaver)
+           ffmpeg python3-xlib xscreensaver dbus-daemon libglib2.0-bin dbus-bin)
 bench_pkgs=(libpixman-1-dev)
 # The Debian package (scripts/package.sh): dpkg-buildflags, and dpkg-shlibdeps with file.
 package_pkgs=(dpkg-dev file)
 # Both architectures: the 64-bit one is the Wine test build where 32-bit code cannot run.
+# The build machine's compiler and libpng build the tool that draws the Windows icon.
 windows_pkgs=(cmake ninja-build g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix
               binutils-mingw-w64-i686 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
-              binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev xz-utils)
+              binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev xz-utils
+              g++ libpng-dev zlib1g-dev)
 # The browser build (scripts/build-web.sh: emscripten, Debian's zlib and libpng sources,
 # GoogleTest's sources for the kernels' tests under node) and its tests in headless
 # chromium and firefox-esr, the latter driven through its own WebDriver BiDi
@@ -40,5 +46,5 @@ case "${1:-run}" in
   package) install_missing "${run_pkgs[@]}" "${package_pkgs[@]}" ;;
   web) install_missing "${web_pkgs[@]}" ;;
   web-test) install_missing "${web_pkgs[@]}" "${web_test_pkgs[@]}" ;;
-  *) echo "install-deps.sh: unknown set '$1' (run, test, bench, windows, package, web or web-test)" >&2; exit 2 ;;
+  *) say "unknown set '$1' (run, test, bench, windows, package, web or web-test)"; exit 2 ;;
 esac

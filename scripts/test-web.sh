@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh web-test
 scripts/build-web.sh
 if [[ ! -x build/lumora-render ]]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --preset release >/dev/null
   cmake --build build --target lumora-render
 fi
 ctest --test-dir build-web/simd --output-on-failure

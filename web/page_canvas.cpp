@@ -4,13 +4,14 @@
 
 #include <optional>
 
-#include "platform/drawable_backend.h"
+#include "anim/scene.h"
+#include "platform/display/drawable_backend.h"
 #include "platform/web/page.h"
 #include "web/canvas_layout.h"
 
 namespace {
 
-constexpr platform::PixelSize kScene{800, 600};  // the animation's drawing area, pixels
+constexpr platform::PixelSize kScene{kSceneWidth, kSceneHeight};
 
 // The canvas placed for the viewport now; its backing size, nothing while the viewport
 // has no area (the frame then keeps its size).
@@ -28,11 +29,20 @@ std::optional<platform::PixelSize> PlaceCanvasForViewport() {
 
 }  // namespace
 
-std::unique_ptr<gfx::RenderBackend> CreatePageCanvasBackend(gfx::CpuPresenter presenter) {
+PageCanvasBackend::PageCanvasBackend() {
   const platform::PixelSize size = PlaceCanvasForViewport().value_or(kScene);
-  auto remake = [presenter](gfx::RenderBackend& /*current*/, platform::PixelSize newSize) {
-    return gfx::CreateCpuBackend(newSize.width, newSize.height, presenter);
+  auto cpu = gfx::CreateCpuBackend(size.width, size.height);
+  cpu_ = cpu.get();
+  auto remake = [this](gfx::RenderBackend& /*current*/, platform::PixelSize newSize) {
+    auto remade = gfx::CreateCpuBackend(newSize.width, newSize.height);
+    cpu_ = remade.get();
+    return std::unique_ptr<gfx::RenderBackend>(std::move(remade));
   };
-  return std::make_unique<platform::DrawableBackend>(gfx::CreateCpuBackend(size.width, size.height, presenter), size,
-                                                     kScene, PlaceCanvasForViewport, remake);
+  drawable_ = std::make_unique<platform::DrawableBackend>(std::move(cpu), size, kScene, PlaceCanvasForViewport, remake);
 }
+
+PageCanvasBackend::~PageCanvasBackend() = default;
+
+gfx::RenderBackend* PageCanvasBackend::Backend() { return drawable_.get(); }
+
+gfx::CpuFrame PageCanvasBackend::FinishedFrame() const { return cpu_->FinishedFrame(); }

@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "anim/frame.h"
+#include "anim/scene.h"
 #include "gfx/backends/cpu.h"
 #include "gfx/graphics.h"
 #include "gfx/raster/kernel.h"
-#include "platform/web/page.h"
+#include "platform/display/presenter.h"
 
 namespace {
 
-constexpr int kSceneWidth = 800, kSceneHeight = 600;  // pixels
 constexpr std::uint32_t kSeed = 6;
 constexpr int kFillFrames = 400;  // bodies before timing: every trail at its full length
 
@@ -44,8 +44,8 @@ double Quantile(std::vector<double> values, double q) {
 // The run, a slice at a time so that the browser stays responsive to whoever watches.
 struct Run {
   int frames = 0, filled = 0;
-  bool showing = false;
-  std::unique_ptr<gfx::RenderBackend> backend;
+  std::unique_ptr<gfx::CpuBackend> backend;
+  std::unique_ptr<platform::Presenter> canvas;
   Animation animation;
   std::vector<double> body, present;
 };
@@ -73,11 +73,11 @@ void Slice(void* /*unused*/) {
       continue;
     }
     if (static_cast<int>(run->body.size()) == run->frames) return Finish();
-    run->showing = true;
     const double start = emscripten_get_now();
     RunFrameBody(run->animation);
     const double drawn = emscripten_get_now();
     gfx::PresentFrame();
+    run->canvas->Present(run->backend->FinishedFrame());
     const double shown = emscripten_get_now();
     run->body.push_back(drawn - start);
     run->present.push_back(shown - drawn);
@@ -91,9 +91,9 @@ int main() {
   run = new Run;  // lives as long as the page
   const int width = QueryNumber("width", kSceneWidth), height = QueryNumber("height", kSceneHeight);
   run->frames = std::max(1, QueryNumber("frames", 300));
-  run->backend = gfx::CreateCpuBackend(width, height, [](const gfx::CpuFrame& frame) {
-    if (run->showing) platform::web::ShowFrameOnCanvas(frame, false);
-  });
+  run->backend = gfx::CreateCpuBackend(width, height);
+  std::string why;
+  run->canvas = platform::CreatePresenter(nullptr, width, height, why);
   gfx::SetRenderBackend(run->backend.get());
   gfx::SetView(gfx::FitView(kSceneWidth, kSceneHeight, width, height));
   StartAnimation(run->animation, kSeed);

@@ -1,6 +1,6 @@
 // The fast sprite kernel for WebAssembly SIMD (128-bit vectors, 8 pixels a step), built
 // into the page's SIMD variant with -msimd128. Computes exactly what FastAddScalar computes.
-#include "gfx/raster/raster.h"
+#include "gfx/raster/fast_kernels.h"
 
 #if defined(LUMORA_RASTER_WASM_SIMD)
 
@@ -11,10 +11,6 @@
 namespace gfx::raster {
 namespace {
 
-constexpr int kHRound = 128;  // rounds the horizontal interpolation, >> 8
-constexpr int kHShift = 8;
-constexpr int kOutRound = 32;  // rounds levels * 64 to levels, >> 6
-constexpr int kOutShift = 6;
 constexpr int kNearTaps = 14;  // a block's left taps within this many texels share one 16-byte load
 
 // Eight h-table columns from two vectors of four alpha pairs and their weight pairs: the

@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "gfx/backends/cpu.h"
-
 namespace platform::web {
 
 // The query part of the page's address, with its leading '?' ("" when none).
@@ -24,10 +22,10 @@ PageViewport ViewportNow();
 // Puts the canvas at (left, top) in the viewport, width x height, all in CSS pixels.
 void PlaceCanvas(double left, double top, double width, double height);
 
-// Puts a finished frame on the canvas, opaque, pixel for pixel, its backing store made
-// the frame's size first where it differs. Only the frame's changed rectangles are
-// copied, unless `whole` (frames were finished and not shown since the last one).
-void ShowFrameOnCanvas(const gfx::CpuFrame& frame, bool whole);
+// Puts rectangles of width x height RGBA pixels (tightly packed bytes, top row first) on
+// the canvas, pixel for pixel, its backing store made width x height first where it
+// differs. `rects` holds x, y, width and height of each of `count` rectangles.
+void ShowRgbaOnCanvas(const std::uint8_t* rgba, int width, int height, const int* rects, int count);
 
 // Replaces the hint under the canvas with `line` and hides the canvas, which would
 // otherwise stay blank.

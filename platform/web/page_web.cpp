@@ -2,14 +2,10 @@
 // the status line, focus, and the status object scripts read.
 #include <emscripten/emscripten.h>
 
-#include <vector>
-
 #include "platform/web/page.h"
 
 namespace platform::web {
 namespace {
-
-constexpr std::uint32_t kOpaque = 0xff000000u;  // alpha of a canvas pixel read as a little-endian word
 
 // The browser's side of each operation.
 // clang-format off
@@ -25,7 +21,7 @@ EM_JS(void, SetCanvasPlace, (double left, double top, double width, double heigh
   style.height = height + 'px';
 });
 // `rects` holds x, y, width, height for each of `count` rectangles of the RGBA frame.
-EM_JS(void, PutRectsOnCanvas, (const std::uint32_t* rgba, int width, int height, const int* rects, int count), {
+EM_JS(void, PutRectsOnCanvas, (const std::uint8_t* rgba, int width, int height, const int* rects, int count), {
   const canvas = document.getElementById('canvas');
   if (canvas.width !== width || canvas.height !== height) {
     canvas.width = width;
@@ -51,19 +47,6 @@ EM_JS(void, SetStatusObject, (int bodies, int moving, int finished), {
 });
 // clang-format on
 
-// The canvas wants RGBA bytes; the frame is 0x00RRGGBB words. One rectangle's rows, into
-// the same place of `rgba`, a frame-sized copy kept between frames.
-void ToRgba(const gfx::CpuFrame& frame, const gfx::Rect& rect, std::uint32_t* rgba) {
-  for (int y = rect.y; y < rect.y + rect.height; ++y) {
-    const std::uint32_t* in = frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.pitch + rect.x;
-    std::uint32_t* out = rgba + static_cast<std::ptrdiff_t>(y) * frame.width + rect.x;
-    for (int x = 0; x < rect.width; ++x) {
-      const std::uint32_t p = in[x];
-      out[x] = ((p >> 16) & 0xffu) | (p & 0xff00u) | ((p & 0xffu) << 16) | kOpaque;
-    }
-  }
-}
-
 }  // namespace
 
 std::string PageQuery() {
@@ -75,25 +58,8 @@ PageViewport ViewportNow() { return PageViewport{ViewportWidth(), ViewportHeight
 
 void PlaceCanvas(double left, double top, double width, double height) { SetCanvasPlace(left, top, width, height); }
 
-void ShowFrameOnCanvas(const gfx::CpuFrame& frame, bool whole) {
-  static std::vector<std::uint32_t> rgba;  // the frame as the canvas takes it
-  static std::vector<int> rects;            // x, y, width, height of each rectangle copied
-  const std::size_t size = static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
-  if (rgba.size() != size) {
-    rgba.assign(size, kOpaque);
-    whole = true;
-  }
-  rects.clear();
-  const auto copy = [&](const gfx::Rect& rect) {
-    ToRgba(frame, rect, rgba.data());
-    rects.insert(rects.end(), {rect.x, rect.y, rect.width, rect.height});
-  };
-  if (whole) {
-    copy(gfx::Rect{0, 0, frame.width, frame.height});
-  } else {
-    for (const gfx::Rect& rect : frame.dirty) copy(rect);
-  }
-  PutRectsOnCanvas(rgba.data(), frame.width, frame.height, rects.data(), static_cast<int>(rects.size() / 4));
+void ShowRgbaOnCanvas(const std::uint8_t* rgba, int width, int height, const int* rects, int count) {
+  PutRectsOnCanvas(rgba, width, height, rects, count);
 }
 
 void ShowPageError(const std::string& line) { ShowErrorLine(line.c_str()); }

@@ -32,8 +32,9 @@ stage_ctest() {
     ${LUMORA_CTEST_ARGS:-}
 }
 
-# The WebAssembly page in headless chromium: same pixels as lumora-render, its pace,
-# Space, and its error lines (the libraries' cache lives outside the checkout).
+# The WebAssembly page: the rasteriser's kernels under node, then the page in headless
+# chromium and firefox-esr: same pixels as lumora-render, its layout, its pace,
+# Space and taps, and its error lines (the libraries' cache lives outside the checkout).
 stage_web() { scripts/test-web.sh; }
 
 # The PNG loader under libFuzzer with AddressSanitizer, for a bounded time.

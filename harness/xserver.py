@@ -3,7 +3,7 @@
 way Lumora's tooling starts one, with a D-Bus session bus of its own.
 
 From Python: XServer() starts it (window_manager=True adds openbox), .env carries its
-DISPLAY and DBUS_SESSION_BUS_ADDRESS, .close() ends both. From a shell (scripts/xvfb.sh):
+DISPLAY and DBUS_SESSION_BUS_ADDRESS, .close() ends both. From a shell (scripts/lib/xvfb.sh):
 `xserver.py serve` starts one, prints its display (":N") and its bus's address on two
 lines, and keeps them until it is sent SIGTERM or SIGHUP.
 

@@ -9,9 +9,12 @@
 #   bench     test, plus pixman (the benchmarks' library anchor)
 #   windows   the MinGW-w64 cross-build (Wine comes with scripts/test-windows.sh)
 #   package   run, plus what scripts/package.sh needs
-#   web       the browser build; web-test adds its test in headless chromium
+#   web       the browser build; web-test adds its tests in headless chromium and firefox-esr
 set -euo pipefail
-source "$(dirname "$0")/lib.sh"
+cd "$(dirname "$0")/.."
+source scripts/lib/log.sh
+source scripts/lib/machine.sh
+source scripts/lib/packages.sh
 
 run_pkgs=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libxext-dev libpng-dev zlib1g-dev)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev python3
@@ -28,10 +31,12 @@ windows_pkgs=(cmake ninja-build g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posi
               binutils-mingw-w64-i686 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
               binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev xz-utils
               g++ libpng-dev zlib1g-dev)
-# The browser build (scripts/build-web.sh: emscripten, Debian's zlib and libpng sources)
-# and its test in headless chromium (scripts/test-web.sh).
-web_pkgs=(emscripten cmake ninja-build dpkg-dev xz-utils gzip util-linux)
-web_test_pkgs=(chromium python3)
+# The browser build (scripts/build-web.sh: emscripten, Debian's zlib and libpng sources,
+# GoogleTest's sources for the kernels' tests under node) and its tests in headless
+# chromium and firefox-esr, the latter driven through its own WebDriver BiDi
+# (scripts/test-web.sh; ImageMagick reads lumora-render's PNGs).
+web_pkgs=(emscripten cmake ninja-build dpkg-dev xz-utils gzip util-linux googletest)
+web_test_pkgs=(chromium firefox-esr nodejs imagemagick python3)
 
 case "${1:-run}" in
   run) install_missing "${run_pkgs[@]}" ;;
@@ -41,5 +46,5 @@ case "${1:-run}" in
   package) install_missing "${run_pkgs[@]}" "${package_pkgs[@]}" ;;
   web) install_missing "${web_pkgs[@]}" ;;
   web-test) install_missing "${web_pkgs[@]}" "${web_test_pkgs[@]}" ;;
-  *) echo "install-deps.sh: unknown set '$1' (run, test, bench, windows, package, web or web-test)" >&2; exit 2 ;;
+  *) say "unknown set '$1' (run, test, bench, windows, package, web or web-test)"; exit 2 ;;
 esac

@@ -1,6 +1,7 @@
 // Lumora in a web page: the program's start-up and frame loop, stepped at the page's
-// ticks and shown on its canvas. With ?frames=F the page instead runs F frame bodies as
-// fast as it can (seed and toggles as lumora-render takes them) and shows frame F.
+// ticks and shown on its canvas, which fills the viewport's largest 4:3 area at its
+// physical pixels. With ?frames=F the page instead runs F frame bodies as fast as it can
+// (seed and toggles as lumora-render takes them) and shows frame F.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -16,7 +17,9 @@
 #include "platform/display/presenter.h"
 #include "platform/web/keyboard.h"
 #include "platform/web/page.h"
+#include "platform/web/pointer.h"
 #include "platform/web/ticker.h"
+#include "web/page_canvas.h"
 #include "web/page_options.h"
 
 namespace {
@@ -25,13 +28,17 @@ constexpr std::chrono::milliseconds kSlice{50};  // a fixed run gives the browse
 
 void FinishFrame();
 
-// The page's side of the frame loop: its canvas and its Space key. Nothing closes a page
-// from a key, and it waits for nothing: the browser calls the next step at its tick.
+// The page's side of the frame loop: its canvas, its Space key and taps on the canvas,
+// which count as Space (any number of them in one tick toggle once, as Space does in the
+// program). Nothing closes a page from a key, and it waits for nothing: the browser calls
+// the next step at its tick.
 class PageHost final : public LoopHost {
  public:
   void Present() override { FinishFrame(); }
   std::int32_t KeyHits(LoopKey key) override {
-    return key == LoopKey::Space ? platform::web::KeyHit(platform::kKeySpace) : 0;
+    if (key != LoopKey::Space) return 0;
+    const std::int32_t spaces = platform::web::KeyHit(platform::kKeySpace);
+    return spaces + platform::web::TapHits();
   }
   bool CloseRequested() override { return false; }
   std::uint32_t MillisecondsNow() override { return platform::MillisecondClock(); }
@@ -39,7 +46,7 @@ class PageHost final : public LoopHost {
 
 struct Page {
   PageOptions options;
-  std::unique_ptr<gfx::CpuBackend> backend;
+  std::unique_ptr<PageCanvasBackend> backend;
   std::unique_ptr<platform::Presenter> canvas;
   Animation animation;
   PageHost host;
@@ -52,11 +59,15 @@ struct Page {
 Page* page = nullptr;  // lives as long as the page: the browser calls back into it
 
 // Finishes the frame body just run and, unless a fixed run is between slices, puts it
-// on the canvas.
+// on the canvas; after frames that went by unshown, the next one shown is copied whole.
 void FinishFrame() {
   ++page->status.bodies;
   gfx::PresentFrame();
-  if (page->showPresents) page->canvas->Present(page->backend->FinishedFrame());
+  if (page->showPresents) {
+    page->canvas->Present(page->backend->FinishedFrame());
+  } else {
+    page->canvas->RepaintNext();
+  }
 }
 
 // One step of the loop: the keys noticed since the last, then the frame.
@@ -104,9 +115,9 @@ bool StartUp() {
   }
   page->options = parsed.options;
   std::string why;
-  page->backend = gfx::CreateCpuBackend(kSceneWidth, kSceneHeight);
+  page->backend = std::make_unique<PageCanvasBackend>();
   page->canvas = platform::CreatePresenter(nullptr, kSceneWidth, kSceneHeight, why);
-  gfx::SetRenderBackend(page->backend.get());
+  gfx::SetRenderBackend(page->backend->Backend());
   StartAnimation(page->animation, page->options.seed.value_or(platform::MillisecondClock()), page->options.settings);
   // Loaded now rather than with the first trail point only to report a failure.
   if (!EnsureGlowImage()) {
@@ -122,11 +133,14 @@ int main() {
   page = new Page;  // never freed: the page's callbacks use it until the tab closes
   if (!StartUp()) return 0;
   platform::web::ListenToKeys();
+  platform::web::ListenToTaps();
   platform::web::TakeKeyboardFocus();
   if (page->options.frames) {
     platform::web::CallSoon(RunSlice, nullptr);
     return 0;
   }
+  // A viewer who asked for less motion starts the comets with Space or a tap.
+  if (platform::web::PrefersReducedMotion()) page->animation.moving = false;
   // The first frame at once, then one a tick.
   Step();
   platform::web::StartTicks(kFramePeriod, OnTick, nullptr);

@@ -1,5 +1,6 @@
 // Inside the rasteriser: the fast path's fixed-point scales, the job a fast kernel is
-// handed, and the kernels themselves (portable, SSE2, AVX2, AVX-512), which all compute
+// handed, and the kernels themselves (portable, SSE2, AVX2, AVX-512, WebAssembly SIMD),
+// which all compute
 // the same frame. For the rasteriser's own files; the CPU back-end uses raster.h.
 #pragma once
 
@@ -15,6 +16,14 @@ inline constexpr int kColumnWeightOne = 1 << kColumnWeightBits;
 inline constexpr int kRowWeightBits = 15;  // vertical weights, for a 16-bit mulhi
 inline constexpr int kRowWeightOne = 1 << kRowWeightBits;
 inline constexpr int kAlphaFractionBits = 6;      // interpolated alpha is alpha * 64
+
+// The kernels' rounding, the same in every kernel: an h-table entry is the weighted sum
+// of a column's alpha pair plus kHRound, shifted right by kHShift; a channel's
+// contribution in levels * 64 plus kOutRound, shifted right by kOutShift, is in levels.
+inline constexpr int kHShift = 8;
+inline constexpr int kHRound = 1 << (kHShift - 1);
+inline constexpr int kOutShift = kAlphaFractionBits;
+inline constexpr int kOutRound = 1 << (kOutShift - 1);
 
 // One sprite prepared for a fast kernel. Columns are in frame order; `slots` is the
 // column count rounded up to 16, the padding slots weighing both taps of the last
@@ -60,6 +69,10 @@ void FastAddSse2(const FastJob& job);
 void FastAddAvx2(const FastJob& job);
 void FastAddAvx512(const FastJob& job);
 void StepTapsAvx2(const TapRun& run, std::int32_t* padded, std::int32_t* weight);
+#endif
+#if defined(__wasm_simd128__)
+#define LUMORA_RASTER_WASM_SIMD 1
+void FastAddWasmSimd(const FastJob& job);
 #endif
 
 }  // namespace gfx::raster

@@ -246,6 +246,9 @@ void RunFastKernel(Kernel kernel, const FastJob& job) {
   if (kernel == Kernel::Avx2) return FastAddAvx2(job);
   if (kernel == Kernel::Sse2) return FastAddSse2(job);
 #endif
+#if defined(LUMORA_RASTER_WASM_SIMD)
+  if (kernel == Kernel::WasmSimd) return FastAddWasmSimd(job);
+#endif
   (void)kernel;
   FastAddScalar(job);
 }
@@ -264,12 +267,17 @@ bool KernelAvailable(Kernel kernel) {
     case Kernel::Avx512:
       return __builtin_cpu_supports("avx512bw");
 #endif
+#if defined(LUMORA_RASTER_WASM_SIMD)
+    case Kernel::WasmSimd:
+      return true;  // built with -msimd128: the page loads this build only where SIMD runs
+#endif
     default:
       return false;
   }
 }
 
 Kernel BestKernel() {
+  if (KernelAvailable(Kernel::WasmSimd)) return Kernel::WasmSimd;
   if (KernelAvailable(Kernel::Avx512)) return Kernel::Avx512;
   if (KernelAvailable(Kernel::Avx2)) return Kernel::Avx2;
   if (KernelAvailable(Kernel::Sse2)) return Kernel::Sse2;
@@ -286,6 +294,8 @@ const char* KernelName(Kernel kernel) {
       return "avx2";
     case Kernel::Avx512:
       return "avx512";
+    case Kernel::WasmSimd:
+      return "wasm_simd";
   }
   return "?";
 }
@@ -348,7 +358,7 @@ void FastAddScalar(const FastJob& job) {
       const std::uint32_t weight = job.columnWeight[s];
       const std::int32_t sum = std::int32_t(pair & 0xffff) * std::int32_t(weight & 0xffff) +
                                std::int32_t(pair >> 16) * std::int32_t(weight >> 16);
-      h[s] = static_cast<std::int16_t>((sum + 128) >> 8);
+      h[s] = static_cast<std::int16_t>((sum + kHRound) >> kHShift);
     }
   }
   const std::uint32_t mul[3] = {job.mulBlue, job.mulGreen, job.mulRed};
@@ -362,7 +372,7 @@ void FastAddScalar(const FastJob& job) {
       const std::uint32_t alpha = static_cast<std::uint32_t>(h0[s] + ((twiceDelta * weight) >> 16));
       std::uint32_t out = 0;
       for (int c = 0; c < 3; ++c) {
-        const std::uint32_t add = (((alpha * mul[c]) >> 16) + 32) >> 6;
+        const std::uint32_t add = (((alpha * mul[c]) >> 16) + kOutRound) >> kOutShift;
         const std::uint32_t sum = ((pixel[s] >> (8 * c)) & 0xff) + add;
         out |= std::min<std::uint32_t>(sum, 255) << (8 * c);
       }

@@ -1,7 +1,7 @@
 // The CPU back-end's rasteriser: one textured, tinted sprite into an XRGB8888 frame, for
 // what the animation draws: additive blending of a bilinear, single-colour texture (the
-// glow sprite), in fixed point with a portable kernel and SSE2, AVX2 and AVX-512 kernels
-// that give bit-identical frames (their interface: fast_kernels.h). Nearest sampling,
+// glow sprite), in fixed point with a portable kernel and SSE2, AVX2, AVX-512 and
+// WebAssembly SIMD kernels that give bit-identical frames (their interface: fast_kernels.h). Nearest sampling,
 // multi-coloured textures and solid blending, which nothing draws, it does not support.
 #pragma once
 

@@ -12,10 +12,6 @@
 namespace gfx::raster {
 namespace {
 
-constexpr int kHRound = 128;  // rounds the horizontal interpolation, >> 8
-constexpr int kHShift = 8;
-constexpr int kOutRound = 32;  // rounds levels * 64 to levels, >> 6
-
 // Builds the h-table with SSE2: four pairs gathered by hand, one pmaddwd.
 __attribute__((target("sse2"))) void BuildHSse2(const FastJob& job) {
   const __m128i round = _mm_set1_epi32(kHRound);
@@ -44,9 +40,9 @@ __attribute__((target("sse2"))) inline void AddEightSse2(const std::int16_t* h0,
   const __m128i delta = _mm_sub_epi16(bottom, top);
   const __m128i alpha = _mm_add_epi16(top, _mm_mulhi_epi16(_mm_add_epi16(delta, delta), weight));
   const __m128i round = _mm_set1_epi16(kOutRound);
-  const __m128i b = _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(alpha, mulB), round), 6);
-  const __m128i g = _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(alpha, mulG), round), 6);
-  const __m128i r = _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(alpha, mulR), round), 6);
+  const __m128i b = _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(alpha, mulB), round), kOutShift);
+  const __m128i g = _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(alpha, mulG), round), kOutShift);
+  const __m128i r = _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(alpha, mulR), round), kOutShift);
   const __m128i br = _mm_packus_epi16(b, r);                     // b0..b7 r0..r7
   const __m128i g0 = _mm_packus_epi16(g, _mm_setzero_si128());   // g0..g7 0..0
   const __m128i bg = _mm_unpacklo_epi8(br, g0);                  // b0 g0 b1 g1 ...
@@ -182,11 +178,11 @@ __attribute__((target("avx2"))) inline SixteenAvx2 ContributionsAvx2(const std::
   const __m256i delta = _mm256_sub_epi16(bottom, top);
   const __m256i alpha = _mm256_add_epi16(top, _mm256_mulhi_epi16(_mm256_add_epi16(delta, delta), weight));
   const __m256i round = _mm256_set1_epi16(kOutRound);
-  const __m256i b = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(alpha, mulB), round), 6);
+  const __m256i b = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(alpha, mulB), round), kOutShift);
   // (x + 32) >> 6 << 8 as ((x + 32) << 2) with the low byte cleared; x + 32 < 2^14.
   const __m256i g = _mm256_and_si256(_mm256_slli_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(alpha, mulG), round), 2),
                                      _mm256_set1_epi16(static_cast<short>(0xff00)));
-  const __m256i r = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(alpha, mulR), round), 6);
+  const __m256i r = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(alpha, mulR), round), kOutShift);
   const __m256i bg = _mm256_or_si256(b, g);
   return {_mm256_unpacklo_epi16(bg, r), _mm256_unpackhi_epi16(bg, r)};
 }
@@ -229,10 +225,10 @@ __attribute__((target("avx512bw"))) inline void AddThirtyTwoAvx512(const std::in
   const __m512i delta = _mm512_sub_epi16(_mm512_loadu_si512(h1), top);
   const __m512i alpha = _mm512_add_epi16(top, _mm512_mulhi_epi16(_mm512_add_epi16(delta, delta), weight));
   const __m512i round = _mm512_set1_epi16(kOutRound);
-  const __m512i b = _mm512_srli_epi16(_mm512_add_epi16(_mm512_mulhi_epu16(alpha, mulB), round), 6);
+  const __m512i b = _mm512_srli_epi16(_mm512_add_epi16(_mm512_mulhi_epu16(alpha, mulB), round), kOutShift);
   const __m512i g = _mm512_and_si512(_mm512_slli_epi16(_mm512_add_epi16(_mm512_mulhi_epu16(alpha, mulG), round), 2),
                                      _mm512_set1_epi16(static_cast<short>(0xff00)));
-  const __m512i r = _mm512_srli_epi16(_mm512_add_epi16(_mm512_mulhi_epu16(alpha, mulR), round), 6);
+  const __m512i r = _mm512_srli_epi16(_mm512_add_epi16(_mm512_mulhi_epu16(alpha, mulR), round), kOutShift);
   const __m512i bg = _mm512_or_si512(b, g);
   const __m512i low = _mm512_unpacklo_epi16(bg, r), high = _mm512_unpackhi_epi16(bg, r);
   // Quadwords 0-7 are `low`'s, 8-15 `high`'s.

@@ -1,5 +1,6 @@
 // The web page around the animation: its address's query, the canvas that shows the
-// frames, the one line of text under it, and what the page tells whoever watches it.
+// frames and its place in the viewport, the one line of text, and what the page tells
+// whoever watches it.
 #pragma once
 
 #include <cstdint>
@@ -10,20 +11,36 @@ namespace platform::web {
 // The query part of the page's address, with its leading '?' ("" when none).
 std::string PageQuery();
 
-// Puts width x height RGBA pixels (tightly packed bytes, top row first) on the canvas,
-// pixel for pixel.
-void ShowRgbaOnCanvas(const std::uint8_t* rgba, int width, int height);
+// The browser's viewport now, in CSS pixels, and its device pixel ratio (which browser
+// zoom and a move to another screen change).
+struct PageViewport {
+  double width = 0, height = 0;
+  double pixelRatio = 1;
+};
+PageViewport ViewportNow();
+
+// Puts the canvas at (left, top) in the viewport, width x height, all in CSS pixels.
+void PlaceCanvas(double left, double top, double width, double height);
+
+// Puts rectangles of width x height RGBA pixels (tightly packed bytes, top row first) on
+// the canvas, pixel for pixel, its backing store made width x height first where it
+// differs. `rects` holds x, y, width and height of each of `count` rectangles.
+void ShowRgbaOnCanvas(const std::uint8_t* rgba, int width, int height, const int* rects, int count);
 
 // Replaces the hint under the canvas with `line` and hides the canvas, which would
 // otherwise stay blank.
 void ShowPageError(const std::string& line);
 
 // Moves keyboard focus to the page, so that Space works without a click first where
-// the browser allows it.
+// the browser allows it. The focus ring stays off until the keyboard moves the focus.
 void TakeKeyboardFocus();
 
+// Whether the viewer has asked the system for less motion on screen.
+bool PrefersReducedMotion();
+
 // What the page has done so far, kept in `Module.lumora` for scripts and tests:
-// frame bodies run, whether the comets move, whether a fixed run has finished.
+// frame bodies run, whether the comets move, whether a fixed run has finished. The page's
+// hint follows it.
 struct PageStatus {
   std::int32_t bodies = 0;
   bool moving = true;

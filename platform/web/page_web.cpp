@@ -1,5 +1,5 @@
-// The page through the browser's DOM: the query, putImageData on the canvas, the status
-// line, focus, and the status object scripts read.
+// The page through the browser's DOM: the query, the viewport, putImageData on the canvas,
+// the status line, focus, and the status object scripts read.
 #include <emscripten/emscripten.h>
 
 #include "platform/web/page.h"
@@ -9,18 +9,41 @@ namespace {
 
 // The browser's side of each operation.
 // clang-format off
-EM_JS(void, PutRgbaOnCanvas, (const std::uint8_t* rgba, int width, int height), {
+EM_JS(double, ViewportWidth, (), { return document.documentElement.clientWidth || window.innerWidth; });
+EM_JS(double, ViewportHeight, (), { return document.documentElement.clientHeight || window.innerHeight; });
+EM_JS(double, PixelRatio, (), { return window.devicePixelRatio || 1; });
+EM_JS(void, SetCanvasPlace, (double left, double top, double width, double height), {
+  const style = document.getElementById('canvas').style;
+  style.transform = 'none';
+  style.left = left + 'px';
+  style.top = top + 'px';
+  style.width = width + 'px';
+  style.height = height + 'px';
+});
+// `rects` holds x, y, width, height for each of `count` rectangles of the RGBA frame.
+EM_JS(void, PutRectsOnCanvas, (const std::uint8_t* rgba, int width, int height, const int* rects, int count), {
   const canvas = document.getElementById('canvas');
-  const bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
-  canvas.getContext('2d').putImageData(new ImageData(bytes, width, height), 0, 0);
+  if (canvas.width !== width || canvas.height !== height) {
+    canvas.width = width;
+    canvas.height = height;
+  }
+  const context = canvas.getContext('2d', {alpha: false});
+  const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
+  for (let i = 0, at = rects >> 2; i < count; ++i, at += 4) {
+    context.putImageData(image, 0, 0, HEAP32[at], HEAP32[at + 1], HEAP32[at + 2], HEAP32[at + 3]);
+  }
 });
 EM_JS(void, ShowErrorLine, (const char* line), { lumoraPageError(UTF8ToString(line)); });
 EM_JS(void, FocusCanvas, (), {
   window.focus();
-  document.getElementById('canvas').focus({preventScroll: true});
+  document.getElementById('canvas').focus({preventScroll: true, focusVisible: false});
+});
+EM_JS(int, ReducedMotionWanted, (), {
+  return window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches ? 1 : 0;
 });
 EM_JS(void, SetStatusObject, (int bodies, int moving, int finished), {
   Module.lumora = {bodies: bodies, moving: moving !== 0, finished: finished !== 0};
+  if (typeof lumoraStatusChanged === 'function') lumoraStatusChanged(Module.lumora);
 });
 // clang-format on
 
@@ -31,11 +54,19 @@ std::string PageQuery() {
   return search != nullptr ? search : "";
 }
 
-void ShowRgbaOnCanvas(const std::uint8_t* rgba, int width, int height) { PutRgbaOnCanvas(rgba, width, height); }
+PageViewport ViewportNow() { return PageViewport{ViewportWidth(), ViewportHeight(), PixelRatio()}; }
+
+void PlaceCanvas(double left, double top, double width, double height) { SetCanvasPlace(left, top, width, height); }
+
+void ShowRgbaOnCanvas(const std::uint8_t* rgba, int width, int height, const int* rects, int count) {
+  PutRectsOnCanvas(rgba, width, height, rects, count);
+}
 
 void ShowPageError(const std::string& line) { ShowErrorLine(line.c_str()); }
 
 void TakeKeyboardFocus() { FocusCanvas(); }
+
+bool PrefersReducedMotion() { return ReducedMotionWanted() != 0; }
 
 void PublishStatus(const PageStatus& status) {
   SetStatusObject(status.bodies, status.moving ? 1 : 0, status.finished ? 1 : 0);

@@ -66,7 +66,7 @@ std::vector<std::uint8_t> ReadBack(gfx::RenderBackend& backend, int width = kWid
 
 std::vector<Kernel> AvailableKernels() {
   std::vector<Kernel> kernels;
-  for (Kernel k : {Kernel::Scalar, Kernel::Sse2, Kernel::Avx2, Kernel::Avx512}) {
+  for (Kernel k : {Kernel::Scalar, Kernel::Sse2, Kernel::Avx2, Kernel::Avx512, Kernel::WasmSimd}) {
     if (gfx::raster::KernelAvailable(k)) kernels.push_back(k);
   }
   return kernels;

@@ -138,7 +138,7 @@ TEST(CpuViewport, OffsetsByWholePixelsAndClipsAtItsEdges) {
   };
 
   for (gfx::raster::Kernel kernel : {gfx::raster::Kernel::Scalar, gfx::raster::Kernel::Sse2, gfx::raster::Kernel::Avx2,
-                                     gfx::raster::Kernel::Avx512}) {
+                                     gfx::raster::Kernel::Avx512, gfx::raster::Kernel::WasmSimd}) {
     if (!gfx::raster::KernelAvailable(kernel)) continue;
     SCOPED_TRACE(gfx::raster::KernelName(kernel));
     const auto alone = render(viewport.width, viewport.height, nullptr, kernel);

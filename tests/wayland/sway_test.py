@@ -1,16 +1,14 @@
 #!/usr/bin/env python3
 """The real program on Wayland alone: a headless sway (pixman renderer, no input devices)
 with WAYLAND_DISPLAY set and no DISPLAY, screenshots by grim, keys by wtype, the close
-request by swaymsg. Sway refuses to run as root, so as root both run as an unprivileged
-user (made once, as a system user without a home, if it does not exist yet). A second
-sway runs its output at scale 2, where the window keeps its 800 x 600 size and shows
-1600 x 1200 pixels of its own."""
+request by swaymsg. Sway refuses to run as root, so as root both run as the harness's
+unprivileged test user. A second sway runs its output at scale 2, where the window keeps
+its 800 x 600 size and shows 1600 x 1200 pixels of its own."""
 import argparse
 import functools
 import glob
 import json
 import os
-import pwd
 import re
 import shutil
 import subprocess
@@ -21,12 +19,12 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 import png  # noqa: E402
+import test_user  # noqa: E402
 import xserver  # noqa: E402
 
 SKIP = 77  # CTest's skip status
 APP_ID = "org.lumora.Lumora"
 WIDTH, HEIGHT = 800, 600
-TEST_USER = "lumora-test"
 KEYBOARD_SETTLE_MS = 300
 TOOLS = ("sway", "swaymsg", "grim", "wtype")
 # No borders or title bars: a window's content is then the whole of its rectangle.
@@ -53,17 +51,7 @@ wait_for = functools.partial(xserver.wait_for, timeout=20.0, interval=0.05)
 
 def unprivileged_user():
     """(uid, gid) to run sway and the program as: this user, or as root the test user."""
-    if os.getuid() != 0:
-        return os.getuid(), os.getgid()
-    try:
-        entry = pwd.getpwnam(TEST_USER)
-    except KeyError:
-        # Another test run may make it at the same moment: useradd then says it exists (9).
-        made = subprocess.run(["useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent",
-                               "--shell", "/usr/sbin/nologin", TEST_USER], capture_output=True, text=True)
-        if made.returncode not in (0, 9):
-            raise RuntimeError(f"cannot make the user {TEST_USER}: {made.stderr.strip()}")
-        entry = pwd.getpwnam(TEST_USER)
+    entry = test_user.unprivileged_user()
     return entry.pw_uid, entry.pw_gid
 
 

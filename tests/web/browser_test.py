@@ -1,13 +1,19 @@
-"""The page in a real browser: headless chromium loads build-web/ from a server on
-127.0.0.1 and the tests check, over the DevTools protocol, that it shows the same
-pixels as lumora-render, keeps the program's pace, pauses and resumes on Space, and
-shows one line instead of a blank canvas when it cannot run. A screenshot of the live
-page is left in the output folder for a person to look at.
+"""The page in real browsers: headless chromium (over the DevTools protocol) and headless
+firefox-esr (over WebDriver BiDi) load build-web/ from a server on 127.0.0.1, or from
+disk, and the tests check that the page shows the same pixels as lumora-render at its
+canvas's backing size in any viewport and pixel ratio, fills the largest 4:3 area,
+keeps the program's pace, pauses and resumes on Space, a click and a tap, starts still
+for a viewer who prefers reduced motion, stops while hidden, picks its SIMD build where
+the browser runs it, and shows one line instead of a blank canvas when it cannot run.
+Screenshots of the live page (a desktop window, a phone, a 4K screen) are left in the
+output folder for a person to look at.
 
-Usage: browser_test.py --page build-web --render build/lumora-render --out DIR"""
+Usage: browser_test.py --page build-web --render build/lumora-render --out DIR
+                       [--browsers chromium,firefox] [unittest arguments]"""
 import argparse
 import base64
 import functools
+import hashlib
 import http.server
 import os
 import shutil
@@ -19,28 +25,34 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from devtools import Browser  # noqa: E402
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
-import png  # noqa: E402
+import bidi  # noqa: E402
+import devtools  # noqa: E402
 
 ARGS = None
-WIDTH, HEIGHT = 800, 600
+ENGINES = {"chromium": devtools.Browser, "firefox": bidi.Browser}
+SCENE_WIDTH, SCENE_HEIGHT = 800, 600
 BODY_RATE = 62.5  # frame bodies a second: one per 16 ms tick
 RATE_TOLERANCE = 1.0
 RATE_SECONDS = 5.0
 FADE_FRAMES = 51  # a trail point is drawn this many times, the last one transparent
+MAX_BACKING_PIXELS = 1024 * 768  # the page's cap on its canvas's pixels
 
-# The page's canvas as tightly packed RGB bytes, base64-encoded.
-CANVAS_RGB = """(() => {
+# The canvas's backing store as tightly packed RGB bytes: their SHA-256, or the bytes
+# themselves base64-encoded.
+CANVAS_RGB = """(async () => {
   const canvas = document.getElementById('canvas');
   const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
   const rgb = new Uint8Array(rgba.length / 4 * 3);
   for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
     rgb[j] = rgba[i]; rgb[j + 1] = rgba[i + 1]; rgb[j + 2] = rgba[i + 2];
   }
-  let text = '';
-  for (let i = 0; i < rgb.length; i += 0x8000) text += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
-  return [canvas.width, canvas.height, btoa(text)];
+  if (%s) {
+    let text = '';
+    for (let i = 0; i < rgb.length; i += 0x8000) text += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
+    return [canvas.width, canvas.height, btoa(text)];
+  }
+  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', rgb));
+  return [canvas.width, canvas.height, Array.from(digest, b => b.toString(16).padStart(2, '0')).join('')];
 })()"""
 
 # Pixels of the canvas that are not black.
@@ -52,7 +64,18 @@ LIT_PIXELS = """(() => {
   return lit;
 })()"""
 
+# The canvas's place in CSS pixels, its backing size, and the viewport.
+GEOMETRY = """(() => {
+  const canvas = document.getElementById('canvas');
+  const box = canvas.getBoundingClientRect();
+  return {left: box.left, top: box.top, width: box.width, height: box.height,
+          backingWidth: canvas.width, backingHeight: canvas.height, ratio: window.devicePixelRatio,
+          viewportWidth: document.documentElement.clientWidth, viewportHeight: document.documentElement.clientHeight,
+          scrolls: document.documentElement.scrollHeight > innerHeight || document.documentElement.scrollWidth > innerWidth};
+})()"""
+
 STATUS = "Module.lumora ? Module.lumora : null"
+LINE = "document.getElementById('line').textContent"
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -64,7 +87,7 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
 
 
 class PageServer:
-    """build-web/ served on 127.0.0.1 only, on a free port, from a thread."""
+    """A folder served on 127.0.0.1 only, on a free port, from a thread."""
 
     def __init__(self, folder):
         handler = functools.partial(QuietHandler, directory=folder)
@@ -78,109 +101,204 @@ class PageServer:
         self.httpd.server_close()
 
 
-class PageTest(unittest.TestCase):
-    """One server and one browser for the tests of a class."""
-    browser_flags = ()
+def render_rgb(seed, frames, toggles, width, height, settings=""):
+    """lumora-render's last frame at width x height as RGB bytes; `settings` as the page's
+    query gives them (name=value&...), keys lumora-render does not know left out."""
+    with tempfile.TemporaryDirectory() as folder:
+        png_path = os.path.join(folder, "frame.png")
+        command = [ARGS.render, "--seed", str(seed), "--frames", str(frames), "--size", f"{width}x{height}",
+                   "--png", png_path]
+        if toggles:
+            command += ["--toggle", toggles]
+        for pair in settings.split("&") if settings else []:
+            name, value = pair.split("=")
+            if name in ("comets", "speed", "trail"):
+                command += [f"--{name}", value]
+        subprocess.run(command, check=True, timeout=300)
+        return subprocess.run(["convert", png_path, "-depth", "8", "rgb:-"], check=True, capture_output=True,
+                              timeout=120).stdout
+
+
+def first_difference(page_rgb, expected_rgb, width):
+    """Where two RGB pictures first differ, and how many pixels do."""
+    differing = [i for i in range(0, len(page_rgb), 3) if page_rgb[i:i + 3] != expected_rgb[i:i + 3]]
+    first = differing[0] // 3
+    return (f"{len(differing)} pixels differ, first at ({first % width}, {first // width}): "
+            f"page {page_rgb[first * 3:first * 3 + 3].hex()}, lumora-render {expected_rgb[first * 3:first * 3 + 3].hex()}")
+
+
+class Device:
+    """What the browser emulates: the viewport in CSS pixels, its pixel ratio, touch."""
+
+    def __init__(self, width=900, height=700, ratio=1.0, touch=False, reduced_motion=False):
+        self.width, self.height, self.ratio = width, height, ratio
+        self.touch, self.reduced_motion = touch, reduced_motion
+
+    def start(self, engine):
+        return ENGINES[engine](width=self.width, height=self.height, ratio=self.ratio, touch=self.touch,
+                               reduced_motion=self.reduced_motion)
+
+
+DESKTOP = Device()
+PHONE = Device(375, 812, 3.0, touch=True)
+STILL = Device(reduced_motion=True)
+
+# The browsers started so far, by engine and device, shared by the test classes and
+# closed when the tests end: a browser takes seconds to start.
+BROWSERS = {}
+
+
+def browser_for(engine, device):
+    # One engine at a time: another engine's idle browsers would still take the machine's time.
+    for key in [key for key in BROWSERS if key[0] != engine]:
+        BROWSERS.pop(key).close()
+    if (engine, device) not in BROWSERS:
+        BROWSERS[engine, device] = device.start(engine)
+    return BROWSERS[engine, device]
+
+
+def close_browsers():
+    while BROWSERS:
+        BROWSERS.popitem()[1].close()
+
+
+class PageTest:
+    """One server for the tests of a class, and a browser of its device; `engine` is set
+    per browser."""
+    engine = None
+    device = DESKTOP
 
     @classmethod
     def setUpClass(cls):
         cls.server = PageServer(ARGS.page)
         try:
-            cls.browser = Browser(cls.browser_flags)
+            cls.browser = browser_for(cls.engine, cls.device)
         except BaseException:
             cls.server.close()
             raise
 
     @classmethod
     def tearDownClass(cls):
-        cls.browser.close()
+        # Nothing left running for the next class's measurements.
+        cls.browser.open("about:blank")
         cls.server.close()
 
-    def open(self, query=""):
-        self.browser.open(self.server.url + "index.html" + query)
+    def open(self, query="", page="index.html"):
+        self.browser.open(self.server.url + page + query)
 
-    def page_line(self):
-        return self.browser.evaluate("document.getElementById('line').textContent")
+    def status(self):
+        return self.browser.evaluate(STATUS)
+
+    def wait_for_bodies(self, count, timeout=60):
+        return self.browser.wait_for(f"Module.lumora && Module.lumora.bodies >= {count} && {STATUS}",
+                                     timeout=timeout)
+
+    def wait_for_moving(self, moving, timeout=5):
+        check = "" if moving else "!"
+        return self.browser.wait_for(f"Module.lumora && {check}Module.lumora.moving && Module.lumora", timeout=timeout)
+
+    def canvas_centre(self):
+        box = self.browser.evaluate(GEOMETRY)
+        return box["left"] + box["width"] / 2, box["top"] + box["height"] / 2
 
     def assert_error_line(self, expected):
-        line = self.browser.wait_for("document.getElementById('line').classList.contains('error') && "
-                                     "document.getElementById('line').textContent", timeout=30)
+        line = self.browser.wait_for("document.getElementById('line').classList.contains('error') && " + LINE,
+                                     timeout=30)
         self.assertIn(expected, line)
         self.assertEqual(self.browser.evaluate("getComputedStyle(document.getElementById('canvas')).display"),
                          "none")
 
+    def assert_fills_largest_four_by_three(self, geometry, ratio):
+        """The canvas on the largest 4:3 area of the viewport, centred, within a physical pixel,
+        with a backing store of one pixel per physical pixel up to the cap."""
+        g = geometry
+        pixel = 1.0 / ratio + 1e-3
+        self.assertFalse(g["scrolls"], "the page scrolls")
+        self.assertLessEqual(g["left"] + g["width"], g["viewportWidth"] + pixel)
+        self.assertLessEqual(g["top"] + g["height"], g["viewportHeight"] + pixel)
+        self.assertTrue(abs(g["width"] - g["viewportWidth"]) <= pixel or abs(g["height"] - g["viewportHeight"]) <= pixel,
+                        f"the canvas touches no two opposite edges: {g}")
+        self.assertAlmostEqual(g["width"] * 3, g["height"] * 4, delta=4 * pixel)
+        self.assertAlmostEqual(g["left"] * 2 + g["width"], g["viewportWidth"], delta=2 * pixel)
+        self.assertAlmostEqual(g["top"] * 2 + g["height"], g["viewportHeight"], delta=2 * pixel)
+        physical = (round(g["width"] * ratio), round(g["height"] * ratio))
+        if physical[0] * physical[1] <= MAX_BACKING_PIXELS:
+            self.assertEqual((g["backingWidth"], g["backingHeight"]), physical)
+        else:
+            self.assertLessEqual(g["backingWidth"] * g["backingHeight"], MAX_BACKING_PIXELS)
+            self.assertAlmostEqual(g["backingWidth"] * 3, g["backingHeight"] * 4, delta=8)
+
 
 class SamePixelsTest(PageTest):
-    # seed, frames, toggles, settings: the first frames, long runs, comets stopped and
-    # started again, stopped at the end while the trails fade, a seed above 2^31; the
-    # defaults spelled out, and other settings (with a key the page does not know).
+    # seed, frames, toggles, viewport and ratio: the first frames, long runs, comets
+    # stopped and started again, stopped at the end while the trails fade, a seed above
+    # 2^31; the scene's own size, bars above and below or left and right, fractional and
+    # high ratios, a phone and a 4K screen past the cap; the settings' defaults spelled out,
+    # and other settings (with a key the page does not know, which it ignores).
     CASES = [
-        (1, 3, "", ""),
-        (6, 300, "100,160", ""),
-        (12345, 200, "", ""),
-        (7, 90, "30,31", ""),
-        (4000000000, 75, "60", ""),
-        (6, 300, "100,160", "comets=6&speed=1&trail=51"),
-        (9, 200, "150", "comets=12&speed=1.5&trail=80&utm_source=x"),
+        (1, 3, "", 800, 600, 1.0, ""),
+        (6, 300, "100,160", 900, 700, 1.0, ""),
+        (12345, 200, "", 640, 400, 1.5, ""),
+        (5, 160, "", 700, 500, 1.25, ""),
+        (7, 90, "30,31", 375, 812, 3.0, ""),
+        (4000000000, 75, "60", 500, 400, 2.0, ""),
+        (99, 120, "", 1920, 1080, 2.0, ""),
+        (6, 300, "100,160", 800, 600, 1.0, "comets=6&speed=1&trail=51"),
+        (9, 200, "150", 800, 600, 1.0, "comets=12&speed=1.5&trail=80&utm_source=x"),
     ]
 
-    def test_canvas_equals_lumora_render(self):
-        rows = ["seed frames toggle settings | differing pixels of 480000 | lit pixels"]
-        for seed, frames, toggles, settings in self.CASES:
-            with self.subTest(seed=seed, frames=frames, toggles=toggles, settings=settings):
-                query = f"?seed={seed}&frames={frames}" + (f"&toggle={toggles}" if toggles else "") + \
-                    (f"&{settings}" if settings else "")
-                self.open(query)
-                status = self.browser.wait_for(f"Module.lumora && Module.lumora.finished && {STATUS}", timeout=120)
-                self.assertEqual(status["bodies"], frames)
-                width, height, encoded = self.browser.evaluate(CANVAS_RGB)
-                self.assertEqual((width, height), (WIDTH, HEIGHT))
-                page_rgb = base64.b64decode(encoded)
-                expected_rgb = self.render(seed, frames, toggles, settings)
-                differing = sum(1 for i in range(0, len(page_rgb), 3) if page_rgb[i:i + 3] != expected_rgb[i:i + 3])
-                lit = sum(1 for i in range(0, len(page_rgb), 3) if page_rgb[i:i + 3] != b"\0\0\0")
-                rows.append(f"{seed} {frames} {toggles or '-'} {settings or '-'} | {differing} | {lit}")
-                if differing:
-                    first = next(i // 3 for i in range(0, len(page_rgb), 3) if page_rgb[i:i + 3] != expected_rgb[i:i + 3])
-                    self.fail(f"{differing} pixels differ, first at ({first % WIDTH}, {first // WIDTH}): "
-                              f"page {page_rgb[first * 3:first * 3 + 3].hex()}, "
-                              f"lumora-render {expected_rgb[first * 3:first * 3 + 3].hex()}")
-        with open(os.path.join(ARGS.out, "same-pixels.txt"), "w") as f:
-            f.write("\n".join(rows) + "\n")
-        print("\n".join(rows))
+    def test_canvas_equals_lumora_render_at_its_backing_size(self):
+        rows = ["seed frames toggle viewport ratio settings | backing | lit pixels | same"]
+        try:
+            for seed, frames, toggles, width, height, ratio, settings in self.CASES:
+                with self.subTest(seed=seed, frames=frames, toggles=toggles, viewport=(width, height), ratio=ratio,
+                                  settings=settings):
+                    self.browser.set_viewport(width, height, ratio)
+                    query = f"?seed={seed}&frames={frames}" + (f"&toggle={toggles}" if toggles else "") + \
+                        (f"&{settings}" if settings else "")
+                    self.open(query)
+                    status = self.browser.wait_for(f"Module.lumora && Module.lumora.finished && {STATUS}",
+                                                   timeout=180)
+                    self.assertEqual(status["bodies"], frames)
+                    geometry = self.browser.evaluate(GEOMETRY)
+                    self.assertAlmostEqual(geometry["ratio"], ratio)
+                    self.assert_fills_largest_four_by_three(geometry, ratio)
+                    backing = (geometry["backingWidth"], geometry["backingHeight"])
+                    expected_rgb = render_rgb(seed, frames, toggles, *backing, settings=settings)
+                    lit = sum(1 for i in range(0, len(expected_rgb), 3) if expected_rgb[i:i + 3] != b"\0\0\0")
+                    same = self.assert_canvas_is(expected_rgb, backing[0])
+                    rows.append(f"{seed} {frames} {toggles or '-'} {width}x{height} {ratio} {settings or '-'} | "
+                                f"{backing[0]}x{backing[1]} | {lit} | {same}")
+        finally:
+            self.browser.set_viewport(DESKTOP.width, DESKTOP.height, DESKTOP.ratio)
+            with open(os.path.join(ARGS.out, f"same-pixels-{self.engine}.txt"), "w") as f:
+                f.write("\n".join(rows) + "\n")
+            print("\n".join(rows))
 
-    def render(self, seed, frames, toggles, settings):
-        with tempfile.TemporaryDirectory() as folder:
-            png_path = os.path.join(folder, "frame.png")
-            command = [ARGS.render, "--seed", str(seed), "--frames", str(frames), "--png", png_path]
-            if toggles:
-                command += ["--toggle", toggles]
-            for pair in settings.split("&") if settings else []:
-                name, value = pair.split("=")
-                if name != "utm_source":
-                    command += [f"--{name}", value]
-            subprocess.run(command, check=True, timeout=120)
-            picture = png.read(png_path)
-        self.assertEqual((picture.width, picture.height, picture.colour), (WIDTH, HEIGHT, 2))
-        return picture.pixels()
+    def assert_canvas_is(self, expected_rgb, width):
+        """Fails with the first differing pixel unless the canvas holds `expected_rgb`."""
+        _, _, digest = self.browser.evaluate(CANVAS_RGB % "false", await_promise=True)
+        if digest == hashlib.sha256(expected_rgb).hexdigest():
+            return "yes"
+        _, _, encoded = self.browser.evaluate(CANVAS_RGB % "true", await_promise=True)
+        page_rgb = base64.b64decode(encoded)
+        if len(page_rgb) != len(expected_rgb):
+            self.fail(f"the canvas holds {len(page_rgb)} bytes, lumora-render {len(expected_rgb)}")
+        self.fail(first_difference(page_rgb, expected_rgb, width))
 
 
 class LivePageTest(PageTest):
-    def status(self):
-        return self.browser.evaluate(STATUS)
-
-    def wait_for_bodies(self, count):
-        return self.browser.wait_for(f"Module.lumora && Module.lumora.bodies >= {count} && {STATUS}", timeout=60)
-
     def test_live_page_keeps_the_programs_pace(self):
         self.open()
         self.assertEqual(self.browser.evaluate("document.title"), "Lumora")
-        self.assertEqual(self.page_line(), "Space pauses")
+        self.assertEqual(self.browser.evaluate(LINE), "Click or press Space to pause")
         self.wait_for_bodies(60)
-        # The keyboard goes to the canvas without a click.
+        # The keyboard goes to the canvas without a click, and shows no focus ring for it.
         self.assertEqual(self.browser.evaluate("document.activeElement && document.activeElement.id"), "canvas")
+        self.assertFalse(self.browser.evaluate("document.getElementById('canvas').matches(':focus-visible')"))
         self.assertGreater(self.browser.evaluate(LIT_PIXELS), 1000, "no comets on the canvas")
-        self.browser.screenshot(os.path.join(ARGS.out, "live-page.png"))
+        self.assert_fills_largest_four_by_three(self.browser.evaluate(GEOMETRY), DESKTOP.ratio)
+        self.browser.screenshot(os.path.join(ARGS.out, f"live-page-{self.engine}.png"))
 
         # The body rate in real time, on the page's own clock.
         sample = "[Module.lumora.bodies, performance.now()]"
@@ -188,27 +306,70 @@ class LivePageTest(PageTest):
         time.sleep(RATE_SECONDS)
         bodies1, ms1 = self.browser.evaluate(sample)
         rate = (bodies1 - bodies0) * 1000.0 / (ms1 - ms0)
-        with open(os.path.join(ARGS.out, "body-rate.txt"), "w") as f:
+        with open(os.path.join(ARGS.out, f"body-rate-{self.engine}.txt"), "w") as f:
             f.write(f"{rate:.3f} frame bodies per second ({bodies1 - bodies0} in {(ms1 - ms0) / 1000:.3f} s)\n")
-        print(f"body rate: {rate:.3f} per second")
+        print(f"{self.engine} body rate: {rate:.3f} per second")
         self.assertAlmostEqual(rate, BODY_RATE, delta=RATE_TOLERANCE)
 
-    def test_space_pauses_and_resumes(self):
+    def test_space_and_a_click_pause_and_resume(self):
         self.open()
         self.wait_for_bodies(60)
         self.assertGreater(self.browser.evaluate(LIT_PIXELS), 1000, "no comets on the canvas")
+        x, y = self.canvas_centre()
+        for what, press in (("Space", lambda: self.browser.press_key("Space")),
+                            ("a click", lambda: self.browser.click(x, y))):
+            with self.subTest(what=what):
+                # It stops the comets, once; their trails fade to black while frame bodies go on.
+                press()
+                paused = self.wait_for_moving(False)
+                self.wait_for_bodies(paused["bodies"] + FADE_FRAMES + 2)
+                self.assertFalse(self.status()["moving"], f"{what} toggled twice")
+                self.assertEqual(self.browser.evaluate(LIT_PIXELS), 0, "trails left on the canvas while paused")
+                self.assertEqual(self.browser.evaluate(LINE), "Click or press Space to go on")
+                # Again: they go on from where they stopped.
+                press()
+                resumed = self.wait_for_moving(True)
+                self.wait_for_bodies(resumed["bodies"] + 10)
+                self.assertTrue(self.status()["moving"], f"{what} toggled twice")
+                self.assertGreater(self.browser.evaluate(LIT_PIXELS), 0, f"no comets after {what} again")
 
-        # Space stops the comets; their trails fade to black while frame bodies go on.
-        self.browser.press_key("Space", " ", 32)
-        paused = self.browser.wait_for("Module.lumora && !Module.lumora.moving && Module.lumora", timeout=5)
-        self.wait_for_bodies(paused["bodies"] + FADE_FRAMES + 2)
-        self.assertEqual(self.browser.evaluate(LIT_PIXELS), 0, "trails left on the canvas while paused")
+    def test_focus_ring_shows_for_the_keyboard_only(self):
+        self.open()
+        self.wait_for_bodies(5)
+        focused = "document.activeElement.id === 'canvas' && document.activeElement.matches(':focus')"
+        ring = "document.activeElement.matches(':focus-visible')"
+        # Reached with Tab, after the browser's own stops if it has any: the ring shows.
+        self.browser.evaluate("document.activeElement.blur()")
+        for _ in range(6):
+            self.browser.press_key("Tab")
+            if self.browser.evaluate(focused):
+                break
+        self.assertTrue(self.browser.evaluate(focused), "Tab never reached the canvas")
+        self.assertTrue(self.browser.evaluate(ring), "no focus ring after Tab")
+        # Reached with a click: focused, no ring.
+        self.browser.evaluate("document.activeElement.blur()")
+        self.browser.click(*self.canvas_centre())
+        self.browser.wait_for(focused, timeout=5)
+        self.assertFalse(self.browser.evaluate(ring), "a focus ring after a click")
 
-        # Space again: they go on from where they stopped.
-        self.browser.press_key("Space", " ", 32)
-        resumed = self.browser.wait_for("Module.lumora && Module.lumora.moving && Module.lumora", timeout=5)
-        self.wait_for_bodies(resumed["bodies"] + 10)
-        self.assertGreater(self.browser.evaluate(LIT_PIXELS), 0, "no comets after Space again")
+    def test_canvas_follows_the_viewport_and_its_pixel_ratio(self):
+        self.open("?seed=6")
+        self.wait_for_bodies(10)
+        try:
+            # A resized window, a zoom or a move to a denser screen, a narrow window.
+            for width, height, ratio in ((1100, 500, 1.0), (1100, 500, 2.0), (600, 900, 1.25)):
+                with self.subTest(viewport=(width, height), ratio=ratio):
+                    self.browser.set_viewport(width, height, ratio)
+                    css_width = min(width, height * 4 / 3)
+                    self.browser.wait_for(
+                        f"devicePixelRatio === {ratio} && Math.abs(document.getElementById('canvas')"
+                        f".getBoundingClientRect().width - {css_width}) <= 1", timeout=10)
+                    bodies = self.status()["bodies"]
+                    self.wait_for_bodies(bodies + 3)
+                    self.assert_fills_largest_four_by_three(self.browser.evaluate(GEOMETRY), ratio)
+                    self.assertGreater(self.browser.evaluate(LIT_PIXELS), 1000, "no comets after the change")
+        finally:
+            self.browser.set_viewport(DESKTOP.width, DESKTOP.height, DESKTOP.ratio)
 
     def test_fps_draws_the_rate_in_the_corner_only(self):
         # Paused and faded, only the frame rate is left: lit pixels in the top left corner
@@ -216,17 +377,18 @@ class LivePageTest(PageTest):
         # fps the same canvas is black (test_space_pauses_and_resumes).
         self.open("?fps=1")
         self.wait_for_bodies(160)  # the first reading after two seconds
-        self.browser.press_key("Space", " ", 32)
-        paused = self.browser.wait_for("Module.lumora && !Module.lumora.moving && Module.lumora", timeout=5)
+        self.browser.press_key("Space")
+        paused = self.wait_for_moving(False)
         self.wait_for_bodies(paused["bodies"] + FADE_FRAMES + 2)
         inside, outside = self.browser.evaluate("""(() => {
           const canvas = document.getElementById('canvas');
           const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+          const scale = canvas.width / 800;  // the scene is drawn at the canvas's backing size
           let inside = 0, outside = 0;
           for (let i = 0; i < rgba.length; i += 4) {
             if (!(rgba[i] | rgba[i + 1] | rgba[i + 2])) continue;
             const x = (i / 4) % canvas.width, y = Math.floor(i / 4 / canvas.width);
-            if (x < 36 && y < 14) ++inside; else ++outside;
+            if (x < 36 * scale + 1 && y < 14 * scale + 1) ++inside; else ++outside;
           }
           return [inside, outside];
         })()""")
@@ -236,21 +398,80 @@ class LivePageTest(PageTest):
     def test_hidden_page_runs_no_frame_bodies(self):
         self.open("?seed=6")
         self.wait_for_bodies(10)
-        page = self.browser.call("Target.getTargetInfo")["targetInfo"]["targetId"]
-        other = self.browser.call("Target.createTarget", url="about:blank", newWindow=False)["targetId"]
-        try:
+        with self.browser.other_tab_in_front():
             # Another tab in front: this page is hidden and its frame bodies stop.
-            self.browser.call("Target.activateTarget", targetId=other)
             self.browser.wait_for("document.visibilityState === 'hidden'", timeout=10)
             hidden = self.status()["bodies"]
             time.sleep(1.0)
             self.assertEqual(self.status()["bodies"], hidden, "frame bodies while the page was hidden")
-            # In front again: they go on.
-            self.browser.call("Target.activateTarget", targetId=page)
-            self.browser.wait_for("document.visibilityState === 'visible'", timeout=10)
-            self.wait_for_bodies(hidden + 10)
-        finally:
-            self.browser.call("Target.closeTarget", targetId=other)
+        # In front again: they go on.
+        self.browser.wait_for("document.visibilityState === 'visible'", timeout=10)
+        self.wait_for_bodies(hidden + 10)
+
+
+class PhoneTest(PageTest):
+    device = PHONE
+
+    def test_a_tap_pauses_and_resumes_once(self):
+        self.open()
+        self.wait_for_bodies(60)
+        self.assertEqual(self.browser.evaluate(LINE), "Tap or press Space to pause")
+        self.assert_fills_largest_four_by_three(self.browser.evaluate(GEOMETRY), PHONE.ratio)
+        self.assertGreater(self.browser.evaluate(LIT_PIXELS), 1000, "no comets on the canvas")
+        self.browser.screenshot(os.path.join(ARGS.out, f"phone-{self.engine}.png"))
+        x, y = self.canvas_centre()
+        # The browser reports a tap as pointer, touch and mouse events: it toggles once.
+        self.browser.tap(x, y)
+        paused = self.wait_for_moving(False)
+        self.wait_for_bodies(paused["bodies"] + 10)
+        self.assertFalse(self.status()["moving"], "a tap toggled twice")
+        self.assertEqual(self.browser.evaluate(LINE), "Tap or press Space to go on")
+        self.browser.tap(x, y)
+        resumed = self.wait_for_moving(True)
+        self.wait_for_bodies(resumed["bodies"] + 10)
+        self.assertTrue(self.status()["moving"], "a tap toggled twice")
+
+
+class ReducedMotionTest(PageTest):
+    device = STILL
+
+    def test_comets_wait_until_asked(self):
+        self.open()
+        self.wait_for_bodies(30)
+        self.assertFalse(self.status()["moving"])
+        self.assertEqual(self.browser.evaluate(LIT_PIXELS), 0, "comets moved before they were asked to")
+        self.assertEqual(self.browser.evaluate(LINE),
+                         "Still, as this device asks for reduced motion. Click or press Space to start")
+        self.browser.press_key("Space")
+        started = self.wait_for_moving(True)
+        self.wait_for_bodies(started["bodies"] + 30)
+        self.assertGreater(self.browser.evaluate(LIT_PIXELS), 1000, "no comets once asked")
+        self.assertEqual(self.browser.evaluate(LINE), "Click or press Space to pause")
+
+
+class BuildChoiceTest(PageTest):
+    """The SIMD build where the browser runs it, the portable one elsewhere: both draw
+    the same frame."""
+    LOADED_WASM = ("performance.getEntriesByType('resource').map(e => e.name.split('/').pop())"
+                   ".filter(n => n.endsWith('.wasm'))")
+    CASE = (6, 120, "80")
+
+    def test_simd_where_the_browser_runs_it_and_portable_elsewhere(self):
+        seed, frames, toggles = self.CASE
+        expected = hashlib.sha256(render_rgb(seed, frames, toggles, 900, 675)).hexdigest()
+        query = f"?seed={seed}&frames={frames}&toggle={toggles}"
+        self.open(query)
+        self.browser.wait_for("Module.lumora && Module.lumora.finished", timeout=120)
+        self.assertEqual(self.browser.evaluate(self.LOADED_WASM), ["lumora-simd.wasm"])
+        self.assertEqual(self.browser.evaluate(CANVAS_RGB % "false", await_promise=True)[2], expected)
+        # A browser without SIMD: the feature test's module does not validate.
+        with self.browser.before_each_document(
+                "const validate = WebAssembly.validate;"
+                "WebAssembly.validate = (bytes) => !new Uint8Array(bytes).includes(0xfd) && validate(bytes);"):
+            self.open(query)
+        self.browser.wait_for("Module.lumora && Module.lumora.finished", timeout=120)
+        self.assertEqual(self.browser.evaluate(self.LOADED_WASM), ["lumora.wasm"])
+        self.assertEqual(self.browser.evaluate(CANVAS_RGB % "false", await_promise=True)[2], expected)
 
 
 class PageErrorTest(PageTest):
@@ -271,41 +492,98 @@ class PageErrorTest(PageTest):
                 self.open(query)
                 self.assert_error_line(expected)
 
-
-class NoWebAssemblyTest(PageTest):
     def test_without_webassembly_shows_one_line(self):
         # A browser without WebAssembly: the page's scripts find no such object.
-        self.browser.call("Page.enable")
-        self.browser.call("Page.addScriptToEvaluateOnNewDocument", source="delete globalThis.WebAssembly;")
-        self.open()
+        with self.browser.before_each_document("delete globalThis.WebAssembly;"):
+            self.open()
         self.assert_error_line("Lumora needs WebAssembly, which this browser does not offer.")
 
 
-class MissingFilesTest(unittest.TestCase):
+class MissingFilesTest(PageTest):
     """A page served without all of its files: one line, never a blank canvas."""
     # Files of build-web/ served, and the line the page shows.
     CASES = [
-        (("index.html",), "Lumora could not load lumora.js."),
-        (("index.html", "lumora.js"), "Lumora stopped:"),
+        (("index.html",), "Lumora could not load lumora-simd.js."),
+        (("index.html", "lumora-simd.js"), "Lumora stopped:"),
     ]
 
     def test_missing_files_show_one_line(self):
-        browser = Browser()
+        for files, expected in self.CASES:
+            with self.subTest(files=files), tempfile.TemporaryDirectory() as folder:
+                for name in files:
+                    shutil.copy(os.path.join(ARGS.page, name), folder)
+                server = PageServer(folder)
+                try:
+                    self.browser.open(server.url + "index.html")
+                    self.assert_error_line(expected)
+                finally:
+                    server.close()
+
+
+class FromDiskTest(PageTest):
+    """The page opened from disk: lumora.html runs by itself; index.html, whose
+    WebAssembly browsers do not load from disk, says so."""
+
+    def file_url(self, name, query=""):
+        return "file://" + os.path.abspath(os.path.join(ARGS.page, name)) + query
+
+    def test_single_file_page_runs_from_disk(self):
+        seed, frames, toggles = 12, 150, "40,70"
+        self.browser.open(self.file_url("lumora.html", f"?seed={seed}&frames={frames}&toggle={toggles}"))
+        self.browser.wait_for("Module.lumora && Module.lumora.finished", timeout=120)
+        geometry = self.browser.evaluate(GEOMETRY)
+        expected = render_rgb(seed, frames, toggles, geometry["backingWidth"], geometry["backingHeight"])
+        SamePixelsTest.assert_canvas_is(self, expected, geometry["backingWidth"])
+        self.browser.open(self.file_url("lumora.html"))
+        self.wait_for_bodies(60)
+        self.assertGreater(self.browser.evaluate(LIT_PIXELS), 1000, "no comets on the canvas")
+
+    def test_served_page_opened_from_disk_runs_or_says_why_not(self):
+        # Chromium loads no WebAssembly from disk; Firefox loads it from the page's own folder.
+        self.browser.open(self.file_url("index.html"))
+        outcome = self.browser.wait_for("(Module.lumora && Module.lumora.bodies >= 30 && 'runs') || "
+                                        "(document.getElementById('line').classList.contains('error') && " + LINE + ")",
+                                        timeout=60)
+        if outcome != "runs":
+            self.assertEqual(outcome, "Opened from disk, this page cannot load its WebAssembly: open lumora.html "
+                                      "instead, or serve this folder.")
+            self.assertEqual(self.browser.evaluate("getComputedStyle(document.getElementById('canvas')).display"),
+                             "none")
+        print(f"{self.engine}: index.html opened from disk: {outcome}")
+
+
+class ScreenshotTest(PageTest):
+    """Pictures for a person: the live page on a 4K screen (the canvas past the cap)."""
+
+    def test_four_k_screen(self):
+        self.browser.set_viewport(1920, 1080, 2.0)
         try:
-            for files, expected in self.CASES:
-                with self.subTest(files=files), tempfile.TemporaryDirectory() as folder:
-                    for name in files:
-                        shutil.copy(os.path.join(ARGS.page, name), folder)
-                    server = PageServer(folder)
-                    try:
-                        browser.open(server.url + "index.html")
-                        line = browser.wait_for("document.getElementById('line').classList.contains('error') && "
-                                                "document.getElementById('line').textContent", timeout=30)
-                        self.assertIn(expected, line)
-                    finally:
-                        server.close()
+            self.open("?seed=6")
+            self.wait_for_bodies(120)
+            self.assert_fills_largest_four_by_three(self.browser.evaluate(GEOMETRY), 2.0)
+            self.browser.screenshot(os.path.join(ARGS.out, f"4k-{self.engine}.png"))
         finally:
-            browser.close()
+            self.browser.set_viewport(DESKTOP.width, DESKTOP.height, DESKTOP.ratio)
+
+
+TESTS = [SamePixelsTest, LivePageTest, PhoneTest, ReducedMotionTest, BuildChoiceTest, PageErrorTest,
+         MissingFilesTest, FromDiskTest, ScreenshotTest]
+
+# Each test class once per engine, named for it (LivePageTest_firefox).
+for _engine in ENGINES:
+    for _test in TESTS:
+        _name = f"{_test.__name__}_{_engine}"
+        globals()[_name] = type(_name, (_test, unittest.TestCase), {"engine": _engine})
+
+
+def load_tests(loader, standard_tests, pattern):
+    """Every test once per browser engine asked for (tests named on the command line run
+    as named)."""
+    suite = unittest.TestSuite()
+    for engine in ARGS.browsers:
+        for test in TESTS:
+            suite.addTests(loader.loadTestsFromTestCase(globals()[f"{test.__name__}_{engine}"]))
+    return suite
 
 
 def main():
@@ -313,11 +591,20 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--page", required=True, help="the folder build-web.sh made")
     parser.add_argument("--render", required=True, help="the native lumora-render")
-    parser.add_argument("--out", required=True, help="where the screenshot and tables go")
+    parser.add_argument("--out", required=True, help="where the screenshots and tables go")
+    parser.add_argument("--browsers", default="chromium,firefox", help="engines to test in, comma-separated")
     parser.add_argument("unittest_args", nargs="*")
     ARGS = parser.parse_args()
+    ARGS.browsers = [b for b in ARGS.browsers.split(",") if b]
+    unknown = [b for b in ARGS.browsers if b not in ENGINES]
+    if unknown:
+        parser.error(f"unknown browser {unknown[0]!r} (chromium or firefox)")
     os.makedirs(ARGS.out, exist_ok=True)
-    unittest.main(argv=[sys.argv[0], "-v"] + ARGS.unittest_args)
+    try:
+        program = unittest.main(argv=[sys.argv[0], "-v"] + ARGS.unittest_args, exit=False)
+    finally:
+        close_browsers()
+    sys.exit(0 if program.result.wasSuccessful() else 1)
 
 
 if __name__ == "__main__":

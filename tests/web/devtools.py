@@ -2,6 +2,7 @@
 chromium started headless with a private profile, one page driven over a WebSocket
 (written here on the standard library, so any python3 runs the tests)."""
 import base64
+import contextlib
 import json
 import os
 import shutil
@@ -16,7 +17,7 @@ import urllib.request
 class WebSocket:
     """Text messages over one client WebSocket connection (no extensions)."""
 
-    def __init__(self, url, timeout=30):
+    def __init__(self, url, timeout=120):
         assert url.startswith("ws://"), url
         host_port, _, path = url[len("ws://"):].partition("/")
         host, _, port = host_port.partition(":")
@@ -82,18 +83,59 @@ class WebSocket:
         self.sock.close()
 
 
-class Browser:
-    """Headless chromium with one page, driven over the DevTools protocol."""
+class BrowserClient:
+    """What both browsers' clients share: waiting on an expression of the page (needs
+    evaluate(expression)) and ending the browser's process (`process`) and removing its
+    private profile (`profile`)."""
 
-    def __init__(self, extra_flags=(), width=900, height=700):
+    def end_browser(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        # The browser's helper processes may still write there for a moment.
+        for _ in range(20):
+            shutil.rmtree(self.profile, ignore_errors=True)
+            if not os.path.exists(self.profile):
+                break
+            time.sleep(0.25)
+
+    def wait_for(self, expression, timeout=30, interval=0.05):
+        """Polls `expression` until it is truthy; returns its value."""
+        deadline = time.monotonic() + timeout
+        while True:
+            value = self.evaluate(expression)
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise TimeoutError(f"not true after {timeout} s: {expression}")
+            time.sleep(interval)
+
+
+# Key codes of the keys the tests press: DOM code, key, Windows virtual key.
+KEYS = {"Space": ("Space", " ", 32), "Tab": ("Tab", "Tab", 9)}
+
+
+class Browser(BrowserClient):
+    """Headless chromium with one page, driven over the DevTools protocol. The viewport,
+    its pixel ratio, a touch screen and a wish for reduced motion are emulated."""
+
+    name = "chromium"
+
+    def __init__(self, width=900, height=700, ratio=1.0, touch=False, reduced_motion=False, extra_flags=()):
         chromium = shutil.which("chromium")
         if chromium is None:
             raise RuntimeError("chromium is not installed (scripts/test-web.sh installs it)")
         self.profile = tempfile.mkdtemp(prefix="lumora-chromium-")
+        # No traffic of the browser's own: the tests talk to 127.0.0.1 only.
         flags = ["--headless=new", "--remote-debugging-port=0", "--remote-debugging-address=127.0.0.1",
                  f"--user-data-dir={self.profile}", "--no-first-run", "--no-default-browser-check",
-                 "--disable-extensions", "--hide-scrollbars", "--force-device-scale-factor=1",
-                 f"--window-size={width},{height}", *extra_flags]
+                 "--disable-extensions", "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", "--no-pings", "--hide-scrollbars", f"--window-size={width},{height}",
+                 *extra_flags]
         # Chromium refuses to start as root unless its sandbox is turned off; the test
         # machine runs as root and loads only the page it serves itself.
         if os.geteuid() == 0:
@@ -102,16 +144,19 @@ class Browser:
                                         stderr=subprocess.DEVNULL)
         self.next_id = 0
         self.events = []
+        self.touch = touch
         try:
             port = self._wait_for_port()
             self.ws = WebSocket(self._page_socket_url(port))
-            # The whole page in view, one CSS pixel to a screen pixel, for screenshots.
-            self.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
-                      deviceScaleFactor=1, mobile=False)
+            self.set_viewport(width, height, ratio)
+            if touch:
+                self.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+            if reduced_motion:
+                self.call("Emulation.setEmulatedMedia",
+                          features=[{"name": "prefers-reduced-motion", "value": "reduce"}])
         except BaseException:
             self.close()
             raise
-
     def _wait_for_port(self, timeout=30):
         path = os.path.join(self.profile, "DevToolsActivePort")
         deadline = time.monotonic() + timeout
@@ -153,26 +198,61 @@ class Browser:
             raise RuntimeError(f"{expression[:60]}...: {result['exceptionDetails'].get('text')}")
         return result["result"].get("value")
 
-    def wait_for(self, expression, timeout=30, interval=0.05):
-        """Polls `expression` until it is truthy; returns its value."""
-        deadline = time.monotonic() + timeout
-        while True:
-            value = self.evaluate(expression)
-            if value:
-                return value
-            if time.monotonic() > deadline:
-                raise TimeoutError(f"not true after {timeout} s: {expression}")
-            time.sleep(interval)
-
     def open(self, url):
         self.call("Page.enable")
         self.call("Page.navigate", url=url)
         self.wait_for("document.readyState === 'complete'")
 
-    def press_key(self, code, key, virtual_key):
-        for kind in ("keyDown", "keyUp"):
-            self.call("Input.dispatchKeyEvent", type=kind, code=code, key=key,
-                      windowsVirtualKeyCode=virtual_key, nativeVirtualKeyCode=virtual_key)
+    @contextlib.contextmanager
+    def before_each_document(self, source):
+        """Runs `source` in every page this tab opens while the block runs, before the
+        page's own scripts."""
+        self.call("Page.enable")
+        script = self.call("Page.addScriptToEvaluateOnNewDocument", source=source)["identifier"]
+        try:
+            yield
+        finally:
+            self.call("Page.removeScriptToEvaluateOnNewDocument", identifier=script)
+
+    def set_viewport(self, width, height, ratio=1.0):
+        """The page's viewport in CSS pixels and its device pixel ratio; screenshots take
+        the whole viewport at that ratio."""
+        self.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=ratio,
+                  mobile=self.touch)
+
+    def throttle_cpu(self, rate):
+        """The page's processor `rate` times slower (1: as it is)."""
+        self.call("Emulation.setCPUThrottlingRate", rate=rate)
+
+    def press_key(self, code):
+        dom_code, key, virtual_key = KEYS[code]
+        # A key that types nothing goes down "raw", as the browser's own input does.
+        text = {"text": key} if len(key) == 1 else {}
+        self.call("Input.dispatchKeyEvent", type="keyDown" if text else "rawKeyDown", code=dom_code, key=key,
+                  windowsVirtualKeyCode=virtual_key, nativeVirtualKeyCode=virtual_key, **text)
+        self.call("Input.dispatchKeyEvent", type="keyUp", code=dom_code, key=key,
+                  windowsVirtualKeyCode=virtual_key, nativeVirtualKeyCode=virtual_key)
+
+    def click(self, x, y):
+        self.call("Input.dispatchMouseEvent", type="mouseMoved", x=x, y=y)
+        for kind in ("mousePressed", "mouseReleased"):
+            self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", buttons=1, clickCount=1)
+
+    def tap(self, x, y):
+        self.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+        self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+    @contextlib.contextmanager
+    def other_tab_in_front(self):
+        """Another tab in front of this one while the block runs."""
+        page = self.call("Target.getTargetInfo")["targetInfo"]["targetId"]
+        other = self.call("Target.createTarget", url="about:blank", newWindow=False)["targetId"]
+        try:
+            self.call("Target.activateTarget", targetId=other)
+            yield
+            self.call("Target.activateTarget", targetId=page)
+        finally:
+            self.call("Target.closeTarget", targetId=other)
 
     def screenshot(self, path):
         data = self.call("Page.captureScreenshot", format="png")["data"]
@@ -182,11 +262,4 @@ class Browser:
     def close(self):
         if getattr(self, "ws", None) is not None:
             self.ws.close()
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        shutil.rmtree(self.profile, ignore_errors=True)
+        self.end_browser()

@@ -6,7 +6,7 @@ start_xvfb() {
   local answer display="" bus=""
   answer=$(mktemp -u "${TMPDIR:-/tmp}/lumora-xvfb.XXXXXX")
   mkfifo "$answer"
-  python3 "$(dirname "${BASH_SOURCE[0]}")/../harness/xserver.py" serve >"$answer" &
+  python3 "$(dirname "${BASH_SOURCE[0]}")/../../harness/xserver.py" serve >"$answer" &
   XVFB_PID=$!
   { read -r display && read -r bus; } <"$answer" || true
   rm -f "$answer"

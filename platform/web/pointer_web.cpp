@@ -1,0 +1,30 @@
+// Canvas taps from the browser's pointerdown events, counted on the browser's side until
+// the frame loop asks.
+#include <emscripten/emscripten.h>
+
+#include "platform/web/pointer.h"
+
+namespace platform::web {
+namespace {
+
+// clang-format off
+EM_JS(void, AddTapListener, (), {
+  Module.lumoraTaps = 0;
+  document.getElementById('canvas').addEventListener('pointerdown', function (event) {
+    if (event.isPrimary && event.button === 0) ++Module.lumoraTaps;
+  });
+});
+EM_JS(int, TakeTaps, (), {
+  const taps = Module.lumoraTaps | 0;
+  Module.lumoraTaps = 0;
+  return taps;
+});
+// clang-format on
+
+}  // namespace
+
+void ListenToTaps() { AddTapListener(); }
+
+std::int32_t TapHits() { return TakeTaps(); }
+
+}  // namespace platform::web

@@ -74,6 +74,7 @@ void FinishFrame() {
 void Step() {
   page->loop.Step();  // never ends: nothing closes a page from a key
   page->status.moving = page->animation.moving;
+  page->status.ticks = platform::web::TicksPassed();
   platform::web::PublishStatus(page->status);
 }
 

@@ -45,6 +45,7 @@ struct PageStatus {
   std::int32_t bodies = 0;
   bool moving = true;
   bool finished = false;
+  std::int64_t ticks = 0;  // the schedule's ticks so far (TicksPassed)
 };
 void PublishStatus(const PageStatus& status);
 

@@ -41,8 +41,8 @@ EM_JS(void, FocusCanvas, (), {
 EM_JS(int, ReducedMotionWanted, (), {
   return window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches ? 1 : 0;
 });
-EM_JS(void, SetStatusObject, (int bodies, int moving, int finished), {
-  Module.lumora = {bodies: bodies, moving: moving !== 0, finished: finished !== 0};
+EM_JS(void, SetStatusObject, (int bodies, int moving, int finished, double ticks), {
+  Module.lumora = {bodies: bodies, moving: moving !== 0, finished: finished !== 0, ticks: ticks};
   if (typeof lumoraStatusChanged === 'function') lumoraStatusChanged(Module.lumora);
 });
 // clang-format on
@@ -69,7 +69,7 @@ void TakeKeyboardFocus() { FocusCanvas(); }
 bool PrefersReducedMotion() { return ReducedMotionWanted() != 0; }
 
 void PublishStatus(const PageStatus& status) {
-  SetStatusObject(status.bodies, status.moving ? 1 : 0, status.finished ? 1 : 0);
+  SetStatusObject(status.bodies, status.moving ? 1 : 0, status.finished ? 1 : 0, static_cast<double>(status.ticks));
 }
 
 }  // namespace platform::web

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 
 namespace platform::web {
 
@@ -12,6 +13,11 @@ using TickCallback = void (*)(void* data);
 // long as the page lives. While the page is hidden no tick is called; when it shows again
 // the schedule starts afresh.
 void StartTicks(std::chrono::nanoseconds period, TickCallback tick, void* data);
+
+// The ticks of the schedule that have fallen so far while the page was shown, whether
+// called back or passed over by a late call: the page's pace on its own clock, beside
+// which a loaded machine's missed ticks show.
+std::int64_t TicksPassed();
 
 // Calls `work(data)` as soon as the browser has handled what is waiting (painting,
 // input): the way to give it a turn between slices of a long run.

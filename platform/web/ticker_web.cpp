@@ -20,6 +20,7 @@ struct Ticker {
   TickCallback tick = nullptr;
   void* data = nullptr;
   long timeout = 0;  // the pending timeout, 0 when none
+  std::int64_t passed = 0;  // ticks fallen while shown, called back or not
 };
 
 Ticker ticker;
@@ -36,7 +37,9 @@ void ScheduleNextTick() {
 
 void OnTimeout(void* /*unused*/) {
   ticker.timeout = 0;
-  if (ticker.schedule->TakeTicks(SteadyNow()) > 0) ticker.tick(ticker.data);
+  const std::int64_t fallen = ticker.schedule->TakeTicks(SteadyNow());
+  ticker.passed += fallen;
+  if (fallen > 0) ticker.tick(ticker.data);
   ScheduleNextTick();
 }
 
@@ -66,6 +69,8 @@ void StartTicks(std::chrono::nanoseconds period, TickCallback tick, void* data) 
   if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS && visibility.hidden) return;
   ScheduleNextTick();
 }
+
+std::int64_t TicksPassed() { return ticker.passed; }
 
 void CallSoon(TickCallback work, void* data) { emscripten_set_timeout(work, 0.0, data); }
 

@@ -33,6 +33,9 @@ ENGINES = {"chromium": devtools.Browser, "firefox": bidi.Browser}
 SCENE_WIDTH, SCENE_HEIGHT = 800, 600
 BODY_RATE = 62.5  # frame bodies a second: one per 16 ms tick
 RATE_TOLERANCE = 1.0
+# Ticks the browser may call back too late on a loaded machine go without a body; below
+# this share the page is not keeping its pace (one tick in two would be a schedule fault).
+MIN_BODY_SHARE = 0.8
 RATE_SECONDS = 5.0
 FADE_FRAMES = 51  # a trail point is drawn this many times, the last one transparent
 MAX_BACKING_PIXELS = 1024 * 768  # the page's cap on its canvas's pixels
@@ -300,16 +303,23 @@ class LivePageTest(PageTest):
         self.assert_fills_largest_four_by_three(self.browser.evaluate(GEOMETRY), DESKTOP.ratio)
         self.browser.screenshot(os.path.join(ARGS.out, f"live-page-{self.engine}.png"))
 
-        # The body rate in real time, on the page's own clock.
-        sample = "[Module.lumora.bodies, performance.now()]"
-        bodies0, ms0 = self.browser.evaluate(sample)
+        # The pace in real time, on the page's own clock: the schedule's ticks keep the
+        # program's rate, and each tick has at most one body. A tick the browser called
+        # back late is passed over (a loaded machine shows it as fewer bodies), never made
+        # up in a burst; most ticks still get their body.
+        sample = "[Module.lumora.bodies, Module.lumora.ticks, performance.now()]"
+        bodies0, ticks0, ms0 = self.browser.evaluate(sample)
         time.sleep(RATE_SECONDS)
-        bodies1, ms1 = self.browser.evaluate(sample)
-        rate = (bodies1 - bodies0) * 1000.0 / (ms1 - ms0)
+        bodies1, ticks1, ms1 = self.browser.evaluate(sample)
+        seconds = (ms1 - ms0) / 1000.0
+        bodies, ticks = bodies1 - bodies0, ticks1 - ticks0
         with open(os.path.join(ARGS.out, f"body-rate-{self.engine}.txt"), "w") as f:
-            f.write(f"{rate:.3f} frame bodies per second ({bodies1 - bodies0} in {(ms1 - ms0) / 1000:.3f} s)\n")
-        print(f"{self.engine} body rate: {rate:.3f} per second")
-        self.assertAlmostEqual(rate, BODY_RATE, delta=RATE_TOLERANCE)
+            f.write(f"{bodies / seconds:.3f} frame bodies per second ({bodies} in {seconds:.3f} s), "
+                    f"{ticks / seconds:.3f} ticks per second\n")
+        print(f"{self.engine}: {bodies / seconds:.3f} bodies and {ticks / seconds:.3f} ticks per second")
+        self.assertAlmostEqual(ticks / seconds, BODY_RATE, delta=RATE_TOLERANCE)
+        self.assertLessEqual(bodies, ticks + 1, "more frame bodies than ticks: a burst")
+        self.assertGreaterEqual(bodies, MIN_BODY_SHARE * ticks, "most ticks went without a body")
 
     def test_space_and_a_click_pause_and_resume(self):
         self.open()

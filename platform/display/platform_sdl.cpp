@@ -13,6 +13,7 @@
 #include "platform/display/display.h"
 #include "platform/display/events_sdl.h"
 #include "platform/display/timer_resolution.h"
+#include "platform/display/window_hints.h"
 
 namespace platform {
 namespace {

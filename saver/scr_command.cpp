@@ -33,11 +33,17 @@ std::optional<std::uint64_t> ParseHandle(std::string_view text) {
   return value;
 }
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '\'');
+  quoted.append(text);
+  quoted += '\'';
+  return quoted;
+}
 
 ParsedScrCommand Error(std::string sentence) {
   ParsedScrCommand parsed;
-  parsed.error = std::move(sentence) + " " + kUsage;
+  parsed.error = std::move(sentence);
+  parsed.error.append(" ").append(kUsage);
   return parsed;
 }
 

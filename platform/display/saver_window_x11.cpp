@@ -241,4 +241,6 @@ bool OpenSaverDisplay(const SaverWindowRequest& request, std::string& why) {
 
 bool SaverWindowGone() { return windowGone; }
 
+bool SaverInputEnded() { return false; }  // the screensaver daemon ends us
+
 }  // namespace platform

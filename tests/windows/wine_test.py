@@ -1,7 +1,9 @@
 """The Windows build under Wine, run by scripts/test-windows.sh once per architecture on a
 private X server with openbox: the program's window, comets, Space, Escape and the close
-request for real, its frame rate, lumora-render.exe against the Linux lumora-render byte
-for byte with every rasteriser kernel, and the release zip."""
+request for real, its frame rate; lumora.scr full screen, in a preview window of a small
+Windows program of the tests, its settings dialog and its errors; lumora-render.exe
+against the Linux lumora-render byte for byte with every rasteriser kernel, and the
+release zip."""
 import argparse
 import glob
 import os
@@ -39,7 +41,7 @@ SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "winmm.dll", "imm32.dl
 # handles itself into illegal instructions; Wine's background processes crash now and then.
 NOISE = re.compile(r"Got unexpected trap -1|^qemu: uncaught target signal \d+")
 
-ARGS = None  # --arch, --wine, --exe-dir, --output-dir, --linux-render, --linux-make-icon, --emulated
+ARGS = None  # --arch, --wine, --exe-dir, --output-dir, --linux-render, --linux-make-icon, --preview-host, --emulated
 SERVER = None  # the X server every test of the run shares with Wine's desktop process
 
 
@@ -731,6 +733,240 @@ class FramePacingTest(unittest.TestCase):
             program.stop()
 
 
+SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 1024  # the test X server's screen
+SCENE_WIDTH, SCENE_HEIGHT = 800, 600
+SETTINGS_CAPTION = "Lumora Screensaver Settings"
+SETTINGS_KEY = r"HKCU\Software\Lumora"
+
+
+def scr_path():
+    return os.path.join(ARGS.exe_dir, "lumora.scr")
+
+
+def windows_named(caption):
+    return run(["xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(caption)}$"], env=SERVER.env,
+               check=False).split()
+
+
+def keep_screenshot(window, name):
+    """Keeps a picture of `window` in the test output folder; returns its path."""
+    os.makedirs(ARGS.output_dir, exist_ok=True)
+    path = os.path.join(ARGS.output_dir, name)
+    run(["import", "-window", window, path], env=SERVER.env, timeout=20)
+    return path
+
+
+def scr_settings():
+    """{value name: number} under HKCU\Software\Lumora, as Wine's reg prints them."""
+    status, output, _ = wine("reg", "query", SETTINGS_KEY, timeout=TIMEOUTS.start)
+    if status != 0:
+        return {}
+    return {name: int(value, 16) for name, value in
+            re.findall(r"^\s+(\w+)\s+REG_DWORD\s+0x([0-9a-fA-F]+)", output.decode(errors="replace"), re.M)}
+
+
+def forget_scr_settings():
+    wine("reg", "delete", SETTINGS_KEY, "/f", timeout=TIMEOUTS.start)
+
+
+class ScreensaverFullScreenTest(unittest.TestCase):
+    """lumora.scr /s, as Windows starts it when the screen has been idle: one window over
+    the whole screen, the scene letterboxed in it at the largest scale (1.6 on 1280 x 1024:
+    black bars of 32 pixels above and below), which ends with status 0 at a key, a mouse
+    button or a move of the mouse, but not at a bump of a pixel."""
+    BAR = (SCREEN_HEIGHT - round(SCENE_HEIGHT * SCREEN_WIDTH / SCENE_WIDTH)) // 2
+    ENDINGS = [  # (what, xdotool command)
+        ("a key", ["key", "a"]),
+        ("a mouse button", ["click", "1"]),
+        ("the mouse moved 40 pixels", ["mousemove_relative", "--", "40", "30"]),
+    ]
+
+    def test_covers_the_screen_and_ends_on_input_but_not_on_a_bump(self):
+        for what, command in self.ENDINGS:
+            with self.subTest(what):
+                run(["xdotool", "mousemove", "600", "500"], env=SERVER.env)
+                program = Program(SERVER, extra_env=dict(BACK_ENDS)["cpu"], command=[ARGS.wine, scr_path(), "/s"])
+                try:
+                    window = program.find_window(TIMEOUTS.start)
+                    self.assertEqual(client_geometry(SERVER, window), (0, 0, SCREEN_WIDTH, SCREEN_HEIGHT))
+                    whole = lambda: screenshot(SERVER, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT)
+                    picture = wait_for(lambda: (lambda p: p if p.brightest() > LIT else None)(whole()),
+                                       "comets on the screen", TIMEOUTS.comets["cpu"], interval=0.1)
+                    rows = {y for _, y, _ in picture.lit_pixels(LIT)}
+                    self.assertGreaterEqual(min(rows), self.BAR, "drawn into the black bar above the scene")
+                    self.assertLess(max(rows), SCREEN_HEIGHT - self.BAR, "drawn into the black bar below the scene")
+                    if what.startswith("the mouse"):
+                        keep_screenshot(window, "screensaver-full-screen.png")
+                        for step in (["1", "0"], ["0", "1"], ["--", "-1", "0"]):
+                            run(["xdotool", "mousemove_relative", *step], env=SERVER.env)
+                        time.sleep(1.5)  # ended by now, if a bump ends it
+                        self.assertIsNone(program.process.poll(), "a one-pixel bump ended the screensaver")
+                    started = time.monotonic()
+                    run(["xdotool", *command], env=SERVER.env)
+                    self.assertEqual(program.wait_end(TIMEOUTS.end), 0, f"{what} did not end it")
+                    print(f"\n  /s ended {time.monotonic() - started:.2f} s after {what}", end=" ", flush=True)
+                finally:
+                    program.stop()
+
+
+class ScreensaverPreviewTest(unittest.TestCase):
+    """lumora.scr /p HWND inside a window a small Windows program of the tests makes (a
+    320 x 240 preview area, as the Screen Saver settings have, in another process): a child
+    window of the area's size inside it, the scene's frames drawn at that size, and the
+    saver gone within a second of the area's end, with status 0.
+
+    Wine shows nothing that a process paints into a window of another process without an
+    X window of its own (the area here), so the frames are read from Wine's GDI traces of
+    the CPU back-end's copies, not from the screen; on Windows the same copies fill the
+    preview."""
+    PROMPT_END = 1.0  # seconds
+    COPY = re.compile(r"trace:bitblt:NtGdiStretchBlt .* dst \S+ .* vis=\((\d+),(\d+)\)-\((\d+),(\d+)\)")
+
+    def start_host(self):
+        host = subprocess.Popen([ARGS.wine, ARGS.preview_host], env=wine_env(), stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.addCleanup(self.stop_host, host)
+        line = host.stdout.readline()
+        fields = line.split()
+        if len(fields) != 5:
+            raise AssertionError(f"the preview host said {line!r}")
+        return host, fields[0], tuple(int(field) for field in fields[1:])
+
+    @staticmethod
+    def stop_host(host):
+        if host.poll() is None:
+            host.kill()
+            host.wait()
+        host.stdin.close()
+        host.stdout.close()
+
+    def test_draws_at_the_area_size_inside_it_and_ends_when_it_goes(self):
+        host, handle, (_, _, width, height) = self.start_host()
+        program = Program(SERVER, extra_env=dict(dict(BACK_ENDS)["cpu"], WINEDEBUG="-all,trace+bitblt"),
+                          command=[ARGS.wine, scr_path(), "/p", handle])
+        try:
+            trace = WineTrace(program.process.stderr, self.COPY.pattern)
+            # The first frame is copied whole; later ones only where the comets changed it.
+            reach = lambda: (max((int(found.group(3)) for _, found in trace.lines), default=0),
+                             max((int(found.group(4)) for _, found in trace.lines), default=0))
+            wait_for(lambda: reach() == (width, height) and len(trace.lines) > 50,
+                     "frames copied into the preview area", TIMEOUTS.comets["cpu"] * 3, interval=0.2)
+            self.assertIsNone(program.process.poll(), "the preview ended on its own")
+            self.assertEqual(reach(), (width, height), "frames beyond the preview area")
+            print(f"\n  /p: {len(trace.lines)} copies into the {width} x {height} area", end=" ", flush=True)
+
+            host.stdin.write("destroy the area\n")
+            host.stdin.flush()
+            self.assertEqual(host.stdout.readline().split(), ["child", str(width), str(height)])
+            self.assertEqual(host.stdout.readline().strip(), "destroyed")
+            destroyed = time.monotonic()
+            status = program.wait_end(TIMEOUTS.end)
+            ended = time.monotonic() - destroyed
+            print(f"ended {ended:.2f} s after its window went", end=" ", flush=True)
+            self.assertEqual(status, 0)
+            self.assertLess(ended, self.PROMPT_END)
+        finally:
+            program.stop()
+
+
+class ScreensaverSettingsTest(unittest.TestCase):
+    """lumora.scr /c, and with no argument, as Explorer opens it: the settings dialog (its
+    picture kept in the test output folder) with the version; OK keeps what it says under
+    HKCU\Software\Lumora, Cancel keeps nothing; the full screen saver then draws as set."""
+
+    def open_dialog(self, *args):
+        process = subprocess.Popen([ARGS.wine, scr_path(), *args], env=wine_env(), stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (process.kill(), process.wait()) if process.poll() is None else None)
+        dialog = wait_for(lambda: (windows_named(SETTINGS_CAPTION) or [None])[0], "the settings dialog",
+                          TIMEOUTS.start)
+        run(["xdotool", "windowactivate", "--sync", dialog], env=SERVER.env, check=False)
+        return process, dialog
+
+    def test_ok_keeps_the_setting_and_cancel_keeps_nothing(self):
+        forget_scr_settings()
+        for args in ([], ["/c"], ["/C:65548"]):
+            with self.subTest(" ".join(args) or "no argument"):
+                process, _ = self.open_dialog(*args)
+                run(["xdotool", "key", "space", "Escape"], env=SERVER.env)  # a change, then Cancel
+                self.assertEqual(process.wait(TIMEOUTS.end), 0)
+                self.assertEqual(scr_settings(), {})
+
+        process, dialog = self.open_dialog()
+        _, _, width, height = client_geometry(SERVER, dialog)
+        shot = keep_screenshot(dialog, "screensaver-settings.png")
+        print(f"\n  settings dialog {width} x {height}, screenshot {shot}", end=" ", flush=True)
+        run(["xdotool", "key", "space", "Return"], env=SERVER.env)  # the first setting on, then OK
+        self.assertEqual(process.wait(TIMEOUTS.end), 0)
+        self.assertEqual(scr_settings(), {"DrawWithProcessor": 1})
+
+    def test_full_screen_draws_with_the_processor_when_set(self):
+        """Wine's GDI traces show the CPU back-end's presents, which copy each frame's
+        changed rectangles; SDL's Direct3D renderer makes none."""
+        def copies(setting):
+            forget_scr_settings()
+            if setting is not None:
+                status, _, errors = wine("reg", "add", SETTINGS_KEY, "/v", "DrawWithProcessor", "/t", "REG_DWORD",
+                                         "/d", str(setting), "/f", timeout=TIMEOUTS.start)
+                self.assertEqual(status, 0, errors)
+            program = Program(SERVER, extra_env={"WINEDEBUG": "-all,trace+bitblt"},
+                              command=[ARGS.wine, scr_path(), "/s"])
+            try:
+                trace = WineTrace(program.process.stderr, PRESENT_TRACES["cpu"][1])
+                program.find_window(TIMEOUTS.start)
+                time.sleep(3)
+                start = time.monotonic()
+                time.sleep(2)
+                count = len(trace.between(start, time.monotonic()))
+                run(["xdotool", "key", "Escape"], env=SERVER.env)
+                self.assertEqual(program.wait_end(TIMEOUTS.end), 0)
+                return count
+            finally:
+                program.stop()
+                forget_scr_settings()
+        on, off = copies(1), copies(None)
+        print(f"\n  copies in 2 s: {on} with DrawWithProcessor, {off} without", end=" ", flush=True)
+        self.assertGreater(on, 30)
+        self.assertLess(off, on / 10)
+
+
+class ScreensaverErrorTest(unittest.TestCase):
+    """A bad command line, and a fatal error, as lumora.scr shows them: one message box
+    captioned "Lumora", the same line on standard error, the status once it is dismissed."""
+    CASES = [  # (arguments, environment, status, the line on standard error)
+        (["/p"], {}, 2, "lumora.scr: '/p' needs the handle of the window to preview in. "
+                        "Use /s to run it, /p WINDOW to preview it or /c to set it up."),
+        (["/x"], {}, 2, "lumora.scr: Unknown option '/x'. Use /s to run it, /p WINDOW to preview it or /c to set it up."),
+        (["/s"], {"SDL_VIDEODRIVER": "nosuchdriver"}, 1, "lumora.scr: cannot open the display: nosuchdriver not available"),
+    ]
+
+    def test_one_message_box_then_the_status(self):
+        for args, env, expected, line in self.CASES:
+            with self.subTest(" ".join(args)):
+                with tempfile.TemporaryFile() as errors:
+                    process = subprocess.Popen([ARGS.wine, scr_path(), *args], env=wine_env(env),
+                                               stdout=subprocess.DEVNULL, stderr=errors)
+                    try:
+                        box = wait_for(lambda: (windows_named("Lumora") or [None])[0], "the message box",
+                                       TIMEOUTS.start)
+                        time.sleep(1)  # a second box, or the program's end, would show by now
+                        self.assertEqual(windows_named("Lumora"), [box], "more than one window captioned Lumora")
+                        self.assertIsNone(process.poll(), "it ended without waiting for the box")
+                        if expected == 2 and args == ["/x"]:
+                            keep_screenshot(box, "screensaver-bad-argument-box.png")
+                        run(["xdotool", "windowactivate", "--sync", box], env=SERVER.env, check=False)
+                        run(["xdotool", "key", "Return"], env=SERVER.env)
+                        status = process.wait(TIMEOUTS.end)
+                    finally:
+                        if process.poll() is None:
+                            process.kill()
+                            process.wait()
+                    errors.seek(0)
+                    lines = program_output(errors.read().decode(errors="replace")).splitlines()
+                self.assertEqual(status, expected)
+                self.assertEqual([text for text in lines if text.startswith("lumora.scr:")], [line])
+
+
 class PackageTest(unittest.TestCase):
     """lumora-VERSION-winNN.zip: both programs, a README, the licences, and nothing a fresh
     Windows lacks."""
@@ -798,6 +1034,7 @@ def main():
     parser.add_argument("--linux-render", required=True, help="the Linux build's lumora-render")
     parser.add_argument("--linux-make-icon", required=True, help="the Linux build's lumora-make-icon")
     parser.add_argument("--output-dir", required=True, help="where screenshots the tests take are kept")
+    parser.add_argument("--preview-host", required=True, help="the tests' Windows program with a preview area")
     parser.add_argument("--emulated", action="store_true", help="Wine runs under qemu-i386 (QEMU_CPU applies)")
     parser.add_argument("unittest_args", nargs="*")
     ARGS = parser.parse_args()

@@ -318,14 +318,16 @@ class HighDpiTest(WindowedProgram):
                     program.stop()
 
 
-RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
+RT_ICON, RT_STRING, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 6, 14, 16, 24
 CREATEPROCESS_MANIFEST_RESOURCE_ID = 1  # the manifest Windows reads when the program starts
 VS_VERSION_INFO = 1
 FIXED_FILE_INFO_SIGNATURE = 0xFEEF04BD
-EXECUTABLES = {  # file name: its description in the version information
-    "lumora.exe": "Lumora",
-    "lumora-render.exe": "Lumora renderer",
+EXECUTABLES = {  # file name: its description and internal name in the version information
+    "lumora.exe": ("Lumora", "lumora"),
+    "lumora-render.exe": ("Lumora renderer", "lumora-render"),
+    "lumora.scr": ("Lumora screensaver", "lumora-scr"),
 }
+SCREENSAVER_NAME_ID = 1  # the string the Screen Saver settings list a screensaver by
 WINDOWS_ICON_SIZES = [16, 24, 32, 48, 64, 256]
 
 
@@ -436,7 +438,7 @@ class ResourcesTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         output = subprocess.run([ARGS.linux_render, "--version"], capture_output=True, text=True, check=True)
-        cls.version = output.stdout.split()[-1]
+        cls.version = output.stdout.splitlines()[0].split()[-1]  # "lumora-render VERSION", then the licence
 
     def exe(self, name):
         return os.path.join(ARGS.exe_dir, name)
@@ -447,9 +449,22 @@ class ResourcesTest(unittest.TestCase):
         return manifest.decode("utf-8")
 
     def test_program_manifest_declares_per_monitor_dpi_awareness(self):
-        text = self.manifest("lumora.exe")
-        self.assertRegex(text, r"<dpiAwareness[^>]*>\s*PerMonitorV2,\s*PerMonitor\s*</dpiAwareness>")
-        self.assertRegex(text, r"<dpiAware[^>]*>\s*true/pm\s*</dpiAware>")
+        for name in ("lumora.exe", "lumora.scr"):
+            with self.subTest(name):
+                text = self.manifest(name)
+                self.assertRegex(text, r"<dpiAwareness[^>]*>\s*PerMonitorV2,\s*PerMonitor\s*</dpiAwareness>")
+                self.assertRegex(text, r"<dpiAware[^>]*>\s*true/pm\s*</dpiAware>")
+
+    def test_screensaver_is_listed_as_lumora(self):
+        """String 1 of the .scr, which the Screen Saver settings show in their list."""
+        block = resource(self.exe("lumora.scr"), RT_STRING, SCREENSAVER_NAME_ID // 16 + 1)
+        self.assertIsNotNone(block, "lumora.scr has no string table")
+        strings, at = [], 0
+        while at < len(block) and len(strings) < 16:  # a block holds 16 counted UTF-16 strings
+            length = struct.unpack_from("<H", block, at)[0]
+            strings.append(block[at + 2:at + 2 + 2 * length].decode("utf-16-le"))
+            at += 2 + 2 * length
+        self.assertEqual(strings[SCREENSAVER_NAME_ID % 16], "Lumora")
 
     def test_render_manifest_asks_for_the_utf8_code_page(self):
         self.assertRegex(self.manifest("lumora-render.exe"),
@@ -458,7 +473,7 @@ class ResourcesTest(unittest.TestCase):
 
     def test_version_information_names_the_product_and_the_build_version(self):
         numbers = tuple(int(part) for part in self.version.split(".")) + (0,) * (4 - len(self.version.split(".")))
-        for name, description in EXECUTABLES.items():
+        for name, (description, internal) in EXECUTABLES.items():
             with self.subTest(name):
                 (file_version, product_version, file_os, file_type), strings = version_info(self.exe(name))
                 self.assertEqual((file_version, product_version), (numbers, numbers))
@@ -467,7 +482,7 @@ class ResourcesTest(unittest.TestCase):
                     "CompanyName": "the Lumora authors",
                     "FileDescription": description,
                     "FileVersion": self.version,
-                    "InternalName": name.removesuffix(".exe"),
+                    "InternalName": internal,
                     "LegalCopyright": "Copyright (c) 2026 the Lumora authors",
                     "Comments": "MIT License",
                     "OriginalFilename": name,
@@ -968,8 +983,8 @@ class ScreensaverErrorTest(unittest.TestCase):
 
 
 class PackageTest(unittest.TestCase):
-    """lumora-VERSION-winNN.zip: both programs, a README, the licences, and nothing a fresh
-    Windows lacks."""
+    """lumora-VERSION-winNN.zip: the programs and the screensaver, a README, the licences,
+    and nothing a fresh Windows lacks."""
 
     def setUp(self):
         bits = "32" if ARGS.arch == "i686" else "64"
@@ -985,15 +1000,16 @@ class PackageTest(unittest.TestCase):
             self.assertIsNone(archive.testzip())
             self.assertEqual(sorted(archive.namelist()),
                              [f"{self.folder}/{name}" for name in
-                              ("LICENSE.txt", "README.txt", "lumora-render.exe", "lumora.exe")])
-            for exe in ("lumora.exe", "lumora-render.exe"):
+                              ("LICENSE.txt", "README.txt", "lumora-render.exe", "lumora.exe", "lumora.scr")])
+            for exe in EXECUTABLES:
                 with open(os.path.join(ARGS.exe_dir, exe), "rb") as built:
                     self.assertEqual(archive.read(f"{self.folder}/{exe}"), built.read(), f"{exe} is not the built one")
             readme = archive.read(f"{self.folder}/README.txt").decode("utf-8")
             licence = archive.read(f"{self.folder}/LICENSE.txt").decode("utf-8")
         self.assertNotIn("\n", readme.replace("\r\n", ""), "README.txt has bare line feeds")
         self.assertTrue(licence.startswith("MIT License\r\n"), licence[:80])
-        for what in (f"Lumora {self.version}", "Space", "Escape", "lumora-render.exe --seed", "Licence"):
+        for what in (f"Lumora {self.version}", "Space", "Escape", "lumora-render.exe --seed", "Licence",
+                     'right-click lumora.scr and choose\r\n"Install"', "System32", r"HKEY_CURRENT_USER\Software\Lumora"):
             self.assertIn(what, readme)
         # Every option lumora-render's usage names, the README explains.
         usage = subprocess.run([ARGS.linux_render, "--help"], capture_output=True, text=True, check=True).stdout
@@ -1008,7 +1024,7 @@ class PackageTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             with zipfile.ZipFile(self.zip_path) as archive:
                 archive.extractall(folder)
-            for exe in ("lumora.exe", "lumora-render.exe"):
+            for exe in EXECUTABLES:
                 with self.subTest(exe):
                     headers = run([f"{self.triple}-objdump", "-p", os.path.join(folder, self.folder, exe)])
                     dlls = {name.lower() for name in re.findall(r"DLL Name: (\S+)", headers)}

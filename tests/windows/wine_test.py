@@ -223,35 +223,40 @@ class FatalErrorTest(unittest.TestCase):
     with status 1 once the box is dismissed, not before."""
 
     def test_a_display_that_cannot_open_shows_one_message_box(self):
-        boxes = lambda: run(["xdotool", "search", "--onlyvisible", "--name", "^Lumora$"], env=SERVER.env,
-                            check=False).split()
-        with tempfile.TemporaryFile() as output, tempfile.TemporaryFile() as errors:
-            process = subprocess.Popen([ARGS.wine, os.path.join(ARGS.exe_dir, "lumora.exe")],
-                                       env=wine_env({"SDL_VIDEODRIVER": "nosuchdriver"}), stdout=output,
-                                       stderr=errors)
-            try:
-                box = wait_for(lambda: (boxes() or [None])[0], "the message box", TIMEOUTS.start)
-                time.sleep(1)  # a second box, or the program's end, would show by now
-                self.assertEqual(boxes(), [box], "more than one window captioned Lumora")
-                self.assertIsNone(process.poll(), "the program ended without waiting for the box")
-                _, _, width, height = client_geometry(SERVER, box)
-                self.assertLess((width, height), (CLIENT_WIDTH, CLIENT_HEIGHT), "not a message box's size")
-                os.makedirs(ARGS.output_dir, exist_ok=True)
-                shot = os.path.join(ARGS.output_dir, "fatal-error-box.png")
-                run(["import", "-window", box, shot], env=SERVER.env, timeout=20)
-                print(f"\n  message box {width} x {height}, screenshot {shot}", end=" ", flush=True)
-                run(["xdotool", "windowactivate", "--sync", box], env=SERVER.env, check=False)
-                run(["xdotool", "key", "Return"], env=SERVER.env)
-                status = process.wait(TIMEOUTS.end)
-            finally:
-                if process.poll() is None:
-                    process.kill()
-                    process.wait()
-            errors.seek(0)
-            lines = program_output(errors.read().decode(errors="replace")).splitlines()
+        status, lines, (width, height) = answer_message_box(self, [os.path.join(ARGS.exe_dir, "lumora.exe")],
+                                                            {"SDL_VIDEODRIVER": "nosuchdriver"}, "fatal-error-box.png")
+        self.assertLess((width, height), (CLIENT_WIDTH, CLIENT_HEIGHT), "not a message box's size")
         self.assertEqual(status, 1)
         self.assertEqual([line for line in lines if line.startswith("lumora:")],
                          ["lumora: cannot open the display: nosuchdriver not available"])
+
+
+def answer_message_box(test, command, env, screenshot_name):
+    """Starts a Windows program that is to show one message box captioned "Lumora" and wait
+    for it: checks there is one and the program waits, keeps its picture in the test output
+    folder, dismisses it with Return; (the status, standard error's lines, the box's size)."""
+    boxes = lambda: windows_named("Lumora")
+    with tempfile.TemporaryFile() as errors:
+        process = subprocess.Popen([ARGS.wine, *command], env=wine_env(env), stdout=subprocess.DEVNULL, stderr=errors)
+        try:
+            box = wait_for(lambda: (boxes() or [None])[0], "the message box", TIMEOUTS.start)
+            time.sleep(1)  # a second box, or the program's end, would show by now
+            test.assertEqual(boxes(), [box], "more than one window captioned Lumora")
+            test.assertIsNone(process.poll(), "the program ended without waiting for the box")
+            _, _, width, height = client_geometry(SERVER, box)
+            os.makedirs(ARGS.output_dir, exist_ok=True)
+            shot = os.path.join(ARGS.output_dir, screenshot_name)
+            run(["import", "-window", box, shot], env=SERVER.env, timeout=20)
+            print(f"\n  message box {width} x {height}, screenshot {shot}", end=" ", flush=True)
+            run(["xdotool", "windowactivate", "--sync", box], env=SERVER.env, check=False)
+            run(["xdotool", "key", "Return"], env=SERVER.env)
+            status = process.wait(TIMEOUTS.end)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        errors.seek(0)
+        return status, program_output(errors.read().decode(errors="replace")).splitlines(), (width, height)
 
 
 def set_log_pixels(dpi):
@@ -956,28 +961,9 @@ class ScreensaverErrorTest(unittest.TestCase):
     ]
 
     def test_one_message_box_then_the_status(self):
-        for args, env, expected, line in self.CASES:
+        for index, (args, env, expected, line) in enumerate(self.CASES):
             with self.subTest(" ".join(args)):
-                with tempfile.TemporaryFile() as errors:
-                    process = subprocess.Popen([ARGS.wine, scr_path(), *args], env=wine_env(env),
-                                               stdout=subprocess.DEVNULL, stderr=errors)
-                    try:
-                        box = wait_for(lambda: (windows_named("Lumora") or [None])[0], "the message box",
-                                       TIMEOUTS.start)
-                        time.sleep(1)  # a second box, or the program's end, would show by now
-                        self.assertEqual(windows_named("Lumora"), [box], "more than one window captioned Lumora")
-                        self.assertIsNone(process.poll(), "it ended without waiting for the box")
-                        if expected == 2 and args == ["/x"]:
-                            keep_screenshot(box, "screensaver-bad-argument-box.png")
-                        run(["xdotool", "windowactivate", "--sync", box], env=SERVER.env, check=False)
-                        run(["xdotool", "key", "Return"], env=SERVER.env)
-                        status = process.wait(TIMEOUTS.end)
-                    finally:
-                        if process.poll() is None:
-                            process.kill()
-                            process.wait()
-                    errors.seek(0)
-                    lines = program_output(errors.read().decode(errors="replace")).splitlines()
+                status, lines, _ = answer_message_box(self, [scr_path(), *args], env, f"screensaver-box-{index}.png")
                 self.assertEqual(status, expected)
                 self.assertEqual([text for text in lines if text.startswith("lumora.scr:")], [line])
 

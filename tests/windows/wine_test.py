@@ -5,6 +5,8 @@ Windows program of the tests, its settings dialog and its errors; lumora-render.
 against the Linux lumora-render byte for byte with every rasteriser kernel, and the
 release zip."""
 import argparse
+import ctypes
+import ctypes.util
 import glob
 import os
 import re
@@ -776,6 +778,38 @@ def keep_screenshot(window, name):
     return path
 
 
+class CursorImage(ctypes.Structure):
+    """XFixes' picture of the pointer as the X server shows it now."""
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+
+
+def pointer_is_invisible():
+    """Whether every pixel of the pointer the X server shows now is transparent."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    xfixes = ctypes.CDLL(ctypes.util.find_library("Xfixes"))
+    x11.XOpenDisplay.restype, x11.XOpenDisplay.argtypes = ctypes.c_void_p, [ctypes.c_char_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(CursorImage)
+    xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(SERVER.display.encode())
+    if not display:
+        raise AssertionError(f"cannot open {SERVER.display}")
+    try:
+        image = xfixes.XFixesGetCursorImage(display)
+        if not image:
+            raise AssertionError("no pointer image from XFixes")
+        picture = image.contents
+        alphas = {picture.pixels[i] >> 24 & 255 for i in range(picture.width * picture.height)}
+        x11.XFree(image)
+        return alphas <= {0}
+    finally:
+        x11.XCloseDisplay(display)
+
+
 def scr_settings():
     """{value name: number} under HKCU\Software\Lumora, as Wine's reg prints them."""
     status, output, _ = wine("reg", "query", SETTINGS_KEY, timeout=TIMEOUTS.start)
@@ -791,7 +825,7 @@ def forget_scr_settings():
 
 class ScreensaverFullScreenTest(unittest.TestCase):
     """lumora.scr /s, as Windows starts it when the screen has been idle: one window over
-    the whole screen, the scene letterboxed in it at the largest scale (1.6 on 1280 x 1024:
+    the whole screen without the pointer, the scene letterboxed in it at the largest scale (1.6 on 1280 x 1024:
     black bars of 32 pixels above and below), which ends with status 0 at a key, a mouse
     button or a move of the mouse, but not at a bump of a pixel."""
     BAR = (SCREEN_HEIGHT - round(SCENE_HEIGHT * SCREEN_WIDTH / SCENE_WIDTH)) // 2
@@ -812,6 +846,7 @@ class ScreensaverFullScreenTest(unittest.TestCase):
                     whole = lambda: screenshot(SERVER, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT)
                     picture = wait_for(lambda: (lambda p: p if p.brightest() > LIT else None)(whole()),
                                        "comets on the screen", TIMEOUTS.comets["cpu"], interval=0.1)
+                    self.assertTrue(pointer_is_invisible(), "the pointer shows over the screensaver")
                     rows = {y for _, y, _ in picture.lit_pixels(LIT)}
                     self.assertGreaterEqual(min(rows), self.BAR, "drawn into the black bar above the scene")
                     self.assertLess(max(rows), SCREEN_HEIGHT - self.BAR, "drawn into the black bar below the scene")

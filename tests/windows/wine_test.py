@@ -972,10 +972,9 @@ class ScreensaverSettingsTest(unittest.TestCase):
                 time.sleep(3)
                 start = time.monotonic()
                 time.sleep(2)
-                count = len(trace.between(start, time.monotonic()))
-                run(["xdotool", "key", "Escape"], env=SERVER.env)
-                self.assertEqual(program.wait_end(TIMEOUTS.end), 0)
-                return count
+                # Stopped, not ended by a key: emulated, Direct3D may still be compiling its
+                # shaders, and how the saver ends is checked elsewhere.
+                return len(trace.between(start, time.monotonic()))
             finally:
                 program.stop()
                 forget_scr_settings()

@@ -4,16 +4,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "anim/frame.h"
-#include "anim/frame_loop.h"
 #include "anim/scene.h"
-#include "platform/core/clock.h"
-#include "platform/core/keyboard.h"
-#include "platform/core/timer.h"
-#include "platform/display/display.h"
-#include "platform/display/platform.h"
 #include "platform/display/process.h"
 #include "platform/display/saver_window.h"
+#include "saver/run_saver.h"
 #include "saver/saver_options.h"
 #include "lumora_version.h"
 
@@ -57,43 +51,6 @@ platform::SaverWindowRequest WindowRequest(const SaverOptions& options) {
   return request;
 }
 
-// The window we drew into is gone, and with it everything shown: nothing is left to put
-// back. Tearing down a renderer whose window has vanished can take the OpenGL driver most
-// of a second, and the window's owner waits for us; the system and the X server reclaim
-// the rest at once.
-[[noreturn]] void EndAfterWindowGone() {
-  std::fflush(nullptr);
-  std::_Exit(0);
-}
-
-// The screensaver's side of the frame loop: its window, which may go, its frame timer
-// and its keyboard.
-class SaverHost final : public WaitingHost {
- public:
-  explicit SaverHost(platform::Timer& frameTimer) : frameTimer_(frameTimer) {}
-
-  void Present() override { platform::PresentFrame(); }
-  bool Wait(bool untilInput, std::string& why) override {
-    return (untilInput ? platform::WaitTimerAfterInput(frameTimer_, why) : platform::WaitTimer(frameTimer_, why))
-        .has_value();
-  }
-  std::uint32_t MillisecondsNow() override { return platform::MillisecondClock(); }
-  std::int32_t KeyHits(LoopKey key) override {
-    return platform::KeyHit(key == LoopKey::Space ? platform::kKeySpace : platform::kKeyEscape);
-  }
-  bool CloseRequested() override { return platform::CloseRequested(); }  // SIGTERM, SIGINT, the close box
-  // A window that went ends the saver quietly; one that still exists but refuses our
-  // drawing is a failure, told in one line.
-  bool WindowGone() override {
-    std::string why;
-    if (platform::SaverWindowFailed(why)) Fail("cannot draw into the window", why);
-    return platform::SaverWindowGone();
-  }
-
- private:
-  platform::Timer& frameTimer_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,28 +69,10 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  std::string why;
-  if (!platform::StartPlatform(why)) Fail("cannot open the display", why);
-  platform::SetAppTitle("Lumora");
-  if (!platform::OpenSaverDisplay(WindowRequest(options), why)) {
-    // Closed while we were setting up (a preview the user left at once): done, not failed.
-    if (platform::SaverWindowGone()) EndAfterWindowGone();
-    platform::SaverWindowFailed(why);  // the X server's own reason, where it gave one
-    Fail("cannot draw into the window", why);
-  }
-  platform::Timer* frameTimer = platform::CreateTimer(kFramePeriod, why);
-  if (frameTimer == nullptr) Fail("cannot start the frame timer", why);
-  Animation animation;
-  StartAnimation(animation, platform::MillisecondClock(), options.settings);
-
-  SaverHost host(*frameTimer);
-  switch (RunFrameLoop(animation, host, why)) {
-    case LoopEnd::WindowGone:
-      EndAfterWindowGone();
-    case LoopEnd::WaitFailed:
-      Fail("cannot wait for the frame timer", why);
-    case LoopEnd::Quit:
-      break;
-  }
-  platform::EndProcess(0);
+  SaverRun run;
+  run.window = WindowRequest(options);
+  run.settings = options.settings;
+  run.program = "lumora-saver";
+  run.fail = Fail;
+  RunSaver(run);
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds Lumora for Windows: static SDL2 and libpng from Debian's source packages
 # (built once per source version and kept in a cache outside the checkout), then
-# lumora.exe and lumora-render.exe, statically linked, and the release zip.
+# lumora.exe, lumora.scr and lumora-render.exe, statically linked, and the release zip.
 # Usage: scripts/build-windows.sh [i686|x86_64]
 #   i686 (default)  32-bit Windows: build-win32/*.exe and build-win32/lumora-VERSION-win32.zip
 #   x86_64          64-bit Windows: build-win64/*.exe and build-win64/lumora-VERSION-win64.zip
@@ -83,14 +83,14 @@ say "building Lumora into ${out#"$root"/}"
 LUMORA_WIN32_PREFIX=$prefix cmake --preset "win$bits" -B "$out" >/dev/null
 cmake --build "$out"
 
-# The release zip: both programs, the README and the licences, in a folder of the zip's
-# own name.
+# The release zip: the programs and the screensaver, the README and the licences, in a
+# folder of the zip's own name.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/CMakeCache.txt")
 zip=$out/lumora-$version-win$bits.zip
 python3 scripts/windows-zip.py --version "$version" --output "$zip" \
   --readme packaging/windows/README.txt \
   --licence LICENSE --licence packaging/windows/third-party-notices.txt \
-  "$out/lumora.exe" "$out/lumora-render.exe"
-for file in lumora.exe lumora-render.exe "${zip##*/}"; do
+  "$out/lumora.exe" "$out/lumora.scr" "$out/lumora-render.exe"
+for file in lumora.exe lumora.scr lumora-render.exe "${zip##*/}"; do
   say "$(printf '%-24s %9d bytes' "$file" "$(stat -c %s "$out/$file")")"
 done

@@ -3,7 +3,8 @@
 # one under 64-bit Wine, the 32-bit one under 32-bit Wine, which runs under qemu-i386
 # where the kernel cannot run 32-bit x86 code (binfmt_misc is set up for the stage and
 # given back at its end). Checks lumora.exe's window, comets, keys and frame rate,
-# lumora-render.exe against the Linux lumora-render, and the release zips.
+# lumora.scr full screen, in a preview, its settings and its errors, lumora-render.exe
+# against the Linux lumora-render, and the release zips.
 # Installs Wine, 32-bit Wine and 32-bit Mesa, which may upgrade some 64-bit libraries.
 # Usage: scripts/test-windows.sh [TEST ...]   (e.g. ProgramTest.test_close_request_ends_with_status_0)
 #   LUMORA_LINUX_BUILD     the Linux build folder whose lumora-render is compared (default build)
@@ -55,6 +56,11 @@ packages=(wine wine64 libgl1-mesa-dri)
 install_missing "${packages[@]}"
 
 for arch in $arches; do scripts/build-windows.sh "$arch"; done
+# The tests' own Windows program: a window with a preview area for lumora.scr /p.
+for arch in $arches; do
+  case $arch in x86_64) out=build-win64 ;; i686) out=build-win32 ;; esac
+  "$arch-w64-mingw32-gcc" -O2 -Wall -Wextra -static -o "$out/preview-host.exe" tests/windows/preview_host.c -lgdi32
+done
 
 if [[ ! -f $linux_build/build.ninja ]]; then
   cmake --preset release -B "$linux_build" >/dev/null
@@ -84,6 +90,7 @@ for arch in $arches; do
   timeout --kill-after=30 "$stage_timeout" python3 tests/windows/wine_test.py --arch "$arch" --wine "$wine" --exe-dir "$exe_dir" \
     --output-dir "$exe_dir/wine-test-output" \
     --linux-render "$linux_build/lumora-render" --linux-make-icon "$linux_build/tools/icon/lumora-make-icon" \
+    --preview-host "$exe_dir/preview-host.exe" \
     "${test_options[@]}" "$@" || status=1
   "$WINESERVER" -k 2>/dev/null || true
   rm -rf "$prefix_of_run"

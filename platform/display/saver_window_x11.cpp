@@ -298,4 +298,6 @@ bool SaverWindowFailed(std::string& why) {
   return windowFailed;
 }
 
+bool SaverInputEnded() { return false; }  // the screensaver daemon ends us
+
 }  // namespace platform

@@ -1,8 +1,12 @@
 """The Windows build under Wine, run by scripts/test-windows.sh once per architecture on a
 private X server with openbox: the program's window, comets, Space, Escape and the close
-request for real, its frame rate, lumora-render.exe against the Linux lumora-render byte
-for byte with every rasteriser kernel, and the release zip."""
+request for real, its frame rate; lumora.scr full screen, in a preview window of a small
+Windows program of the tests, its settings dialog and its errors; lumora-render.exe
+against the Linux lumora-render byte for byte with every rasteriser kernel, and the
+release zip."""
 import argparse
+import ctypes
+import ctypes.util
 import glob
 import os
 import re
@@ -39,7 +43,7 @@ SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "winmm.dll", "imm32.dl
 # handles itself into illegal instructions; Wine's background processes crash now and then.
 NOISE = re.compile(r"Got unexpected trap -1|^qemu: uncaught target signal \d+")
 
-ARGS = None  # --arch, --wine, --exe-dir, --output-dir, --linux-render, --linux-make-icon, --emulated
+ARGS = None  # --arch, --wine, --exe-dir, --output-dir, --linux-render, --linux-make-icon, --preview-host, --emulated
 SERVER = None  # the X server every test of the run shares with Wine's desktop process
 
 
@@ -221,35 +225,40 @@ class FatalErrorTest(unittest.TestCase):
     with status 1 once the box is dismissed, not before."""
 
     def test_a_display_that_cannot_open_shows_one_message_box(self):
-        boxes = lambda: run(["xdotool", "search", "--onlyvisible", "--name", "^Lumora$"], env=SERVER.env,
-                            check=False).split()
-        with tempfile.TemporaryFile() as output, tempfile.TemporaryFile() as errors:
-            process = subprocess.Popen([ARGS.wine, os.path.join(ARGS.exe_dir, "lumora.exe")],
-                                       env=wine_env({"SDL_VIDEODRIVER": "nosuchdriver"}), stdout=output,
-                                       stderr=errors)
-            try:
-                box = wait_for(lambda: (boxes() or [None])[0], "the message box", TIMEOUTS.start)
-                time.sleep(1)  # a second box, or the program's end, would show by now
-                self.assertEqual(boxes(), [box], "more than one window captioned Lumora")
-                self.assertIsNone(process.poll(), "the program ended without waiting for the box")
-                _, _, width, height = client_geometry(SERVER, box)
-                self.assertLess((width, height), (CLIENT_WIDTH, CLIENT_HEIGHT), "not a message box's size")
-                os.makedirs(ARGS.output_dir, exist_ok=True)
-                shot = os.path.join(ARGS.output_dir, "fatal-error-box.png")
-                run(["import", "-window", box, shot], env=SERVER.env, timeout=20)
-                print(f"\n  message box {width} x {height}, screenshot {shot}", end=" ", flush=True)
-                run(["xdotool", "windowactivate", "--sync", box], env=SERVER.env, check=False)
-                run(["xdotool", "key", "Return"], env=SERVER.env)
-                status = process.wait(TIMEOUTS.end)
-            finally:
-                if process.poll() is None:
-                    process.kill()
-                    process.wait()
-            errors.seek(0)
-            lines = program_output(errors.read().decode(errors="replace")).splitlines()
+        status, lines, (width, height) = answer_message_box(self, [os.path.join(ARGS.exe_dir, "lumora.exe")],
+                                                            {"SDL_VIDEODRIVER": "nosuchdriver"}, "fatal-error-box.png")
+        self.assertLess((width, height), (CLIENT_WIDTH, CLIENT_HEIGHT), "not a message box's size")
         self.assertEqual(status, 1)
         self.assertEqual([line for line in lines if line.startswith("lumora:")],
                          ["lumora: cannot open the display: nosuchdriver not available"])
+
+
+def answer_message_box(test, command, env, screenshot_name):
+    """Starts a Windows program that is to show one message box captioned "Lumora" and wait
+    for it: checks there is one and the program waits, keeps its picture in the test output
+    folder, dismisses it with Return; (the status, standard error's lines, the box's size)."""
+    boxes = lambda: windows_named("Lumora")
+    with tempfile.TemporaryFile() as errors:
+        process = subprocess.Popen([ARGS.wine, *command], env=wine_env(env), stdout=subprocess.DEVNULL, stderr=errors)
+        try:
+            box = wait_for(lambda: (boxes() or [None])[0], "the message box", TIMEOUTS.start)
+            time.sleep(1)  # a second box, or the program's end, would show by now
+            test.assertEqual(boxes(), [box], "more than one window captioned Lumora")
+            test.assertIsNone(process.poll(), "the program ended without waiting for the box")
+            _, _, width, height = client_geometry(SERVER, box)
+            os.makedirs(ARGS.output_dir, exist_ok=True)
+            shot = os.path.join(ARGS.output_dir, screenshot_name)
+            run(["import", "-window", box, shot], env=SERVER.env, timeout=20)
+            print(f"\n  message box {width} x {height}, screenshot {shot}", end=" ", flush=True)
+            run(["xdotool", "windowactivate", "--sync", box], env=SERVER.env, check=False)
+            run(["xdotool", "key", "Return"], env=SERVER.env)
+            status = process.wait(TIMEOUTS.end)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        errors.seek(0)
+        return status, program_output(errors.read().decode(errors="replace")).splitlines(), (width, height)
 
 
 def set_log_pixels(dpi):
@@ -316,14 +325,16 @@ class HighDpiTest(WindowedProgram):
                     program.stop()
 
 
-RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
+RT_ICON, RT_STRING, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 6, 14, 16, 24
 CREATEPROCESS_MANIFEST_RESOURCE_ID = 1  # the manifest Windows reads when the program starts
 VS_VERSION_INFO = 1
 FIXED_FILE_INFO_SIGNATURE = 0xFEEF04BD
-EXECUTABLES = {  # file name: its description in the version information
-    "lumora.exe": "Lumora",
-    "lumora-render.exe": "Lumora renderer",
+EXECUTABLES = {  # file name: its description and internal name in the version information
+    "lumora.exe": ("Lumora", "lumora"),
+    "lumora-render.exe": ("Lumora renderer", "lumora-render"),
+    "lumora.scr": ("Lumora screensaver", "lumora-scr"),
 }
+SCREENSAVER_NAME_ID = 1  # the string the Screen Saver settings list a screensaver by
 WINDOWS_ICON_SIZES = [16, 24, 32, 48, 64, 256]
 
 
@@ -434,7 +445,7 @@ class ResourcesTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         output = subprocess.run([ARGS.linux_render, "--version"], capture_output=True, text=True, check=True)
-        cls.version = output.stdout.split()[-1]
+        cls.version = output.stdout.splitlines()[0].split()[-1]  # "lumora-render VERSION", then the licence
 
     def exe(self, name):
         return os.path.join(ARGS.exe_dir, name)
@@ -445,9 +456,22 @@ class ResourcesTest(unittest.TestCase):
         return manifest.decode("utf-8")
 
     def test_program_manifest_declares_per_monitor_dpi_awareness(self):
-        text = self.manifest("lumora.exe")
-        self.assertRegex(text, r"<dpiAwareness[^>]*>\s*PerMonitorV2,\s*PerMonitor\s*</dpiAwareness>")
-        self.assertRegex(text, r"<dpiAware[^>]*>\s*true/pm\s*</dpiAware>")
+        for name in ("lumora.exe", "lumora.scr"):
+            with self.subTest(name):
+                text = self.manifest(name)
+                self.assertRegex(text, r"<dpiAwareness[^>]*>\s*PerMonitorV2,\s*PerMonitor\s*</dpiAwareness>")
+                self.assertRegex(text, r"<dpiAware[^>]*>\s*true/pm\s*</dpiAware>")
+
+    def test_screensaver_is_listed_as_lumora(self):
+        """String 1 of the .scr, which the Screen Saver settings show in their list."""
+        block = resource(self.exe("lumora.scr"), RT_STRING, SCREENSAVER_NAME_ID // 16 + 1)
+        self.assertIsNotNone(block, "lumora.scr has no string table")
+        strings, at = [], 0
+        while at < len(block) and len(strings) < 16:  # a block holds 16 counted UTF-16 strings
+            length = struct.unpack_from("<H", block, at)[0]
+            strings.append(block[at + 2:at + 2 + 2 * length].decode("utf-16-le"))
+            at += 2 + 2 * length
+        self.assertEqual(strings[SCREENSAVER_NAME_ID % 16], "Lumora")
 
     def test_render_manifest_asks_for_the_utf8_code_page(self):
         self.assertRegex(self.manifest("lumora-render.exe"),
@@ -456,7 +480,7 @@ class ResourcesTest(unittest.TestCase):
 
     def test_version_information_names_the_product_and_the_build_version(self):
         numbers = tuple(int(part) for part in self.version.split(".")) + (0,) * (4 - len(self.version.split(".")))
-        for name, description in EXECUTABLES.items():
+        for name, (description, internal) in EXECUTABLES.items():
             with self.subTest(name):
                 (file_version, product_version, file_os, file_type), strings = version_info(self.exe(name))
                 self.assertEqual((file_version, product_version), (numbers, numbers))
@@ -465,7 +489,7 @@ class ResourcesTest(unittest.TestCase):
                     "CompanyName": "the Lumora authors",
                     "FileDescription": description,
                     "FileVersion": self.version,
-                    "InternalName": name.removesuffix(".exe"),
+                    "InternalName": internal,
                     "LegalCopyright": "Copyright (c) 2026 the Lumora authors",
                     "Comments": "MIT License",
                     "OriginalFilename": name,
@@ -731,9 +755,256 @@ class FramePacingTest(unittest.TestCase):
             program.stop()
 
 
+SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 1024  # the test X server's screen
+SCENE_WIDTH, SCENE_HEIGHT = 800, 600
+SETTINGS_CAPTION = "Lumora Screensaver Settings"
+SETTINGS_KEY = r"HKCU\Software\Lumora"
+
+
+def scr_path():
+    return os.path.join(ARGS.exe_dir, "lumora.scr")
+
+
+def windows_named(caption):
+    return run(["xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(caption)}$"], env=SERVER.env,
+               check=False).split()
+
+
+def keep_screenshot(window, name):
+    """Keeps a picture of `window` in the test output folder; returns its path."""
+    os.makedirs(ARGS.output_dir, exist_ok=True)
+    path = os.path.join(ARGS.output_dir, name)
+    run(["import", "-window", window, path], env=SERVER.env, timeout=20)
+    return path
+
+
+class CursorImage(ctypes.Structure):
+    """XFixes' picture of the pointer as the X server shows it now."""
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+
+
+def pointer_is_invisible():
+    """Whether every pixel of the pointer the X server shows now is transparent."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    xfixes = ctypes.CDLL(ctypes.util.find_library("Xfixes"))
+    x11.XOpenDisplay.restype, x11.XOpenDisplay.argtypes = ctypes.c_void_p, [ctypes.c_char_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(CursorImage)
+    xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(SERVER.display.encode())
+    if not display:
+        raise AssertionError(f"cannot open {SERVER.display}")
+    try:
+        image = xfixes.XFixesGetCursorImage(display)
+        if not image:
+            raise AssertionError("no pointer image from XFixes")
+        picture = image.contents
+        alphas = {picture.pixels[i] >> 24 & 255 for i in range(picture.width * picture.height)}
+        x11.XFree(image)
+        return alphas <= {0}
+    finally:
+        x11.XCloseDisplay(display)
+
+
+def scr_settings():
+    """{value name: number} under HKCU\Software\Lumora, as Wine's reg prints them."""
+    status, output, _ = wine("reg", "query", SETTINGS_KEY, timeout=TIMEOUTS.start)
+    if status != 0:
+        return {}
+    return {name: int(value, 16) for name, value in
+            re.findall(r"^\s+(\w+)\s+REG_DWORD\s+0x([0-9a-fA-F]+)", output.decode(errors="replace"), re.M)}
+
+
+def forget_scr_settings():
+    wine("reg", "delete", SETTINGS_KEY, "/f", timeout=TIMEOUTS.start)
+
+
+class ScreensaverFullScreenTest(unittest.TestCase):
+    """lumora.scr /s, as Windows starts it when the screen has been idle: one window over
+    the whole screen without the pointer, the scene letterboxed in it at the largest scale (1.6 on 1280 x 1024:
+    black bars of 32 pixels above and below), which ends with status 0 at a key, a mouse
+    button or a move of the mouse, but not at a bump of a pixel."""
+    BAR = (SCREEN_HEIGHT - round(SCENE_HEIGHT * SCREEN_WIDTH / SCENE_WIDTH)) // 2
+    ENDINGS = [  # (what, xdotool command)
+        ("a key", ["key", "a"]),
+        ("a mouse button", ["click", "1"]),
+        ("the mouse moved 40 pixels", ["mousemove_relative", "--", "40", "30"]),
+    ]
+
+    def test_covers_the_screen_and_ends_on_input_but_not_on_a_bump(self):
+        for what, command in self.ENDINGS:
+            with self.subTest(what):
+                run(["xdotool", "mousemove", "600", "500"], env=SERVER.env)
+                program = Program(SERVER, extra_env=dict(BACK_ENDS)["cpu"], command=[ARGS.wine, scr_path(), "/s"])
+                try:
+                    window = program.find_window(TIMEOUTS.start)
+                    self.assertEqual(client_geometry(SERVER, window), (0, 0, SCREEN_WIDTH, SCREEN_HEIGHT))
+                    whole = lambda: screenshot(SERVER, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT)
+                    picture = wait_for(lambda: (lambda p: p if p.brightest() > LIT else None)(whole()),
+                                       "comets on the screen", TIMEOUTS.comets["cpu"], interval=0.1)
+                    self.assertTrue(pointer_is_invisible(), "the pointer shows over the screensaver")
+                    rows = {y for _, y, _ in picture.lit_pixels(LIT)}
+                    self.assertGreaterEqual(min(rows), self.BAR, "drawn into the black bar above the scene")
+                    self.assertLess(max(rows), SCREEN_HEIGHT - self.BAR, "drawn into the black bar below the scene")
+                    if what.startswith("the mouse"):
+                        keep_screenshot(window, "screensaver-full-screen.png")
+                        for step in (["1", "0"], ["0", "1"], ["--", "-1", "0"]):
+                            run(["xdotool", "mousemove_relative", *step], env=SERVER.env)
+                        time.sleep(1.5)  # ended by now, if a bump ends it
+                        self.assertIsNone(program.process.poll(), "a one-pixel bump ended the screensaver")
+                    started = time.monotonic()
+                    run(["xdotool", *command], env=SERVER.env)
+                    self.assertEqual(program.wait_end(TIMEOUTS.end), 0, f"{what} did not end it")
+                    print(f"\n  /s ended {time.monotonic() - started:.2f} s after {what}", end=" ", flush=True)
+                finally:
+                    program.stop()
+
+
+class ScreensaverPreviewTest(unittest.TestCase):
+    """lumora.scr /p HWND inside a window a small Windows program of the tests makes (a
+    320 x 240 preview area, as the Screen Saver settings have, in another process): a child
+    window of the area's size inside it, the scene's frames drawn at that size, and the
+    saver gone within a second of the area's end, with status 0.
+
+    Wine shows nothing that a process paints into a window of another process without an
+    X window of its own (the area here), so the frames are read from Wine's GDI traces of
+    the CPU back-end's copies, not from the screen; on Windows the same copies fill the
+    preview."""
+    PROMPT_END = 1.0  # seconds
+    COPY = re.compile(r"trace:bitblt:NtGdiStretchBlt .* dst \S+ .* vis=\((\d+),(\d+)\)-\((\d+),(\d+)\)")
+
+    def start_host(self):
+        host = subprocess.Popen([ARGS.wine, ARGS.preview_host], env=wine_env(), stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.addCleanup(self.stop_host, host)
+        line = host.stdout.readline()
+        fields = line.split()
+        if len(fields) != 5:
+            raise AssertionError(f"the preview host said {line!r}")
+        return host, fields[0], tuple(int(field) for field in fields[1:])
+
+    @staticmethod
+    def stop_host(host):
+        if host.poll() is None:
+            host.kill()
+            host.wait()
+        host.stdin.close()
+        host.stdout.close()
+
+    def test_draws_at_the_area_size_inside_it_and_ends_when_it_goes(self):
+        host, handle, (_, _, width, height) = self.start_host()
+        program = Program(SERVER, extra_env=dict(dict(BACK_ENDS)["cpu"], WINEDEBUG="-all,trace+bitblt"),
+                          command=[ARGS.wine, scr_path(), "/p", handle])
+        try:
+            trace = WineTrace(program.process.stderr, self.COPY.pattern)
+            # The first frame is copied whole; later ones only where the comets changed it.
+            reach = lambda: (max((int(found.group(3)) for _, found in trace.lines), default=0),
+                             max((int(found.group(4)) for _, found in trace.lines), default=0))
+            wait_for(lambda: reach() == (width, height) and len(trace.lines) > 50,
+                     "frames copied into the preview area", TIMEOUTS.comets["cpu"] * 3, interval=0.2)
+            self.assertIsNone(program.process.poll(), "the preview ended on its own")
+            self.assertEqual(reach(), (width, height), "frames beyond the preview area")
+            print(f"\n  /p: {len(trace.lines)} copies into the {width} x {height} area", end=" ", flush=True)
+
+            host.stdin.write("destroy the area\n")
+            host.stdin.flush()
+            self.assertEqual(host.stdout.readline().split(), ["child", str(width), str(height)])
+            self.assertEqual(host.stdout.readline().strip(), "destroyed")
+            destroyed = time.monotonic()
+            status = program.wait_end(TIMEOUTS.end)
+            ended = time.monotonic() - destroyed
+            print(f"ended {ended:.2f} s after its window went", end=" ", flush=True)
+            self.assertEqual(status, 0)
+            self.assertLess(ended, self.PROMPT_END)
+        finally:
+            program.stop()
+
+
+class ScreensaverSettingsTest(unittest.TestCase):
+    """lumora.scr /c, and with no argument, as Explorer opens it: the settings dialog (its
+    picture kept in the test output folder) with the version; OK keeps what it says under
+    HKCU\Software\Lumora, Cancel keeps nothing; the full screen saver then draws as set."""
+
+    def open_dialog(self, *args):
+        process = subprocess.Popen([ARGS.wine, scr_path(), *args], env=wine_env(), stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (process.kill(), process.wait()) if process.poll() is None else None)
+        dialog = wait_for(lambda: (windows_named(SETTINGS_CAPTION) or [None])[0], "the settings dialog",
+                          TIMEOUTS.start)
+        run(["xdotool", "windowactivate", "--sync", dialog], env=SERVER.env, check=False)
+        return process, dialog
+
+    def test_ok_keeps_the_setting_and_cancel_keeps_nothing(self):
+        forget_scr_settings()
+        for args in ([], ["/c"], ["/C:65548"]):
+            with self.subTest(" ".join(args) or "no argument"):
+                process, _ = self.open_dialog(*args)
+                run(["xdotool", "key", "space", "Escape"], env=SERVER.env)  # a change, then Cancel
+                self.assertEqual(process.wait(TIMEOUTS.end), 0)
+                self.assertEqual(scr_settings(), {})
+
+        process, dialog = self.open_dialog()
+        _, _, width, height = client_geometry(SERVER, dialog)
+        shot = keep_screenshot(dialog, "screensaver-settings.png")
+        print(f"\n  settings dialog {width} x {height}, screenshot {shot}", end=" ", flush=True)
+        run(["xdotool", "key", "space", "Return"], env=SERVER.env)  # the first setting on, then OK
+        self.assertEqual(process.wait(TIMEOUTS.end), 0)
+        self.assertEqual(scr_settings(), {"DrawWithProcessor": 1})
+
+    def test_full_screen_draws_with_the_processor_when_set(self):
+        """Wine's GDI traces show the CPU back-end's presents, which copy each frame's
+        changed rectangles; SDL's Direct3D renderer makes none."""
+        def copies(setting):
+            forget_scr_settings()
+            if setting is not None:
+                status, _, errors = wine("reg", "add", SETTINGS_KEY, "/v", "DrawWithProcessor", "/t", "REG_DWORD",
+                                         "/d", str(setting), "/f", timeout=TIMEOUTS.start)
+                self.assertEqual(status, 0, errors)
+            program = Program(SERVER, extra_env={"WINEDEBUG": "-all,trace+bitblt"},
+                              command=[ARGS.wine, scr_path(), "/s"])
+            try:
+                trace = WineTrace(program.process.stderr, PRESENT_TRACES["cpu"][1])
+                program.find_window(TIMEOUTS.start)
+                time.sleep(3)
+                start = time.monotonic()
+                time.sleep(2)
+                # Stopped, not ended by a key: emulated, Direct3D may still be compiling its
+                # shaders, and how the saver ends is checked elsewhere.
+                return len(trace.between(start, time.monotonic()))
+            finally:
+                program.stop()
+                forget_scr_settings()
+        on, off = copies(1), copies(None)
+        print(f"\n  copies in 2 s: {on} with DrawWithProcessor, {off} without", end=" ", flush=True)
+        self.assertGreater(on, 30)
+        self.assertLess(off, on / 10)
+
+
+class ScreensaverErrorTest(unittest.TestCase):
+    """A bad command line, and a fatal error, as lumora.scr shows them: one message box
+    captioned "Lumora", the same line on standard error, the status once it is dismissed."""
+    CASES = [  # (arguments, environment, status, the line on standard error)
+        (["/p"], {}, 2, "lumora.scr: '/p' needs the handle of the window to preview in. "
+                        "Use /s to run it, /p WINDOW to preview it or /c to set it up."),
+        (["/x"], {}, 2, "lumora.scr: Unknown option '/x'. Use /s to run it, /p WINDOW to preview it or /c to set it up."),
+        (["/s"], {"SDL_VIDEODRIVER": "nosuchdriver"}, 1, "lumora.scr: cannot open the display: nosuchdriver not available"),
+    ]
+
+    def test_one_message_box_then_the_status(self):
+        for index, (args, env, expected, line) in enumerate(self.CASES):
+            with self.subTest(" ".join(args)):
+                status, lines, _ = answer_message_box(self, [scr_path(), *args], env, f"screensaver-box-{index}.png")
+                self.assertEqual(status, expected)
+                self.assertEqual([text for text in lines if text.startswith("lumora.scr:")], [line])
+
+
 class PackageTest(unittest.TestCase):
-    """lumora-VERSION-winNN.zip: both programs, a README, the licences, and nothing a fresh
-    Windows lacks."""
+    """lumora-VERSION-winNN.zip: the programs and the screensaver, a README, the licences,
+    and nothing a fresh Windows lacks."""
 
     def setUp(self):
         bits = "32" if ARGS.arch == "i686" else "64"
@@ -749,15 +1020,16 @@ class PackageTest(unittest.TestCase):
             self.assertIsNone(archive.testzip())
             self.assertEqual(sorted(archive.namelist()),
                              [f"{self.folder}/{name}" for name in
-                              ("LICENSE.txt", "README.txt", "lumora-render.exe", "lumora.exe")])
-            for exe in ("lumora.exe", "lumora-render.exe"):
+                              ("LICENSE.txt", "README.txt", "lumora-render.exe", "lumora.exe", "lumora.scr")])
+            for exe in EXECUTABLES:
                 with open(os.path.join(ARGS.exe_dir, exe), "rb") as built:
                     self.assertEqual(archive.read(f"{self.folder}/{exe}"), built.read(), f"{exe} is not the built one")
             readme = archive.read(f"{self.folder}/README.txt").decode("utf-8")
             licence = archive.read(f"{self.folder}/LICENSE.txt").decode("utf-8")
         self.assertNotIn("\n", readme.replace("\r\n", ""), "README.txt has bare line feeds")
         self.assertTrue(licence.startswith("MIT License\r\n"), licence[:80])
-        for what in (f"Lumora {self.version}", "Space", "Escape", "lumora-render.exe --seed", "Licence"):
+        for what in (f"Lumora {self.version}", "Space", "Escape", "lumora-render.exe --seed", "Licence",
+                     'right-click lumora.scr and choose\r\n"Install"', "System32", r"HKEY_CURRENT_USER\Software\Lumora"):
             self.assertIn(what, readme)
         # Every option lumora-render's usage names, the README explains.
         usage = subprocess.run([ARGS.linux_render, "--help"], capture_output=True, text=True, check=True).stdout
@@ -772,7 +1044,7 @@ class PackageTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             with zipfile.ZipFile(self.zip_path) as archive:
                 archive.extractall(folder)
-            for exe in ("lumora.exe", "lumora-render.exe"):
+            for exe in EXECUTABLES:
                 with self.subTest(exe):
                     headers = run([f"{self.triple}-objdump", "-p", os.path.join(folder, self.folder, exe)])
                     dlls = {name.lower() for name in re.findall(r"DLL Name: (\S+)", headers)}
@@ -798,6 +1070,7 @@ def main():
     parser.add_argument("--linux-render", required=True, help="the Linux build's lumora-render")
     parser.add_argument("--linux-make-icon", required=True, help="the Linux build's lumora-make-icon")
     parser.add_argument("--output-dir", required=True, help="where screenshots the tests take are kept")
+    parser.add_argument("--preview-host", required=True, help="the tests' Windows program with a preview area")
     parser.add_argument("--emulated", action="store_true", help="Wine runs under qemu-i386 (QEMU_CPU applies)")
     parser.add_argument("unittest_args", nargs="*")
     ARGS = parser.parse_args()

@@ -25,6 +25,7 @@
 #include "platform/display_sdl.h"
 #include "platform/drawable_backend.h"
 #include "platform/frame_presenter_sdl.h"
+#include "platform/present_wayland.h"
 #include "platform/present_x11.h"
 #include "platform/window_sdl.h"
 
@@ -42,8 +43,9 @@ struct DisplayState {
   // CPU back-end: what puts its frames on the window (the X11 shared image, the window
   // system's own presenter, SDL's renderer, or SDL's window surface)...
   std::unique_ptr<FramePresenter> presenter;
-  // ...and, when it is the X11 shared image, that presenter as such.
+  // ...and, when it is the X11 shared image or the Wayland buffers, that presenter as such.
   WindowPresenter* x11 = nullptr;
+  BufferPresenter* buffers = nullptr;
   // What the drawing layer draws through: `backend` while the window can be seen.
   std::unique_ptr<gfx::SeenOnlyBackend> seenOnly;
 };
@@ -171,6 +173,11 @@ bool PrepareCpuPresenting(SDL_Window* window, std::string& why) {
   display.presenter = CreateNativePresenter(window, why);
   if (display.presenter != nullptr) return true;
   if (!why.empty()) return false;
+  if (auto buffers = CreateBufferPresenter(window)) {
+    display.buffers = buffers.get();
+    display.presenter = std::move(buffers);
+    return true;
+  }
   if (!HasNativeFramebuffer()) {
     display.presenter = CreateTexturePresenter(window, why);
     return display.presenter != nullptr;
@@ -186,6 +193,12 @@ bool PrepareCpuPresenting(SDL_Window* window, std::string& why) {
 // size for good (an X11 window of SDL's has as many pixels as the window, and this one
 // is never resized): none of another size.
 std::unique_ptr<RenderBackend> CreateCpuFrame(PixelSize size) {
+  if (display.buffers != nullptr) {
+    std::string why;  // none of this size: the frame keeps the size it has
+    if (!display.buffers->UseSize(size.width, size.height, why)) return nullptr;
+    return gfx::CreateCpuBackendInBuffers([] { return display.buffers->NextFrameMemory(); }, size.width,
+                                          size.height, PresentCpuFrame);
+  }
   if (display.x11 != nullptr) {
     std::uint32_t* image = display.x11->PixelsOfSize(size.width, size.height);
     if (image == nullptr) return nullptr;
@@ -237,6 +250,7 @@ void ReleaseBackend() {
   display.seenOnly.reset();
   display.backend.reset();
   display.x11 = nullptr;
+  display.buffers = nullptr;
   display.presenter.reset();
   display.window = nullptr;
 }

@@ -101,6 +101,14 @@ class CpuBackend final : public RenderBackend {
     changed_.MarkAll();  // the first present shows the whole (black) frame
   }
 
+  // Drawing each frame where `memory` says; no frame of its own.
+  CpuBackend(int width, int height, raster::Kernel kernel, CpuPresenter presenter, FrameMemory memory)
+      : width_(width), height_(height), kernel_(kernel), presenter_(std::move(presenter)),
+        generation_(NewContextGeneration()), pixels_(nullptr), frameMemory_(std::move(memory)),
+        viewport_{0, 0, width, height}, drawn_(width, height), changed_(width, height) {
+    changed_.MarkAll();
+  }
+
   const char* Name() const override { return "cpu"; }
   std::uint32_t ContextGeneration() const override { return generation_; }
 
@@ -121,6 +129,12 @@ class CpuBackend final : public RenderBackend {
   }
 
   void Clear(std::uint8_t red, std::uint8_t green, std::uint8_t blue) override {
+    if (frameMemory_) {
+      std::uint32_t* memory = frameMemory_();
+      skipping_ = memory == nullptr;
+      if (skipping_) return;  // drawn_ and changed_ still describe the memory drawn last
+      pixels_ = memory;
+    }
     const std::uint32_t colour = PackXrgb(red, green, blue);
     if (colour != clearColour_) {
       std::fill(pixels_, pixels_ + static_cast<std::ptrdiff_t>(width_) * height_, colour);
@@ -143,7 +157,7 @@ class CpuBackend final : public RenderBackend {
 
   void DrawSprite(const Image& image, const SpriteQuad& quad, BlendMode blend) override {
     const raster::Texture* texture = OwnTexture(image);
-    if (texture == nullptr || viewport_.width == 0 || viewport_.height == 0) return;
+    if (skipping_ || texture == nullptr || viewport_.width == 0 || viewport_.height == 0) return;
     // The viewport as a frame of its own: the rasteriser clips to it, and the quad keeps
     // its coordinates (a whole-pixel offset moves the pixels, not the numbers).
     const raster::Frame frame{pixels_ + static_cast<std::ptrdiff_t>(viewport_.top) * width_ + viewport_.left,
@@ -157,6 +171,7 @@ class CpuBackend final : public RenderBackend {
   }
 
   void Present() override {
+    if (skipping_) return;
     if (presenter_) {
       // Called even when nothing changed: the presenter may have a new surface to fill.
       rects_.clear();
@@ -167,6 +182,7 @@ class CpuBackend final : public RenderBackend {
   }
 
   bool ReadPixels(std::vector<std::uint8_t>& rgb, int& width, int& height) override {
+    if (pixels_ == nullptr) return false;  // no frame drawn into buffers yet
     width = width_;
     height = height_;
     XrgbToRgb(pixels_, static_cast<std::size_t>(width_) * height_, rgb);
@@ -202,6 +218,8 @@ class CpuBackend final : public RenderBackend {
   std::uint32_t generation_;
   std::vector<std::uint32_t> ownPixels_;  // the frame, unless drawn into the caller's memory
   std::uint32_t* pixels_;                 // width x height, pitch = width, then kRowSlack spare pixels
+  FrameMemory frameMemory_;               // where each frame goes, when not always pixels_
+  bool skipping_ = false;                 // this frame found no memory to draw into
   std::uint32_t clearColour_ = 0;      // the colour of every pixel outside drawn_
   PixelViewport viewport_;             // where sprites go; inside the frame
   TileMap drawn_;                      // tiles drawn since the last clear
@@ -234,6 +252,12 @@ std::unique_ptr<RenderBackend> CreateCpuBackendInMemory(std::uint32_t* memory, i
                                                         CpuPresenter presenter) {
   if (memory == nullptr || width <= 0 || height <= 0) return nullptr;
   return std::make_unique<CpuBackend>(width, height, raster::BestKernel(), std::move(presenter), memory);
+}
+
+std::unique_ptr<RenderBackend> CreateCpuBackendInBuffers(FrameMemory memory, int width, int height,
+                                                         CpuPresenter presenter) {
+  if (!memory || width <= 0 || height <= 0) return nullptr;
+  return std::make_unique<CpuBackend>(width, height, raster::BestKernel(), std::move(presenter), std::move(memory));
 }
 
 std::unique_ptr<RenderBackend> CreateCpuBackendWithKernel(int width, int height, raster::Kernel kernel,

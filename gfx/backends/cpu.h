@@ -44,6 +44,18 @@ std::unique_ptr<RenderBackend> CreateCpuBackend(int width, int height, CpuPresen
 std::unique_ptr<RenderBackend> CreateCpuBackendInMemory(std::uint32_t* memory, int width, int height,
                                                         CpuPresenter presenter);
 
+// Where each frame is drawn, asked at every Clear (the start of a frame): memory laid out
+// as for CreateCpuBackendInMemory that holds the pixels the back-end left in the last
+// memory it drew into (the caller copies them there), or nullptr when none is free now:
+// that frame is then skipped whole (nothing drawn or presented) and the next Clear asks
+// again. Before the first frame the pixels are black.
+using FrameMemory = std::function<std::uint32_t*()>;
+
+// As CreateCpuBackendInMemory, drawing each frame where `memory` says (a window's
+// buffers, which take turns with the compositor reading them).
+std::unique_ptr<RenderBackend> CreateCpuBackendInBuffers(FrameMemory memory, int width, int height,
+                                                         CpuPresenter presenter);
+
 // As CreateCpuBackend, with a chosen kernel; nullptr if this CPU cannot run it.
 std::unique_ptr<RenderBackend> CreateCpuBackendWithKernel(int width, int height, raster::Kernel kernel,
                                                           CpuPresenter presenter = {});

@@ -3,7 +3,8 @@
 // destruction; its errors after destruction swallowed), or an own resizable or
 // full-screen window; SDL's renderer on graphics hardware (as the program chooses it),
 // else the CPU back-end sized to the drawing area, presented through the window surface
-// as the program's display does.
+// as the program's display does, or on Wayland drawn into the window's wl_shm buffers
+// (SDL's renderer where the compositor takes none).
 #include "platform/saver_display.h"
 
 #include <SDL.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -21,6 +23,8 @@
 #include "gfx/backends/gpu.h"
 #include "gfx/graphics.h"
 #include "platform/display_sdl.h"
+#include "platform/frame_presenter_sdl.h"
+#include "platform/present_wayland.h"
 
 namespace platform {
 namespace {
@@ -39,6 +43,10 @@ struct SaverDisplay {
   int width = 0, height = 0;  // the drawing area the back-end was installed for, pixels
   // The window surface the last frame went into: a new one gets the whole frame.
   SDL_Surface* presentedSurface = nullptr;
+  // Where the window takes no pixels from memory (Wayland): our buffers when the
+  // compositor takes them, else SDL's renderer; `buffers` is the first as such.
+  std::unique_ptr<FramePresenter> presenter;
+  BufferPresenter* buffers = nullptr;
 };
 
 SaverDisplay saver;
@@ -198,8 +206,42 @@ bool OpenOwnWindow(const std::string& title, bool fullScreen, std::string& why) 
 // Presents into the window while it is there; an exposure asks for the whole frame.
 void PresentCpuFrame(const gfx::CpuFrame& frame) {
   if (windowGone || saver.window == nullptr) return;
+  if (saver.presenter != nullptr) {
+    saver.presenter->Present(frame);
+    return;
+  }
   if (exposed.exchange(false)) saver.presentedSurface = nullptr;
   PresentCpuFrameInWindow(saver.window, frame, saver.presentedSurface);
+}
+
+// What the CPU back-end's frames go through when the window takes no pixels from memory:
+// false, with the reason in `why`, when nothing can show them. Elsewhere SDL's window
+// surface, which must exist.
+bool PrepareCpuPresenting(std::string& why) {
+  saver.presenter = CreateBufferPresenter(saver.window);
+  saver.buffers = static_cast<BufferPresenter*>(saver.presenter.get());
+  if (saver.presenter != nullptr) return true;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && std::strcmp(driver, "wayland") == 0) {
+    saver.presenter = CreateTexturePresenter(saver.window, why);
+    return saver.presenter != nullptr;
+  }
+  if (SDL_GetWindowSurface(saver.window) == nullptr) {
+    why = std::string("no surface to draw in: ") + SDL_GetError();
+    return false;
+  }
+  return true;
+}
+
+// A CPU back-end of width x height pixels for the window.
+std::unique_ptr<gfx::RenderBackend> CreateCpuFrame(int width, int height) {
+  auto present = [](const gfx::CpuFrame& frame) { PresentCpuFrame(frame); };
+  if (saver.buffers != nullptr) {
+    std::string why;  // none of this size: the caller draws into the smallest frame instead
+    if (!saver.buffers->UseSize(width, height, why)) return nullptr;
+    return gfx::CreateCpuBackendInBuffers([] { return saver.buffers->NextFrameMemory(); }, width, height, present);
+  }
+  return gfx::CreateCpuBackend(width, height, present);
 }
 
 void DrawingAreaSize(int& width, int& height) {
@@ -224,7 +266,7 @@ bool OpenSaverDisplay(const SaverWindowRequest& request, std::string& why) {
   const bool opened = request.kind == SaverWindowKind::Foreign
                           ? OpenForeignWindow(request.windowId, why)
                           : OpenOwnWindow(request.title, request.kind == SaverWindowKind::FullScreen, why);
-  if (!opened) {
+  if (!opened || (!saver.plan.tryGpu && !PrepareCpuPresenting(why))) {
     CloseSaverDisplay();
     return false;
   }
@@ -254,18 +296,21 @@ bool FollowDrawingAreaSize(int& width, int& height) {
     }
     saver.backend.reset();
     saver.plan = gfx::PlanBackend("software");  // once refused, the CPU back-end from now on
+    std::string unshown;  // nothing shows the frames then; the window stays as it is
+    if (saver.presenter == nullptr) PrepareCpuPresenting(unshown);
   }
   try {
-    saver.backend = gfx::CreateCpuBackend(width, height, [](const gfx::CpuFrame& frame) { PresentCpuFrame(frame); });
+    saver.backend = CreateCpuFrame(width, height);
   } catch (const std::bad_alloc&) {
     saver.backend = nullptr;
   }
   if (saver.backend == nullptr) {
     // Too large to hold: draw into the smallest frame rather than nothing at all.
     width = height = 1;
-    saver.backend = gfx::CreateCpuBackend(1, 1, [](const gfx::CpuFrame& frame) { PresentCpuFrame(frame); });
+    saver.backend = CreateCpuFrame(1, 1);
   }
   saver.presentedSurface = nullptr;
+  if (saver.presenter != nullptr) saver.presenter->RepaintNext();
   gfx::SetRenderBackend(saver.backend.get());
   return true;
 }
@@ -275,6 +320,8 @@ bool SaverWindowGone() { return windowGone; }
 void CloseSaverDisplay() {
   gfx::SetRenderBackend(nullptr);
   saver.backend.reset();
+  saver.buffers = nullptr;
+  saver.presenter.reset();
   if (saver.foreign) SDL_DelEventWatch(WatchForeignWindow, nullptr);
   // SDL's wait for events wakes itself through a window of ours with a message on a
   // second connection: a round trip first, so that none is handled once the window is gone.

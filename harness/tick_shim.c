@@ -12,7 +12,8 @@
                             CLOCK_MONOTONIC time in nanoseconds.
    LUMORA_TEST_PRESENT_LOG  a file that gets one line per present: "gpu" (SDL's renderer
                             drawing sprites), "cpu" (a frame drawn in memory: the window
-                            surface, or a renderer's present of a copied frame texture) or
+                            surface, a renderer's present of a copied frame texture, or
+                            the program's own Wayland buffer committed, see below) or
                             "x11" (a program's own X11 image puts, see below), then the
                             time as above.
    LUMORA_TEST_BOOT_MS=N    CLOCK_BOOTTIME reads N milliseconds, always: the program's
@@ -221,6 +222,16 @@ int XPutImage(void* display, unsigned long drawable, void* gc, void* image, int 
   const int result = real(display, drawable, gc, image, srcX, srcY, dstX, dstY, width, height);
   NoteImagePut(__builtin_return_address(0));
   return result;
+}
+
+/* The program's own Wayland presenter flushes the connection once a frame, right after
+   committing its buffer, and nowhere else while it runs: the one present of that frame.
+   SDL's own flushes are its library's. */
+int wl_display_flush(void* display) {
+  static int (*real)(void*);
+  if (real == NULL) *(void**)&real = Real("wl_display_flush");
+  if (InProgram(__builtin_return_address(0))) LogNow(presentLog, "cpu ");
+  return real(display);
 }
 
 int SDL_PeepEvents(void* events, int count, int action, uint32_t minType, uint32_t maxType) {

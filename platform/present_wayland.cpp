@@ -1,6 +1,6 @@
 // The CPU back-end's frames on a Wayland window of SDL's: the back-end draws straight
-// into one of two or three wl_shm buffers of ours (a third only when the compositor holds
-// both), which is then attached to the window's surface with the changed rectangles as
+// into one of two to four wl_shm buffers of ours (more only while the compositor holds
+// the others), which is then attached to the window's surface with the changed rectangles as
 // its damage and committed, without waiting for the compositor's frame callback or a
 // release. Supports XRGB8888 buffers, at the window's pixel size with the buffer scale
 // that makes them fill it; not other formats, nor a compositor without wl_shm. The
@@ -29,7 +29,10 @@ namespace {
 
 constexpr int kBytesPerPixel = 4;
 constexpr int kFirstBuffers = 2;  // one shown, one drawn into
-constexpr int kMostBuffers = 3;   // when the compositor still holds the last two
+// When the compositor still holds the others. Sway holds a new window's first two
+// buffers for a while: with three, its second frame found none free and was skipped,
+// and a program then held on it (by the tests' probe) showed an older frame for good.
+constexpr int kMostBuffers = 4;
 constexpr std::uint32_t kShmVersion = 1;
 
 class WaylandPresenter;
@@ -73,8 +76,8 @@ class WaylandPresenter final : public BufferPresenter {
     if (shm_ != nullptr) wl_shm_destroy(shm_);
     if (registry_ != nullptr) wl_registry_destroy(registry_);
     if (wrapper_ != nullptr) wl_proxy_wrapper_destroy(wrapper_);
-    if (display_ != nullptr) wl_display_flush(display_);
     if (queue_ != nullptr) wl_event_queue_destroy(queue_);
+    // The destroyed buffers and objects go out with SDL's next flush.
   }
 
   WaylandPresenter(const WaylandPresenter&) = delete;
@@ -247,14 +250,13 @@ class WaylandPresenter final : public BufferPresenter {
       }
     }
     wl_surface_commit(surface_);
-    wl_display_flush(display_);
+    wl_display_flush(display_);  // the one flush of a frame (the tests' probe counts it)
     newest_ = index;
   }
 
   // Reads what the compositor has sent, if anything, without blocking.
   void ReadWithoutWaiting() {
     while (wl_display_prepare_read_queue(display_, queue_) != 0) wl_display_dispatch_queue_pending(display_, queue_);
-    wl_display_flush(display_);
     pollfd connection{wl_display_get_fd(display_), POLLIN, 0};
     if (poll(&connection, 1, 0) > 0) {
       wl_display_read_events(display_);

@@ -106,6 +106,7 @@ class Sway:
         os.chmod(self.folder, 0o700)
         self.lumora = self._copy(ARGS.lumora, "lumora")
         self.shim = self._copy(ARGS.shim, "tick_shim.so")
+        self.saver = self._copy(ARGS.saver, "lumora-saver") if ARGS.saver else None
         with open(os.path.join(self.folder, "config"), "w") as file:
             file.write(config)
         os.chown(self.folder, self.uid, self.gid)
@@ -199,7 +200,7 @@ class CompositorMissing(Exception):
 class Program:
     """The real program on `sway`; ticks=N holds it on frame N + 1 (the tick shim)."""
 
-    def __init__(self, sway, ticks=None, extra_env=None):
+    def __init__(self, sway, ticks=None, extra_env=None, command=None):
         self.sway = sway
         self.present_log = os.path.join(sway.folder, f"presents-{time.monotonic_ns()}")
         self.wayland_log = open(os.path.join(sway.folder, f"wayland-debug-{time.monotonic_ns()}"), "w+")
@@ -208,7 +209,7 @@ class Program:
         if ticks is not None:
             env["LUMORA_TEST_TICKS"] = str(ticks)
         env.update(extra_env or {})
-        self.process = sway.popen([sway.lumora], env, stdout=subprocess.DEVNULL, stderr=self.wayland_log)
+        self.process = sway.popen(command or [sway.lumora], env, stdout=subprocess.DEVNULL, stderr=self.wayland_log)
         self.node = None
 
     def find_window(self):
@@ -467,6 +468,50 @@ class OnSwayAtScale2(SwayCase):
         self.assertGreater(stretched_mean, GPU_MEAN_DIFFERENCE)
 
 
+def rows_lit(picture):
+    """Which rows of `picture` have any pixel brighter than black."""
+    row = 3 * picture.width
+    return [max(picture.data[y * row:(y + 1) * row]) > 0 for y in range(picture.height)]
+
+
+class SaverOnSway(SwayCase):
+    """lumora-saver's own windows on Wayland alone: drawn into the window's buffers, the
+    800 x 600 scene letterboxed in whatever the compositor makes of the window (a tiled
+    window fills the output, as a full-screen one does)."""
+
+    def start_saver(self, option):
+        if ARGS.saver is None:
+            self.skipTest("no --saver given")
+        program = Program(self.sway, extra_env={"LUMORA_TEST_BOOT_MS": str(SEED)},
+                          command=[self.sway.saver, option])
+        self.programs.append(program)
+        program.find_window()
+        return program
+
+    def test_window_and_fullscreen_show_the_scene_letterboxed(self):
+        for option in ("--window", "--fullscreen"):
+            with self.subTest(option):
+                program = self.start_saver(option)
+                self.assertEqual(program.node["name"], "Lumora")
+                left, top, width, height = program.client_area()
+                if option == "--fullscreen":
+                    self.assertEqual((width, height), (1280, 1024))
+                # 1280 x 1024 holds the scene at 1280 x 960: black bands of 32 rows above
+                # and below, never drawn into, and comets in between.
+                band = (height - width * HEIGHT // WIDTH) // 2
+                self.assertGreater(band, 0, f"the window is {width} x {height}")
+                picture = wait_for(lambda: (lambda p: p if p.brightest() > 0 else None)(program.screenshot()),
+                                   f"the comets in the saver's {option} window", interval=0.3)
+                time.sleep(1.0)
+                lit = rows_lit(program.screenshot())
+                self.assertFalse(any(lit[:band]) or any(lit[height - band:]), "drawn outside the letterbox")
+                self.assertTrue(any(lit[band:height - band]))
+                self.assertEqual(program.backends(), {"cpu"})
+                self.assertIn("wl_shm@", program.protocol_log())
+                program.process.terminate()
+                self.assertEqual(program.wait_end(), 0, program.errors())
+
+
 def latest_buffers(protocol_log):
     """(buffer scale, (width, height) of the newest buffer) a client's protocol log last set."""
     scales = re.findall(r"set_buffer_scale\((\d+)\)", protocol_log)
@@ -529,14 +574,20 @@ class OnTwoOutputs(SwayCase):
         self.assertIsNone(program.process.poll(), "the program ended")
 
 
-def main():
+def parse_arguments():
+    """The programs under test, from the command line, into ARGS."""
     global ARGS
     parser = argparse.ArgumentParser()
     parser.add_argument("--lumora", required=True)
     parser.add_argument("--shim", required=True)
     parser.add_argument("--render", required=True)
+    parser.add_argument("--saver")
     parser.add_argument("unittest_args", nargs="*")
     ARGS = parser.parse_args()
+
+
+def main():
+    parse_arguments()
     missing = [tool for tool in TOOLS if shutil.which(tool) is None]
     if missing:
         print(f"FAIL: {', '.join(missing)} not installed (scripts/install-deps.sh test installs them)")

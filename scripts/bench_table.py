@@ -135,12 +135,12 @@ def main(folder):
         for what, figure, note in extra:
             row(f"  {what}", figure, note)
 
-    # The program at 100 % and 200 % (bench/hidpi/measure_scale.py), when measured.
+    # The program on sway at 100 % and 200 % beside Xvfb (bench/hidpi/measure_scale.py), when measured.
     hidpi = os.path.join(folder, "hidpi.json")
     if os.path.exists(hidpi):
         with open(hidpi) as f:
             extra = json.load(f)
-        row("High-density output: the same window, every pixel drawn", "", "")
+        row("Wayland (headless sway, no GPU) beside X11 (Xvfb), and the high-density output", "", "")
         for what, figure, note in extra:
             row(f"  {what}", figure, note)
 

@@ -5,6 +5,7 @@ program on Wayland alone (no DISPLAY). Screenshots are Weston's X window read ba
 keys reach the program once that window has the X input focus (xdotool), and the close
 box of the title bar is clicked with the X pointer."""
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -76,6 +77,12 @@ class Weston:
         except AssertionError:
             self.close()
             raise sway_test.CompositorMissing(f"Weston cannot start here: {self.log_tail()}") from None
+        self.park_pointer()
+
+    def park_pointer(self):
+        """Weston draws the pointer into its output: at the top left corner, where no
+        window is placed, it covers no window's pixels."""
+        self.xdotool("mousemove", "--window", self.window, "0", "0")
 
     def _copy(self, source, name):
         target = os.path.join(self.folder, name)
@@ -104,10 +111,15 @@ class Weston:
         return subprocess.Popen(command, env=env, cwd=self.folder, **options)
 
     def screenshot(self):
-        """Weston's whole output as it shows it."""
-        ppm = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"], env=self.x.env,
+        """The X screen, Weston's output at its top left."""
+        # The root window: Weston's own X window reads back as its background alone.
+        ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.x.env,
                              capture_output=True, check=True, timeout=20).stdout
-        return Picture(ppm)
+        # One whitespace byte ends the header; the pixels may begin with another.
+        header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", ppm)
+        if header is None:
+            raise AssertionError(f"import gave no 8-bit PPM: {ppm[:20]!r}")
+        return Picture.of(int(header[1]), int(header[2]), ppm[header.end():])
 
     def xdotool(self, *words):
         xserver.run(["xdotool", *words], env=self.x.env)
@@ -226,6 +238,7 @@ class OnWeston(unittest.TestCase):
         time.sleep(0.3)  # the pointer enters the title bar before the click
         self.weston.xdotool("click", "1")
         self.assertEqual(program.wait_end(), 0, program.errors())
+        self.weston.park_pointer()
 
 
 class OnWestonAtScale2(OnWeston):

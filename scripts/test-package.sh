@@ -26,6 +26,10 @@ trap clean_up EXIT
 
 echo "== $(basename "$deb"): $(stat -c %s "$deb") bytes"
 dpkg-deb -f "$deb" Depends | sed 's/^/Depends: /'
+# The title bar on compositors that leave it to the program: a dependency, since an
+# install without recommended packages would skip it.
+dpkg-deb -f "$deb" Depends | grep -qw libdecor-0-plugin-1-cairo ||
+  { echo "test-package.sh: the package does not depend on libdecor-0-plugin-1-cairo" >&2; exit 1; }
 
 echo "== lintian --pedantic"
 lintian --pedantic --display-info --fail-on error,warning "$deb"

@@ -10,7 +10,6 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
@@ -129,17 +128,7 @@ class OnMutter(unittest.TestCase):
 
 
 def main():
-    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
-    if missing:
-        print(f"FAIL: {', '.join(missing)} not installed (scripts/install-deps.sh test installs them)")
-        sys.exit(1)
-    sway_test.parse_arguments()
-    try:
-        Mutter(unprivileged_user()).close()
-    except sway_test.CompositorMissing as why:
-        print(f"{'FAIL' if os.environ.get('CI') == 'true' else 'SKIP'}: {why}")
-        sys.exit(1 if os.environ.get("CI") == "true" else sway_test.SKIP)
-    unittest.main(argv=[sys.argv[0], "-v"] + sway_test.ARGS.unittest_args)
+    sway_test.run_tests(TOOLS, Mutter)
 
 
 if __name__ == "__main__":

@@ -500,7 +500,7 @@ class SaverOnSway(SwayCase):
                 # and below, never drawn into, and comets in between.
                 band = (height - width * HEIGHT // WIDTH) // 2
                 self.assertGreater(band, 0, f"the window is {width} x {height}")
-                picture = wait_for(lambda: (lambda p: p if p.brightest() > 0 else None)(program.screenshot()),
+                wait_for(lambda: program.screenshot().brightest() > 0,
                                    f"the comets in the saver's {option} window", interval=0.3)
                 time.sleep(1.0)
                 lit = rows_lit(program.screenshot())
@@ -584,6 +584,23 @@ def parse_arguments():
     parser.add_argument("--saver")
     parser.add_argument("unittest_args", nargs="*")
     ARGS = parser.parse_args()
+
+
+def run_tests(tools, compositor):
+    """The test command of a compositor's tests: FAIL when a tool is missing; when the
+    compositor cannot start here, SKIP (FAIL under CI, where every test must run)."""
+    missing = [tool for tool in tools if shutil.which(tool) is None]
+    if missing:
+        print(f"FAIL: {', '.join(missing)} not installed (scripts/install-deps.sh test installs them)")
+        sys.exit(1)
+    parse_arguments()
+    try:
+        compositor(unprivileged_user()).close()
+    except CompositorMissing as why:
+        under_ci = os.environ.get("CI") == "true"
+        print(f"{'FAIL' if under_ci else 'SKIP'}: {why}")
+        sys.exit(1 if under_ci else SKIP)
+    unittest.main(module="__main__", argv=[sys.argv[0], "-v"] + ARGS.unittest_args)
 
 
 def main():

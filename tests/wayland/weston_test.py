@@ -14,7 +14,7 @@ import time
 import unittest
 
 import sway_test
-from sway_test import APP_ID, COMPARED_FRAME, HEIGHT, SEED, WIDTH, Picture, render, unprivileged_user, wait_for
+from sway_test import COMPARED_FRAME, HEIGHT, SEED, WIDTH, Picture, render, unprivileged_user, wait_for
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 import xserver  # noqa: E402
@@ -246,17 +246,7 @@ class OnWestonAtScale2(OnWeston):
 
 
 def main():
-    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
-    if missing:
-        print(f"FAIL: {', '.join(missing)} not installed (scripts/install-deps.sh test installs them)")
-        sys.exit(1)
-    sway_test.parse_arguments()
-    try:
-        Weston(unprivileged_user()).close()
-    except sway_test.CompositorMissing as why:
-        print(f"{'FAIL' if os.environ.get('CI') == 'true' else 'SKIP'}: {why}")
-        sys.exit(1 if os.environ.get("CI") == "true" else sway_test.SKIP)
-    unittest.main(argv=[sys.argv[0], "-v"] + sway_test.ARGS.unittest_args)
+    sway_test.run_tests(TOOLS, Weston)
 
 
 if __name__ == "__main__":

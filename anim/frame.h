@@ -1,4 +1,4 @@
-// The animation's state, its start and the body of one frame, shared by the program,
+// The animation's state, its start and the body of one frame, shared by the frame loop,
 // lumora-render, the soak and the benchmarks.
 #pragma once
 

@@ -1,11 +1,11 @@
-// The program's random source: the platform's Park-Miller generator.
+// The program's random source: the animation's Park-Miller generator.
 #include "anim/random_source.h"
 
 #include "anim/random.h"
 
 namespace {
 
-class PlatformRandom final : public RandomSource {
+class ParkMillerSource final : public RandomSource {
  public:
   std::int32_t Range(std::int32_t low, std::int32_t high) override {
     return GlobalRandom().Range(low, high);
@@ -15,6 +15,6 @@ class PlatformRandom final : public RandomSource {
 }  // namespace
 
 RandomSource& ProgramRandom() {
-  static PlatformRandom source;
+  static ParkMillerSource source;
   return source;
 }

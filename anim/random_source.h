@@ -10,5 +10,6 @@ class RandomSource {
   virtual std::int32_t Range(std::int32_t low, std::int32_t high) = 0;
 };
 
-// The program's source: the platform's Park-Miller generator.
+// The program's source: the animation's Park-Miller generator (anim/random.h), seeded
+// at the animation's start.
 RandomSource& ProgramRandom();

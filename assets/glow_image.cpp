@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "assets/embedded.h"
+#include "gfx/embedded.h"
 
 // Generated at build time from assets/blend.png.
 extern const std::uint8_t blend_png[];
@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kSpriteName = "blend.png";
 }  // namespace
 
-bool RegisterGlowSprite() { return assets::RegisterEmbedded(kSpriteName, blend_png, blend_png_size); }
+bool RegisterGlowSprite() { return gfx::RegisterEmbedded(kSpriteName, blend_png, blend_png_size); }
 
 gfx::ImageRef EnsureGlowImage() {
   if (glowImage) return glowImage;
@@ -23,5 +23,3 @@ gfx::ImageRef EnsureGlowImage() {
   if (glowImage) gfx::CentreHandle(*glowImage);
   return glowImage;
 }
-
-void ResetGlowImageForTests() { glowImage.reset(); }

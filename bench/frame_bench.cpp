@@ -24,27 +24,26 @@ namespace {
 
 using gfx::raster::Kernel;
 
-// A CPU back-end with the sprite's texture made, ready to replay the frame. Its presenter
-// only notes where the frame lives, so that the cold case can evict it.
+// A CPU back-end with the sprite's texture made, ready to replay the frame. Each frame
+// is finished as for a presenter; where it lives is noted so that the cold case can
+// evict it.
 struct CpuRenderer {
-  std::unique_ptr<gfx::RenderBackend> backend;
+  std::unique_ptr<gfx::CpuBackend> backend;
   gfx::Image sprite;
   const std::uint32_t* framePixels = nullptr;
   std::size_t frameBytes = 0;
 
   explicit CpuRenderer(Kernel kernel)
-      : backend(gfx::CreateCpuBackendWithKernel(kFrameWidth, kFrameHeight, kernel,
-                                                [this](const gfx::CpuFrame& frame) {
-                                                  framePixels = frame.pixels;
-                                                  frameBytes = std::size_t(frame.pitch) * frame.height * 4;
-                                                })),
-        sprite(GetSteadyFrame().sprite) {
+      : backend(gfx::CreateCpuBackendWithKernel(kFrameWidth, kFrameHeight, kernel)), sprite(GetSteadyFrame().sprite) {
     if (backend) backend->MakeTexture(sprite);
   }
   void Draw() {
     backend->Clear(0, 0, 0);
     for (const gfx::SpriteQuad& q : GetSteadyFrame().quads) backend->DrawSprite(sprite, q, gfx::BlendMode::Additive);
     backend->Present();
+    const gfx::CpuFrame frame = backend->FinishedFrame();
+    framePixels = frame.pixels;
+    frameBytes = std::size_t(frame.pitch) * frame.height * 4;
   }
   std::vector<std::uint8_t> Rgb() {
     std::vector<std::uint8_t> rgb;

@@ -128,7 +128,7 @@ void PixmanFrame::Draw() {
 
 std::vector<std::uint8_t> PixmanFrame::Rgb() const {
   std::vector<std::uint8_t> rgb;
-  gfx::XrgbToRgb(impl_->frameBits.data(), impl_->frameBits.size(), rgb);
+  gfx::XrgbToBytes(impl_->frameBits.data(), kFrameWidth, kFrameHeight, kFrameWidth, gfx::ByteLayout::Rgb, rgb);
   return rgb;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "anim/frame.h"
+#include "anim/scene.h"
 #include "gfx/backend.h"
 #include "gfx/image.h"
 
@@ -20,6 +21,6 @@ struct SteadyFrame {
 // animation in its steady state in `points`, for the animation benchmarks.
 const SteadyFrame& GetSteadyFrame();
 
-inline constexpr int kFrameWidth = 800, kFrameHeight = 600;
+inline constexpr int kFrameWidth = kSceneWidth, kFrameHeight = kSceneHeight;
 
 }  // namespace bench

@@ -1,5 +1,6 @@
 # The Debian package of Lumora (scripts/package.sh builds it): CPack's DEB generator,
-# Depends from dpkg-shlibdeps, stripped programs, section games.
+# Depends from dpkg-shlibdeps, stripped programs, section games. Its version, and so the
+# file's name (lumora_VERSION_ARCH.deb), is the CMake project's.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME lumora)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -14,8 +15,10 @@ on black along smooth, endlessly joined curves, each leaving a fading trail of
 additively blended glowing dots. Space stops and restarts them; Escape or
 closing the window ends it. It runs on X11 and natively on Wayland.
 
-The package also holds lumora-render, which writes the same animation as PNG
-pictures and CSV traces without a window.")
+The package also holds lumora-saver, the same animation as a screensaver for
+xscreensaver and MATE's screensaver or full screen at any resolution, and
+lumora-render, which draws it without a window: PNG pictures, a video stream
+for an encoder, and CSV traces.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

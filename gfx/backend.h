@@ -42,7 +42,7 @@ class RenderBackend {
   // made for another generation must be made again.
   virtual std::uint32_t ContextGeneration() const = 0;
 
-  // Makes frame 0's texture of `image` from its kept pixels, sets image.texture,
+  // Makes the texture of `image` from its kept pixels, sets image.texture,
   // textureGeneration, textureWidth and textureHeight. False when the device cannot
   // make it now (the draw is then skipped and the next draw tries again).
   virtual bool MakeTexture(Image& image) = 0;
@@ -58,7 +58,8 @@ class RenderBackend {
   // Draws one rectangle of `image`'s texture with `blend`; clipped to the drawing area.
   virtual void DrawSprite(const Image& image, const SpriteQuad& quad, BlendMode blend) = 0;
 
-  // Shows the hidden buffer without waiting for the vertical blank.
+  // Ends the frame: a back-end with a screen of its own shows the hidden buffer without
+  // waiting for the vertical blank; one drawing in memory finishes it for its presenter.
   virtual void Present() = 0;
 
   // Reads the hidden buffer (what the next Present would show) as tightly packed

@@ -60,7 +60,8 @@ void ClearScreen();
 // on first use; draws nothing while it cannot be made.
 void DrawImage(Image& image, float x, float y);
 
-// Presents the hidden buffer without waiting for the vertical blank.
+// Ends the frame on the active back-end: SDL's renderer shows it without waiting for the
+// vertical blank; the CPU back-end finishes it for whoever shows its frames.
 void PresentFrame();
 
 }  // namespace gfx

@@ -15,12 +15,12 @@ struct Image {
   bool bilinear = true;  // bilinear sampling; the nearest texel when false
   float handleX = 0.0f;  // the image point placed on the drawing position, in pixels
   float handleY = 0.0f;
-  // Frame 0: `height` rows of `width` RGBA pixels (not premultiplied), rows of
-  // `pitch` bytes, top row first.
+  // The decoded pixels: `height` rows of `width` RGBA pixels (not premultiplied), rows
+  // of `pitch` bytes, top row first.
   std::vector<std::uint8_t> pixels;
   std::int32_t pitch = 0;
-  // Frame 0's texture, owned by the back-end that made it; valid only while that
-  // back-end's drawing context has generation `textureGeneration`.
+  // The texture made from them, owned by the back-end that made it; valid only while
+  // that back-end's drawing context has generation `textureGeneration`.
   void* texture = nullptr;
   std::uint32_t textureGeneration = 0;
   // Size of the texture: the smallest powers of two not below width and height.
@@ -38,8 +38,9 @@ constexpr std::int32_t TextureSide(std::int32_t side) {
 }
 
 // Decodes the PNG registered as embedded data under `resource` into a new image,
-// sampled bilinearly. Needs no display and makes no texture; the handle is (0, 0). Any failure (no such entry, short data, not a PNG, damaged data, a layout
-// other than 8-bit RGBA after expansion) gives an empty reference and leaks nothing.
+// sampled bilinearly. Needs no display and makes no texture; the handle is (0, 0). Any
+// failure (no such entry, short data, not a PNG, damaged data, a layout other than 8-bit
+// RGBA after expansion) gives an empty reference and leaks nothing.
 ImageRef LoadImageResource(const std::string& resource);
 
 // Puts the handle at the middle of the image: (width * 0.5f, height * 0.5f).

@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "assets/embedded.h"
+#include "gfx/embedded.h"
 #include "gfx/image.h"
 
 namespace gfx {
@@ -23,7 +23,7 @@ constexpr std::int32_t kRowAlignment = 4;  // bytes
 // libpng's read callback: serves bytes from the embedded stream. Running out of data
 // is an error: libpng must not go on with bytes it did not get.
 void ReadFromStream(png_structp png, png_bytep out, std::size_t count) {
-  auto* stream = static_cast<assets::EmbeddedStream*>(png_get_io_ptr(png));
+  auto* stream = static_cast<EmbeddedStream*>(png_get_io_ptr(png));
   if (stream->Read(out, count) != count) png_error(png, "unexpected end of data");
 }
 
@@ -104,7 +104,7 @@ ImageRef CopyRgbaRows(png_structp png, png_infop info, const PngHeader& header) 
 }  // namespace
 
 ImageRef LoadImageResource(const std::string& resource) {
-  std::optional<assets::EmbeddedStream> stream = assets::OpenEmbedded(resource);
+  std::optional<EmbeddedStream> stream = OpenEmbedded(resource);
   if (!stream) return nullptr;
 
   png_byte signature[kSignatureBytes];

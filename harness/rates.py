@@ -2,6 +2,7 @@
 program's CPU time and memory: the one meter of the window-timer, whole-program and sway
 measurements. Times are CLOCK_MONOTONIC nanoseconds, the clock of Python's time.monotonic()."""
 import os
+import time
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 
@@ -75,3 +76,19 @@ def status_kib(pid, key):
             if line.startswith(key + ":"):
                 return int(line.split()[1])
     return 0
+
+
+def wait_cpu_seconds(process, timeout):
+    """Waits up to `timeout` seconds for the child `process` (a subprocess.Popen not yet
+    waited for) to end. Returns the CPU time it used in its whole life, user and system,
+    every thread, as the kernel counts it at its end; None if it is still running. Its
+    exit status goes to process.returncode."""
+    deadline = time.monotonic() + timeout
+    while True:
+        pid, status, usage = os.wait4(process.pid, os.WNOHANG)
+        if pid:
+            process.returncode = os.waitstatus_to_exitcode(status)
+            return usage.ru_utime + usage.ru_stime
+        if time.monotonic() >= deadline:
+            return None
+        time.sleep(0.002)

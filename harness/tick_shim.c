@@ -10,16 +10,30 @@
                             window showing frame N + 1.
    LUMORA_TEST_TICK_LOG     a file that gets one line per tick released: its
                             CLOCK_MONOTONIC time in nanoseconds.
+   LUMORA_TEST_DEADLINE_LOG a file that gets one line per tick released: the CLOCK_MONOTONIC
+                            time in nanoseconds the program asked to sleep until, its tick
+                            on the frame schedule, which a loaded machine's late wake-ups
+                            do not move.
+   LUMORA_TEST_HOLD_LOG     with LUMORA_TEST_TICKS, a file that gets one line (the time
+                            as above) at the second held sleep: by then frame N + 1 is
+                            drawn and presented, and the program has looked at its
+                            events once since (which sends the X server what it asked),
+                            so a test waits for this line rather than for a time.
    LUMORA_TEST_PRESENT_LOG  a file that gets one line per present: "gpu" (SDL's renderer
                             drawing sprites), "cpu" (a frame drawn in memory: the window
                             surface, a renderer's present of a copied frame texture, or
                             the program's own Wayland buffer committed, see below) or
                             "x11" (a program's own X11 image puts, see below), then the
                             time as above.
+   LUMORA_TEST_LATE_WAKEUPS a file: SDL's wake-up messages (a ClientMessage it sends its own
+                            window on a second connection to end a wait for events) are
+                            held back in that connection until it closes, so they reach
+                            the X server after the window is gone, as a loaded server may
+                            take them; one line per message held.
    LUMORA_TEST_BOOT_MS=N    CLOCK_BOOTTIME reads N milliseconds, always: the program's
                             clock seed (its millisecond clock) is then N, so a test knows
                             which lumora-render --seed run gives the same pictures.
-   harness/rates.py reads both logs. */
+   harness/rates.py reads the logs. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <link.h>
@@ -43,7 +57,11 @@ static const struct timespec kHoldTime = {0, 16 * 1000 * 1000};
 static long tickLimit = -1;
 static int tickLog = -1;
 static int presentLog = -1;
+static int holdLog = -1;
+static int deadlineLog = -1;
+static int lateWakeUpLog = -1;
 static long ticksReleased;
+static long ticksHeld;
 static long long bootMilliseconds = -1;
 
 static int OpenLog(const char* variable) {
@@ -56,18 +74,26 @@ __attribute__((constructor)) static void ReadSettings(void) {
   if (limit != NULL && *limit != '\0') tickLimit = strtol(limit, NULL, 10);
   tickLog = OpenLog("LUMORA_TEST_TICK_LOG");
   presentLog = OpenLog("LUMORA_TEST_PRESENT_LOG");
+  holdLog = OpenLog("LUMORA_TEST_HOLD_LOG");
+  deadlineLog = OpenLog("LUMORA_TEST_DEADLINE_LOG");
+  lateWakeUpLog = OpenLog("LUMORA_TEST_LATE_WAKEUPS");
   const char* boot = getenv("LUMORA_TEST_BOOT_MS");
   if (boot != NULL && *boot != '\0') bootMilliseconds = strtoll(boot, NULL, 10);
+}
+
+static void LogTime(int log, const char* prefix, const struct timespec* time) {
+  if (log < 0) return;
+  char line[48];
+  const int length =
+      snprintf(line, sizeof line, "%s%lld\n", prefix, (long long)time->tv_sec * 1000000000LL + time->tv_nsec);
+  if (write(log, line, (size_t)length) < 0) return;
 }
 
 static void LogNow(int log, const char* prefix) {
   if (log < 0) return;
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
-  char line[48];
-  const int length =
-      snprintf(line, sizeof line, "%s%lld\n", prefix, (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
-  if (write(log, line, (size_t)length) < 0) return;
+  LogTime(log, prefix, &now);
 }
 
 /* The real function of that name, further down the library chain. */
@@ -87,10 +113,12 @@ int clock_nanosleep(clockid_t clock, int flags, const struct timespec* request, 
   if (result != 0) return result;
   if (tickLimit >= 0 && ticksReleased >= tickLimit) {
     real(CLOCK_MONOTONIC, 0, &kHoldTime, NULL);
+    if (++ticksHeld == 2) LogNow(holdLog, ""); /* a look at its events came between the two */
     return EINTR; /* held: the program takes in its events and sleeps again */
   }
   ++ticksReleased;
   LogNow(tickLog, "");
+  LogTime(deadlineLog, "", request);
   return 0;
 }
 
@@ -239,4 +267,42 @@ int SDL_PeepEvents(void* events, int count, int action, uint32_t minType, uint32
   if (real == NULL) *(void**)&real = Real("SDL_PeepEvents");
   NoteEventCall();
   return real(events, count, action, minType, maxType);
+}
+
+/* SDL's wake-up: XSendEvent of a ClientMessage of type _SDL_WAKEUP, then XFlush of that
+   connection. Held: the flush is skipped, and the message leaves with the connection's
+   last flush, when SDL closes it. */
+typedef struct {
+  int type;
+  unsigned long serial;
+  int sendEvent;
+  void* display;
+  unsigned long window;
+  unsigned long messageType;
+} ClientMessageHead;
+
+enum { kClientMessage = 33 };
+static void* wakeUpDisplay; /* the connection whose wake-ups are held */
+
+static int IsWakeUp(void* display, const ClientMessageHead* event) {
+  static unsigned long (*internAtom)(void*, const char*, int);
+  if (internAtom == NULL) *(void**)&internAtom = Real("XInternAtom");
+  return event->type == kClientMessage && event->messageType == internAtom(display, "_SDL_WAKEUP", 1);
+}
+
+int XSendEvent(void* display, unsigned long window, int propagate, long mask, ClientMessageHead* event) {
+  static int (*real)(void*, unsigned long, int, long, ClientMessageHead*);
+  if (real == NULL) *(void**)&real = Real("XSendEvent");
+  if (lateWakeUpLog >= 0 && IsWakeUp(display, event)) {
+    wakeUpDisplay = display;
+    LogNow(lateWakeUpLog, "");
+  }
+  return real(display, window, propagate, mask, event);
+}
+
+int XFlush(void* display) {
+  static int (*real)(void*);
+  if (real == NULL) *(void**)&real = Real("XFlush");
+  if (display != NULL && display == wakeUpDisplay) return 1;
+  return real(display);
 }

@@ -12,13 +12,15 @@ else()
 endif()
 install(TARGETS lumora-saver RUNTIME DESTINATION ${LUMORA_SAVER_DIR})
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/lumora.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
-# Compressed as the package's other manual pages are, where the desktop files are built.
+# The manual page carries the project's version and release date; compressed as the
+# package's other manual pages are, where the desktop files are built.
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/lumora-saver.6.in ${CMAKE_CURRENT_BINARY_DIR}/lumora-saver.6 @ONLY)
 if(COMMAND lumora_gzip)
-  lumora_gzip(${CMAKE_CURRENT_SOURCE_DIR}/lumora-saver.6 ${CMAKE_CURRENT_BINARY_DIR}/lumora-saver.6.gz)
+  lumora_gzip(${CMAKE_CURRENT_BINARY_DIR}/lumora-saver.6 ${CMAKE_CURRENT_BINARY_DIR}/lumora-saver.6.gz)
   add_custom_target(lumora_saver_manual ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/lumora-saver.6.gz)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lumora-saver.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 else()
-  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/lumora-saver.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lumora-saver.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 endif()
 
 # A relative link, so the installed tree can be moved (DESTDIR, packages). The prefix is
@@ -31,4 +33,6 @@ install(CODE "
   file(REMOVE \"\${hack_dir}/lumora\")
   file(CREATE_LINK \"${LUMORA_SAVER_LINK_TARGET}\" \"\${hack_dir}/lumora\" SYMBOLIC)
   message(STATUS \"Installing: \${hack_dir}/lumora -> ${LUMORA_SAVER_LINK_TARGET}\")
+  # In install_manifest.txt beside the files, so what removes those removes the link too.
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver/lumora\")
 ")

@@ -1,31 +1,25 @@
 // lumora-saver's entry point: the animation in a screensaver's window, a foreign window
 // or one of its own, at the window's own pixel size, until it is told to stop.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "anim/frame.h"
-#include "gfx/graphics.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/process.h"
-#include "platform/saver_display.h"
-#include "platform/timer.h"
-#include "platform/window.h"
+#include "anim/frame_loop.h"
+#include "anim/scene.h"
+#include "platform/core/clock.h"
+#include "platform/core/keyboard.h"
+#include "platform/core/timer.h"
+#include "platform/display/display.h"
+#include "platform/display/platform.h"
+#include "platform/display/process.h"
+#include "platform/display/saver_window.h"
 #include "saver/frame_rate.h"
 #include "saver/saver_options.h"
-
-#ifndef LUMORA_VERSION
-#define LUMORA_VERSION "unknown"
-#endif
+#include "lumora_version.h"
 
 namespace {
 
-constexpr int kSceneWidth = 800;     // the animation's own drawing area, pixels
-constexpr int kSceneHeight = 600;
-// The frame timer's period: 1000 ms / 60 truncated to whole milliseconds, as the program's.
-constexpr std::chrono::milliseconds kFramePeriod{16};
 constexpr int kExitNoDisplay = 1;
 constexpr int kExitUsage = 2;
 
@@ -37,7 +31,8 @@ constexpr int kExitUsage = 2;
 // Where to draw, from the options and, for --root, XSCREENSAVER_WINDOW.
 platform::SaverWindowRequest WindowRequest(const SaverOptions& options) {
   platform::SaverWindowRequest request;
-  request.title = "Lumora";
+  request.width = kSceneWidth;
+  request.height = kSceneHeight;
   switch (options.target) {
     case SaverTarget::OwnWindow:
       request.kind = platform::SaverWindowKind::Own;
@@ -72,11 +67,36 @@ platform::SaverWindowRequest WindowRequest(const SaverOptions& options) {
   std::_Exit(0);
 }
 
-void ReportFrameRate(FrameRateMeter& meter) {
-  if (const auto rate = meter.Frame(platform::MillisecondClock())) {
-    std::fprintf(stderr, "lumora-saver: %.1f frames per second\n", *rate);
+// The screensaver's side of the frame loop: its window, which may go, its frame timer,
+// its keyboard, and the frame rate it reports with --fps.
+class SaverHost final : public WaitingHost {
+ public:
+  SaverHost(platform::Timer& frameTimer, bool reportRate) : frameTimer_(frameTimer), reportRate_(reportRate) {}
+
+  void Present() override { platform::PresentFrame(); }
+  bool Wait(bool untilInput, std::string& why) override {
+    const auto ticks =
+        untilInput ? platform::WaitTimerAfterInput(frameTimer_, why) : platform::WaitTimer(frameTimer_, why);
+    if (ticks && reportRate_) ReportFrameRate();
+    return ticks.has_value();
   }
-}
+  std::int32_t KeyHits(LoopKey key) override {
+    return platform::KeyHit(key == LoopKey::Space ? platform::kKeySpace : platform::kKeyEscape);
+  }
+  bool CloseRequested() override { return platform::CloseRequested(); }  // SIGTERM, SIGINT, the close box
+  bool WindowGone() override { return platform::SaverWindowGone(); }
+
+ private:
+  void ReportFrameRate() {
+    if (const auto rate = meter_.Frame(platform::MillisecondClock())) {
+      std::fprintf(stderr, "lumora-saver: %.1f frames per second\n", *rate);
+    }
+  }
+
+  platform::Timer& frameTimer_;
+  bool reportRate_;
+  FrameRateMeter meter_;
+};
 
 }  // namespace
 
@@ -92,12 +112,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::printf("lumora-saver %s\n", LUMORA_VERSION);
+    std::fputs(lumora::VersionText("lumora-saver").c_str(), stdout);
     return 0;
   }
 
   std::string why;
   if (!platform::StartPlatform(why)) Fail("cannot open the display", why);
+  platform::SetAppTitle("Lumora");
   if (!platform::OpenSaverDisplay(WindowRequest(options), why)) {
     // Closed while we were setting up (a preview the user left at once): done, not failed.
     if (platform::SaverWindowGone()) EndAfterWindowGone();
@@ -107,28 +128,15 @@ int main(int argc, char** argv) {
   if (frameTimer == nullptr) Fail("cannot start the frame timer", why);
   Animation animation;
   StartAnimation(animation, platform::MillisecondClock());
-  FrameRateMeter meter;
 
-  for (;;) {
-    int width = 0, height = 0;
-    if (platform::FollowDrawingAreaSize(width, height)) {
-      // A new back-end of the window's size: the scene fitted into it, drawn additively.
-      gfx::SetBlend(gfx::BlendMode::Additive);
-      gfx::SetView(gfx::FitView(kSceneWidth, kSceneHeight, width, height));
-    }
-    const FrameCounts counts = RunFrameBody(animation);
-    gfx::PresentFrame();
-    // Paused with nothing left on screen: no frame changes until input or a new size.
-    const bool stillUntilInput = !animation.moving && counts.drawn == 0;
-    const auto ticks = stillUntilInput ? platform::WaitTimerAfterInput(*frameTimer, why)
-                                       : platform::WaitTimer(*frameTimer, why);
-    if (!ticks) Fail("cannot wait for the frame timer", why);
-    if (options.fps) ReportFrameRate(meter);
-    if (platform::SaverWindowGone()) EndAfterWindowGone();
-    if (platform::KeyHit(platform::kKeySpace) != 0) animation.moving = !animation.moving;
-    if (platform::KeyHit(platform::kKeyEscape) != 0) break;
-    if (platform::CloseRequested()) break;  // SIGTERM, SIGINT, the close box
+  SaverHost host(*frameTimer, options.fps);
+  switch (RunFrameLoop(animation, host, why)) {
+    case LoopEnd::WindowGone:
+      EndAfterWindowGone();
+    case LoopEnd::WaitFailed:
+      Fail("cannot wait for the frame timer", why);
+    case LoopEnd::Quit:
+      break;
   }
-  platform::CloseSaverDisplay();
   platform::EndProcess(0);
 }

@@ -4,10 +4,11 @@
 # Usage: scripts/bench.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/log.sh
 
 scripts/install-deps.sh bench
 
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMORA_BUILD_TESTS=OFF -DLUMORA_BUILD_BENCH=ON >/dev/null
+cmake --preset bench >/dev/null
 cmake --build build-bench --target lumora_bench >&2
 
 results=$(mktemp -d)
@@ -19,8 +20,7 @@ echo "Running the frame benchmarks..." >&2
 if ! build-bench/bench/lumora_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_out="$results/frame.json" --benchmark_out_format=json >"$results/frame.log" 2>&1; then
   cat "$results/frame.log" >&2
-  echo "bench.sh: the frame benchmarks failed" >&2
-  exit 1
+  die "the frame benchmarks failed"
 fi
 
 # --- Whole-system measurement and start-up ----------------------------------------------

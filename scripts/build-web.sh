@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds Lumora for the browser into build-web/: index.html, lumora.js and lumora.wasm,
 # static files any web server can serve. zlib and libpng are built from Debian's source
-# packages with emcc once and kept in a cache outside the checkout, keyed by the
-# emscripten version and the recipe below, so a fresh clone reuses them and a change
-# rebuilds them.
+# packages with emcc once and kept in a cache outside the checkout, keyed by their source
+# versions (a new Debian upload of either, a security fix among them, rebuilds them), the
+# emscripten version and the recipe below, so a fresh clone reuses them.
 #   LUMORA_WEB_BUILD  the project's build folder (default build-web)
 #   LUMORA_WEB_DEPS   the libraries' cache (default /var/cache/lumora/web-deps, or
 #                     ~/.cache/lumora/web-deps when /var/cache cannot be written)
@@ -11,52 +11,34 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 out=${LUMORA_WEB_BUILD:-$root/build-web}
-suite=bookworm  # the libraries come from the same Debian release as the Linux build's
 
-say() { echo "build-web.sh: $*" >&2; }
-die() { say "$*"; exit 1; }
-
-# Runs a long step quietly; on failure shows the end of its log.
-quietly() {
-  local log=$1; shift
-  if ! "$@" >"$log" 2>&1; then
-    tail -n 30 "$log" >&2
-    die "failed: $* (log: $log)"
-  fi
-}
+source scripts/lib/log.sh
+source scripts/lib/cache.sh
+source scripts/lib/private-apt.sh
+source scripts/lib/source-package.sh
 
 # Debian's emscripten finds its node modules only here; its frozen cache cannot fetch ports.
 export NODE_PATH=/usr/share/nodejs EM_FROZEN_CACHE=1
-
-default_cache() {
-  if mkdir -p /var/cache/lumora 2>/dev/null && [[ -w /var/cache/lumora ]]; then
-    echo /var/cache/lumora/web-deps
-  else
-    echo "${XDG_CACHE_HOME:-$HOME/.cache}/lumora/web-deps"
-  fi
-}
 
 # The library recipe: zlib, then libpng against it, static, with the project's float rules
 # (the flags matter little to integer code, but every build follows them).
 lib_flags="-O2 -ffp-contract=off -fno-fast-math"
 build_web_libraries() {
-  local src=$1 prefix=$2 work=$3
+  local prefix=$1 work=$2
   # zlib's own build files want Windows resources Debian's source leaves out: its sources
   # are compiled directly, outside the source tree.
-  fetch_source zlib 'zlib-1*' "$src"
   mkdir -p "$work/zlib" "$prefix/lib" "$prefix/include"
   local objects=() name
   for name in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate \
               inftrees trees uncompr zutil; do
-    quietly "$work/zlib-build.log" emcc $lib_flags -DHAVE_UNISTD_H -I"$source_dir" \
-      -c "$source_dir/$name.c" -o "$work/zlib/$name.o"
+    quietly "$work/zlib-build.log" emcc $lib_flags -DHAVE_UNISTD_H -I"$zlib_source" \
+      -c "$zlib_source/$name.c" -o "$work/zlib/$name.o"
     objects+=("$work/zlib/$name.o")
   done
   quietly "$work/zlib-build.log" emar rcs "$prefix/lib/libz.a" "${objects[@]}"
-  cp "$source_dir/zlib.h" "$source_dir/zconf.h" "$prefix/include/"
+  cp "$zlib_source/zlib.h" "$zlib_source/zconf.h" "$prefix/include/"
 
-  fetch_source libpng1.6 'libpng1.6-1*' "$src"
-  quietly "$work/libpng-configure.log" emcmake cmake -S "$source_dir" -B "$work/libpng" -G Ninja \
+  quietly "$work/libpng-configure.log" emcmake cmake -S "$libpng_source" -B "$work/libpng" -G Ninja \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS="$lib_flags" -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DCMAKE_FIND_ROOT_PATH="$prefix" -DZLIB_ROOT="$prefix" \
     -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
@@ -64,61 +46,32 @@ build_web_libraries() {
   quietly "$work/libpng-build.log" cmake --build "$work/libpng" --target install
 }
 
-# apt configuration private to the cache, derived from the system's own sources (shared
-# with the Windows build): the system's sources and lists stay untouched.
-source scripts/private-apt.sh
-apt_opts=()
-prepare_private_apt() {
-  local aptdir=$1
-  private_apt_prepare "$aptdir" || die "cannot make a private apt configuration"
-  private_apt_update "$aptdir" || die "cannot fetch the package lists (see $aptdir/update.log)"
-  apt_opts=("${PRIVATE_APT_OPTS[@]}")
-}
-
-# Fetches and unpacks a Debian source package into `src` once; sets source_dir.
-source_dir=
-fetch_source() {
-  local package=$1 pattern=$2 src=$3
-  mkdir -p "$src"
-  source_dir=$(find "$src" -maxdepth 1 -mindepth 1 -type d -name "$pattern" | head -n 1)
-  [[ -z $source_dir ]] || return 0
-  [[ ${#apt_opts[@]} -gt 0 ]] || prepare_private_apt "$src/../apt"
-  say "fetching the source package $package/$suite"
-  # Unpacked aside and moved in whole, so an interrupted fetch is never taken for done.
-  local tmp=$src/../fetching
-  rm -rf "$tmp" && mkdir -p "$tmp"
-  (cd "$tmp" && quietly "$src/../source-$package.log" apt-get "${apt_opts[@]}" source "$package/$suite")
-  source_dir=$(find "$tmp" -maxdepth 1 -mindepth 1 -type d -name "$pattern" | head -n 1)
-  [[ -n $source_dir ]] || die "apt-get source $package/$suite left no $pattern folder"
-  mv "$source_dir" "$src/"
-  source_dir=$src/${source_dir##*/}
-  rm -rf "$tmp"
-}
-
 scripts/install-deps.sh web
-emscripten_version=$(dpkg-query -W -f='${Version}' emscripten)
-recipe_key=$( { echo "$emscripten_version"; declare -f build_web_libraries; echo "$lib_flags"; } |
-              sha256sum | cut -c1-16)
-cache=${LUMORA_WEB_DEPS:-$(default_cache)}
-deps=$cache/$recipe_key
-prefix=$deps/prefix
-mkdir -p "$deps"
+use_cache web-deps "${LUMORA_WEB_DEPS:-}"
 
 # One build of the libraries at a time per cache (CI and a person may share it); the
 # stamp is written last, so an interrupted build is done again.
-exec 9>"$deps/.lock"
-flock 9
+cache_lock
+source_lists_ready
+fetch_newest_source zlib 'zlib-1*'
+zlib_version=$source_version zlib_source=$source_dir
+fetch_newest_source libpng1.6 'libpng1.6-1*'
+libpng_version=$source_version libpng_source=$source_dir
+recipe_key=$( { dpkg-query -W -f='${Version}' emscripten; declare -f build_web_libraries; echo "$lib_flags"; } |
+              sha256sum | cut -c1-12)
+deps=$cache/zlib_$(cache_key_of_version "$zlib_version")-libpng_$(cache_key_of_version "$libpng_version")-$recipe_key
+prefix=$deps/prefix
+mkdir -p "$deps"
 if [[ ! -f $prefix/.built ]]; then
-  say "building zlib and libpng with emcc into $deps"
+  say "building zlib $zlib_version and libpng $libpng_version with emcc into $deps"
   rm -rf "$prefix" "$deps/work" && mkdir -p "$deps/work"
-  build_web_libraries "$cache/src" "$prefix" "$deps/work"
+  build_web_libraries "$prefix" "$deps/work"
   touch "$prefix/.built"
 fi
-flock -u 9
+cache_unlock
 
 say "building Lumora into ${out#"$root"/}"
-emcmake cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_FIND_ROOT_PATH="$prefix" -DZLIB_ROOT="$prefix" -DPNG_ROOT="$prefix" >/dev/null
+LUMORA_WEB_PREFIX=$prefix emcmake cmake --preset web -B "$out" >/dev/null
 cmake --build "$out"
 
 for file in index.html lumora.js lumora.wasm; do

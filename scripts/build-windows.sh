@@ -12,59 +12,20 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+source scripts/lib/log.sh
+source scripts/lib/cache.sh
+source scripts/lib/private-apt.sh
+source scripts/lib/source-package.sh
 arch=${1:-i686}
 case $arch in
   i686) default_out=build-win32 bits=32 ;;
   x86_64) default_out=build-win64 bits=64 ;;
-  *) echo "build-windows.sh: unknown architecture '$arch' (i686 or x86_64)" >&2; exit 2 ;;
+  *) say "unknown architecture '$arch' (i686 or x86_64)"; exit 2 ;;
 esac
 triple=$arch-w64-mingw32
 out=${LUMORA_WIN32_BUILD:-$root/$default_out}
 toolchain=$root/cmake/toolchain-$triple.cmake
-
-say() { echo "build-windows.sh: $*" >&2; }
-die() { say "$*"; exit 1; }
-source scripts/windows-cache.sh
-source scripts/private-apt.sh
-
-# Runs a long step quietly; on failure shows the end of its log.
-quietly() {
-  local log=$1; shift
-  if ! "$@" >"$log" 2>&1; then
-    tail -n 30 "$log" >&2
-    die "failed: $* (log: $log)"
-  fi
-}
-
-# The version of a source package that the private lists offer.
-source_version() {
-  apt-cache "${PRIVATE_APT_OPTS[@]}" showsrc --only-source "$1" 2>/dev/null |
-    sed -n 's/^Version: //p' | sort -V | tail -n 1
-}
-
-# Fetches and unpacks one version of a Debian source package into the cache once; sets
-# source_dir.
-source_dir=
-fetch_source() {
-  local package=$1 version=$2 pattern=$3
-  local home=$cache/src/${package}_$version
-  if [[ -d $home ]]; then
-    source_dir=$(find "$home" -maxdepth 1 -mindepth 1 -type d -name "$pattern" | head -n 1)
-    [[ -z $source_dir ]] || return 0
-  fi
-  say "fetching the source package $package $version"
-  # Unpacked aside and moved in whole, so an interrupted fetch is never taken for done.
-  local tmp=$cache/src/fetching
-  rm -rf "$tmp" "$home" && mkdir -p "$tmp"
-  (cd "$tmp" && quietly "$cache/src/$package.log" \
-     apt-get "${PRIVATE_APT_OPTS[@]}" source "$package=$version")
-  source_dir=$(find "$tmp" -maxdepth 1 -mindepth 1 -type d -name "$pattern" | head -n 1)
-  [[ -n $source_dir ]] || die "apt-get source $package=$version left no $pattern folder"
-  mkdir -p "$home"
-  mv "$source_dir" "$home/"
-  source_dir=$home/${source_dir##*/}
-  rm -rf "$tmp"
-}
+use_cache windows-deps "${LUMORA_WINDOWS_CACHE:-}"
 
 # Configures, builds and installs one CMake library into $prefix unless already done.
 build_library() {
@@ -101,37 +62,35 @@ recipe_hash() {
 scripts/install-deps.sh windows
 command -v "$triple-g++-posix" >/dev/null || die "$triple-g++-posix not found"
 
-lock_cache
-private_apt_prepare "$cache/apt" || die "cannot make a private apt configuration"
-private_apt_update "$cache/apt" || die "cannot read the Debian archive's source lists"
-sdl2_version=$(source_version libsdl2)
-libpng_version=$(source_version libpng1.6)
-[[ -n $sdl2_version && -n $libpng_version ]] || die "the archive offers no libsdl2 or libpng1.6 sources"
+cache_lock
+source_lists_ready
+fetch_newest_source libsdl2 'libsdl2-2*'
+sdl2_version=$source_version sdl2_source=$source_dir
+fetch_newest_source libpng1.6 'libpng1.6-1*'
+libpng_version=$source_version libpng_source=$source_dir
 # A new source version, compiler or recipe gives a new folder, built from scratch.
-deps=$cache/$arch-sdl2_$sdl2_version-libpng_$libpng_version-$(recipe_hash)
+deps=$cache/$arch-sdl2_$(cache_key_of_version "$sdl2_version")-libpng_$(cache_key_of_version "$libpng_version")-$(recipe_hash)
 prefix=$deps/prefix
 mkdir -p "$deps"
 # pkg-config, where anything asks it, sees only the cross-built libraries.
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=
 
-fetch_source libsdl2 "$sdl2_version" 'libsdl2-2*'
-build_library sdl2 "$source_dir" "${sdl2_options[@]}"
-
-fetch_source libpng1.6 "$libpng_version" 'libpng1.6-1*'
-build_library libpng "$source_dir" "${libpng_options[@]}"
-exec {cache_lock}>&-
+build_library sdl2 "$sdl2_source" "${sdl2_options[@]}"
+build_library libpng "$libpng_source" "${libpng_options[@]}"
+cache_unlock
 
 say "building Lumora into ${out#"$root"/}"
-cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DLUMORA_WIN32_PREFIX="$prefix" \
-  -DLUMORA_BUILD_TESTS=OFF -DLUMORA_BUILD_BENCH=OFF -DZLIB_USE_STATIC_LIBS=ON >/dev/null
+LUMORA_WIN32_PREFIX=$prefix cmake --preset "win$bits" -B "$out" >/dev/null
 cmake --build "$out"
 
-# The release zip: both programs and the README, in a folder of the zip's own name.
+# The release zip: both programs, the README and the licences, in a folder of the zip's
+# own name.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/CMakeCache.txt")
 zip=$out/lumora-$version-win$bits.zip
 python3 scripts/windows-zip.py --version "$version" --output "$zip" \
-  --readme packaging/windows/README.txt "$out/lumora.exe" "$out/lumora-render.exe"
+  --readme packaging/windows/README.txt \
+  --licence LICENSE --licence packaging/windows/third-party-notices.txt \
+  "$out/lumora.exe" "$out/lumora-render.exe"
 for file in lumora.exe lumora-render.exe "${zip##*/}"; do
   say "$(printf '%-24s %9d bytes' "$file" "$(stat -c %s "$out/$file")")"
 done

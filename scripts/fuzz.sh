@@ -4,25 +4,25 @@
 # seeds the corpus from assets/blend.png and tests/assets/fixtures, exits 1 on a crash.
 set -euo pipefail
 
-seconds="${1:-60}"
-[[ "$seconds" =~ ^[0-9]+$ ]] || { echo "fuzz.sh: seconds must be a whole number, got '$seconds'" >&2; exit 2; }
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/scripts/lib/log.sh"
+seconds="${1:-60}"
+[[ "$seconds" =~ ^[0-9]+$ ]] || { say "seconds must be a whole number, got '$seconds'"; exit 2; }
 build="$root/build-fuzz"
 corpus="$build/corpus"
 artifacts="$build/artifacts"
 log="$build/fuzz.log"
 
-command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ not found (scripts/install-deps.sh test)" >&2; exit 2; }
+command -v clang++ >/dev/null || { say "clang++ not found (scripts/install-deps.sh test)"; exit 2; }
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DLUMORA_BUILD_FUZZ=ON -DLUMORA_BUILD_APP=OFF -DLUMORA_BUILD_TESTS=OFF -DLUMORA_BUILD_BENCH=OFF >/dev/null
+(cd "$root" && cmake --preset fuzz >/dev/null)
 cmake --build "$build" --target fuzz_png_loader >/dev/null
 
 mkdir -p "$corpus" "$artifacts"
 cp "$root/assets/blend.png" "$corpus/"
-cp "$root"/tests/assets/fixtures/*.png "$corpus/"
+cp "$root"/tests/gfx/fixtures/*.png "$corpus/"
 shopt -s nullglob
-for kept in "$root"/tests/assets/fixtures/*.bin; do cp "$kept" "$corpus/"; done
+for kept in "$root"/tests/gfx/fixtures/*.bin; do cp "$kept" "$corpus/"; done
 
 echo "Fuzzing the PNG loader for ${seconds} s (log: $log)"
 status=0
@@ -36,9 +36,9 @@ rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
 echo "executions: ${execs:-?} (${rate:-?}/s); corpus $(ls "$corpus" | wc -l) inputs"
 echo "last status: ${last:-none}"
 if [[ $status -ne 0 ]]; then
-  echo "fuzz.sh: the fuzzer stopped with status $status; inputs it kept:" >&2
+  say "the fuzzer stopped with status $status; inputs it kept:"
   ls -1 "$artifacts" >&2 || true
-  echo "Copy each into tests/assets/fixtures/ (as NAME.bin) to keep it as a regression input." >&2
+  echo "Copy each into tests/gfx/fixtures/ (as NAME.bin) to keep it as a regression input." >&2
   grep -E 'ERROR|SUMMARY' "$log" | head -5 >&2 || true
   exit 1
 fi

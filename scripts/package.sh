@@ -20,8 +20,7 @@ cache_key="$CFLAGS|$CXXFLAGS|$LDFLAGS"
 if [[ ! -f build-deb/.flags || $(cat build-deb/.flags) != "$cache_key" ]]; then
   rm -rf build-deb
 fi
-cmake -S . -B build-deb -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-      -DLUMORA_BUILD_TESTS=OFF -DLUMORA_BUILD_BENCH=OFF >/dev/null
+cmake --preset deb >/dev/null
 printf '%s' "$cache_key" > build-deb/.flags
 cmake --build build-deb
 rm -f build-deb/lumora_*.deb

@@ -6,6 +6,7 @@
 # package installer's when installing failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/log.sh
 
 readonly build_failed=3
 
@@ -14,17 +15,17 @@ scripts/install-deps.sh run
 # Configure quietly, showing CMake's messages only when it fails; the build shows Ninja's
 # own progress and every compiler message.
 if [[ ! -f build/build.ninja ]]; then
-  echo "run.sh: building Lumora (the first run takes about two minutes on two cores)..." >&2
+  say "building Lumora (the first run takes about two minutes on two cores)..."
 fi
 configure_log=$(mktemp)
 trap 'rm -f "$configure_log"' EXIT
-if ! cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >"$configure_log" 2>&1; then
+if ! cmake --preset release >"$configure_log" 2>&1; then
   cat "$configure_log" >&2
-  echo "run.sh: configuring the build failed (messages above); status $build_failed" >&2
+  say "configuring the build failed (messages above); status $build_failed"
   exit "$build_failed"
 fi
 if ! cmake --build build --target lumora lumora-render >&2; then
-  echo "run.sh: the build failed (messages above); status $build_failed" >&2
+  say "the build failed (messages above); status $build_failed"
   exit "$build_failed"
 fi
 

@@ -3,21 +3,20 @@
 # UndefinedBehaviorSanitizer (leak checking on) in build-asan and runs them there; any
 # sanitizer report fails. The end-to-end window tests (label e2e) run in the normal build
 # only. Called by scripts/test.sh; runs alone too (starts its own Xvfb if DISPLAY is unset).
+#   LUMORA_CTEST_RESULTS  where CTest's JUnit files go (default build-asan/test-results)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/log.sh
 
 build=build-asan
 reports="$PWD/$build/sanitizer-reports"
-sanitize="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all"
+results=${LUMORA_CTEST_RESULTS:-$PWD/$build/test-results}
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_C_FLAGS="-O1 $sanitize" -DCMAKE_CXX_FLAGS="-O1 $sanitize" \
-  -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" \
-  -DLUMORA_BUILD_TESTS=ON -DLUMORA_BUILD_BENCH=OFF >/dev/null
+cmake --preset sanitizers >/dev/null
 cmake --build "$build"
 
 if [[ -z "${DISPLAY:-}" ]]; then  # the GPU back-end's tests want an X server
-  source scripts/xvfb.sh
+  source scripts/lib/xvfb.sh
   start_xvfb
   trap stop_xvfb EXIT
 fi
@@ -43,17 +42,20 @@ if [[ -e "$dri" ]]; then
 fi
 
 status=0
-ctest --test-dir "$build" --output-on-failure -j2 -LE e2e -E '^soak\.' || status=1
+mkdir -p "$results"
+ctest --test-dir "$build" --output-on-failure -j2 -LE e2e -E '^soak\.' \
+  --output-junit "$results/sanitizers.xml" || status=1
 # The soak checks that resident memory does not grow; the allocator's quarantine of freed
 # blocks (256 MB by default) would grow it, so the soak gets a small one (still thousands
 # of frames' worth of freed points, enough to catch a use after free).
 ASAN_OPTIONS="$ASAN_OPTIONS:quarantine_size_mb=4" \
-  ctest --test-dir "$build" --output-on-failure -LE e2e -R '^soak\.' || status=1
+  ctest --test-dir "$build" --output-on-failure -LE e2e -R '^soak\.' \
+  --output-junit "$results/sanitizers-soak.xml" || status=1
 
 shopt -s nullglob
 found=("$reports"/*)
 if [[ ${#found[@]} -gt 0 ]]; then
-  echo "test-sanitizers.sh: ${#found[@]} sanitizer report(s):" >&2
+  say "${#found[@]} sanitizer report(s):"
   for report in "${found[@]}"; do
     echo "--- $report" >&2
     cat "$report" >&2

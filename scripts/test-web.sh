@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh web-test
 scripts/build-web.sh
 if [[ ! -x build/lumora-render ]]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --preset release >/dev/null
   cmake --build build --target lumora-render
 fi
 python3 tests/web/browser_test.py --page build-web --render build/lumora-render --out build-web/test-output

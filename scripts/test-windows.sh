@@ -16,13 +16,14 @@ linux_build=${LUMORA_LINUX_BUILD:-build}
 arches=${LUMORA_WINDOWS_ARCHES:-x86_64 i686}
 [[ ${CI:-} != true ]] || arches="x86_64 i686"
 
-say() { echo "test-windows.sh: $*" >&2; }
-die() { say "$*"; exit 1; }
-source scripts/windows-cache.sh
-source scripts/private-apt.sh
-source scripts/i386-emulation.sh
-
-source scripts/lib.sh  # install_missing: the apt install block every script shares
+source scripts/lib/log.sh
+source scripts/lib/machine.sh
+source scripts/lib/packages.sh
+source scripts/lib/cache.sh
+source scripts/lib/private-apt.sh
+source scripts/lib/source-package.sh
+source scripts/lib/i386-emulation.sh
+use_cache windows-deps "${LUMORA_WINDOWS_CACHE:-}"
 
 wineserver_of_run= prefix_of_run=
 cleanup() {
@@ -37,14 +38,12 @@ trap 'exit 143' TERM
 
 # 32-bit Wine needs a way to run i386 programs before any i386 package is installed: the
 # packages' own scripts run some of them.
-emulated_i386=0
-[[ " $arches " != *" i686 "* ]] || forget_stale_i386_handler
-if [[ " $arches " == *" i686 "* ]] && ! runs_32bit_code; then
-  emulated_i386=1
-  fetch_qemu_i386
-  register_i386_handler
-  runs_32bit_code || die "an i386 program does not run under $qemu_i386, so no 32-bit Wine"
-  say "i386 programs run under ${qemu_i386#"$cache"/} for this stage"
+if [[ " $arches " == *" i686 "* ]]; then
+  emulate_i386_if_needed
+  if [[ $emulated_i386 == 1 ]]; then
+    runs_32bit_code || die "an i386 program does not run under $qemu_i386, so no 32-bit Wine"
+    say "i386 programs run under ${qemu_i386#"$cache"/} for this stage"
+  fi
 fi
 
 scripts/install-deps.sh test  # Xvfb, openbox, xdotool, wmctrl, xprop, import
@@ -58,9 +57,9 @@ install_missing "${packages[@]}"
 for arch in $arches; do scripts/build-windows.sh "$arch"; done
 
 if [[ ! -f $linux_build/build.ninja ]]; then
-  cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --preset release -B "$linux_build" >/dev/null
 fi
-cmake --build "$linux_build" --target lumora-render >/dev/null
+cmake --build "$linux_build" --target lumora-render lumora-make-icon >/dev/null
 
 stage_timeout=$((40 * 60))  # seconds for one architecture's tests; they take 3 to 15 minutes
 status=0
@@ -83,7 +82,9 @@ for arch in $arches; do
   say "testing the $arch build under Wine"
   # A bound for a run that hangs (a Wine process holding the program's output open).
   timeout --kill-after=30 "$stage_timeout" python3 tests/windows/wine_test.py --arch "$arch" --wine "$wine" --exe-dir "$exe_dir" \
-    --linux-render "$linux_build/lumora-render" "${test_options[@]}" "$@" || status=1
+    --output-dir "$exe_dir/wine-test-output" \
+    --linux-render "$linux_build/lumora-render" --linux-make-icon "$linux_build/tools/icon/lumora-make-icon" \
+    "${test_options[@]}" "$@" || status=1
   "$WINESERVER" -k 2>/dev/null || true
   rm -rf "$prefix_of_run"
   prefix_of_run= wineserver_of_run=

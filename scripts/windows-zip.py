@@ -1,9 +1,15 @@
-"""Packs the Windows release zip: the executables and the README (its @VERSION@ filled in,
-Windows line ends) in one folder named like the zip, with the executables' times."""
+"""Packs the Windows release zip: the executables, the README (its @VERSION@ filled in) and
+LICENSE.txt (Lumora's licence, then the notices of the libraries linked in), both with
+Windows line ends, in one folder named like the zip, with the executables' times."""
 import argparse
 import os
 import time
 import zipfile
+
+
+def read_text(path):
+    with open(path, encoding="utf-8") as file:
+        return file.read()
 
 
 def main():
@@ -11,12 +17,14 @@ def main():
     parser.add_argument("--version", required=True)
     parser.add_argument("--output", required=True, help="the zip to write, lumora-VERSION-winNN.zip")
     parser.add_argument("--readme", required=True, help="README.txt with @VERSION@ in it")
+    parser.add_argument("--licence", required=True, action="append",
+                        help="a text of LICENSE.txt; several are joined in their order by a blank line")
     parser.add_argument("executables", nargs="+")
     args = parser.parse_args()
 
     folder = os.path.basename(args.output).removesuffix(".zip")
-    with open(args.readme, encoding="utf-8") as template:
-        readme = template.read().replace("@VERSION@", args.version)
+    readme = read_text(args.readme).replace("@VERSION@", args.version)
+    licence = "\n\n".join(read_text(path).rstrip("\n") for path in args.licence) + "\n"
     stamp = time.localtime(max(os.path.getmtime(path) for path in args.executables))[:6]
     partial = args.output + ".partial"
     with zipfile.ZipFile(partial, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
@@ -26,10 +34,11 @@ def main():
             entry.external_attr = 0o755 << 16
             with open(path, "rb") as executable:
                 archive.writestr(entry, executable.read())
-        entry = zipfile.ZipInfo(f"{folder}/README.txt", stamp)
-        entry.compress_type = zipfile.ZIP_DEFLATED
-        entry.external_attr = 0o644 << 16
-        archive.writestr(entry, readme.replace("\r\n", "\n").replace("\n", "\r\n").encode("utf-8"))
+        for name, text in (("README.txt", readme), ("LICENSE.txt", licence)):
+            entry = zipfile.ZipInfo(f"{folder}/{name}", stamp)
+            entry.compress_type = zipfile.ZIP_DEFLATED
+            entry.external_attr = 0o644 << 16
+            archive.writestr(entry, text.replace("\r\n", "\n").replace("\n", "\r\n").encode("utf-8"))
     os.replace(partial, args.output)  # never a half-written zip under the real name
 
 

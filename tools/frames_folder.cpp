@@ -1,11 +1,13 @@
 // Writing every frame of a run into a folder as numbered PNG files.
 #include "tools/frames_folder.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "tools/output_file.h"
+#include "tools/output_file_os.h"
 #include "tools/png_writer.h"
 
 namespace {
@@ -16,6 +18,19 @@ constexpr std::int64_t kLargestFrame = 2147483647;  // lumora-render's frame num
 
 std::string Join(const std::string& folder, const std::string& name) {
   return folder.ends_with('/') ? folder + name : folder + "/" + name;
+}
+
+// A folder entry's name when it is all ASCII, as every frame's is; empty otherwise.
+// Read character by character, so no name the system allows can fail a conversion.
+std::string AsciiName(const fs::path& entry) {
+  const fs::path filename = entry.filename();
+  std::string name;
+  for (const auto c : filename.native()) {
+    const auto code = static_cast<std::uint32_t>(c);  // a byte above 127 may be a negative char
+    if (code == 0 || code >= 0x80) return {};
+    name.push_back(static_cast<char>(c));
+  }
+  return name;
 }
 
 }  // namespace
@@ -41,16 +56,17 @@ std::optional<std::int64_t> FramesFolder::FrameOfName(const std::string& name) {
   return frame;
 }
 
-bool FramesFolder::Prepare(const std::string& folder, std::int64_t lastFrame, std::string& error) {
+bool FramesFolder::Prepare(const std::string& folder, std::string& error) {
   std::error_code code;
-  const fs::file_status status = fs::status(folder, code);
+  const fs::path where = output_os::NativePath(folder);
+  const fs::file_status status = fs::status(where, code);
   bool made = false;
   if (fs::exists(status)) {
     if (!fs::is_directory(status)) {
       error = "'" + folder + "' is not a folder";
       return false;
     }
-  } else if (!fs::create_directory(folder, code)) {
+  } else if (!fs::create_directory(where, code)) {
     error = "cannot make folder '" + folder + "': " + code.message();
     return false;
   } else {
@@ -59,21 +75,25 @@ bool FramesFolder::Prepare(const std::string& folder, std::int64_t lastFrame, st
   // The probe is the first frame's own temporary file, removed again at once.
   OutputFile probe;
   if (!probe.Open(Join(folder, FrameName(1)), error)) {
-    if (made) fs::remove(folder, code);
+    if (made) fs::remove(where, code);
     return false;
   }
   folder_ = folder;
-  return RemoveFramesAfter(lastFrame, error);
+  return RemoveEarlierFrames(error);
 }
 
-bool FramesFolder::RemoveFramesAfter(std::int64_t lastFrame, std::string& error) const {
+// All of them, not only those past this run's last frame: a run that fails part-way must
+// not leave its first frames followed by an earlier run's.
+bool FramesFolder::RemoveEarlierFrames(std::string& error) const {
   std::error_code code;
-  for (fs::directory_iterator entry(folder_, code), end; !code && entry != end; entry.increment(code)) {
-    const std::optional<std::int64_t> frame = FrameOfName(entry->path().filename().string());
+  for (fs::directory_iterator entry(output_os::NativePath(folder_), code), end; !code && entry != end;
+       entry.increment(code)) {
+    const std::string name = AsciiName(entry->path());
+    const std::optional<std::int64_t> frame = FrameOfName(name);
     std::error_code typeCode;
-    if (!frame || *frame <= lastFrame || !entry->is_regular_file(typeCode)) continue;
+    if (!frame || !entry->is_regular_file(typeCode)) continue;
     if (!fs::remove(entry->path(), typeCode) && typeCode) {
-      error = "cannot remove the earlier run's '" + Join(folder_, entry->path().filename().string()) +
+      error = "cannot remove the earlier run's '" + Join(folder_, name) +
               "': " + typeCode.message();
       return false;
     }
@@ -93,5 +113,12 @@ bool FramesFolder::Write(std::int64_t frame, const std::vector<std::uint8_t>& rg
     error = CannotWrite(file.Path(), error);
     return false;
   }
-  return file.Commit(error);
+  return file.Commit(error, OutputFile::FolderSync::Later);
+}
+
+bool FramesFolder::Finish(std::string& error) {
+  std::string reason;
+  if (!Active() || output_os::SyncFolder(folder_, reason)) return true;
+  error = "cannot write folder '" + folder_ + "': " + reason;
+  return false;
 }

@@ -9,14 +9,17 @@
 class FramesFolder {
  public:
   // Makes the folder when it does not exist (its parent must) and checks that files can
-  // be created in it; then removes the frames an earlier, longer run left past
-  // `lastFrame`, so the folder holds this run's frames and nothing after them. On
-  // failure leaves nothing behind and sets `error`.
-  bool Prepare(const std::string& folder, std::int64_t lastFrame, std::string& error);
+  // be created in it; then removes the frames an earlier run left there, so that the
+  // folder only ever holds this run's frames from the first on, also when the run ends
+  // part-way. On failure leaves nothing behind and sets `error`.
+  bool Prepare(const std::string& folder, std::string& error);
   bool Active() const { return !folder_.empty(); }
 
-  // Writes frame `frame` of tightly packed RGB rows as a PNG, whole or not at all.
+  // Writes frame `frame` of tightly packed RGB rows as a PNG, whole or not at all: on the
+  // disk before it takes its name.
   bool Write(std::int64_t frame, const std::vector<std::uint8_t>& rgb, int width, int height, std::string& error);
+  // Puts the names of the frames written on the disk, once for the whole run.
+  bool Finish(std::string& error);
 
   // "frame-00001.png": five digits at least, so names sort in frame order up to 99999.
   static std::string FrameName(std::int64_t frame);
@@ -24,7 +27,7 @@ class FramesFolder {
   static std::optional<std::int64_t> FrameOfName(const std::string& name);
 
  private:
-  bool RemoveFramesAfter(std::int64_t lastFrame, std::string& error) const;
+  bool RemoveEarlierFrames(std::string& error) const;
 
   std::string folder_;
 };

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "tools/output_file_os.h"
 
@@ -32,6 +33,21 @@ int ClaimSlot(const char* path) {
 
 void ReleaseSlot(int slot) {
   if (slot >= 0) tempSlots[slot].store(nullptr);
+}
+
+// mkstemp's pattern for the temporary file that becomes `target`: beside it, hidden, and
+// named after it so that one left by a power cut says what it was for. `shortened`: no
+// longer than the target's own name (for names near the file system's limit), the name
+// cut on a character boundary so that the result is still valid UTF-8.
+std::string TemporaryPattern(const std::string& target, bool shortened) {
+  constexpr std::string_view kSuffix = ".tmp-XXXXXX";  // mkstemp replaces the Xs
+  std::string name = output_os::NameOf(target);
+  if (shortened) {
+    std::size_t keep = name.size() > kSuffix.size() + 1 ? name.size() - kSuffix.size() - 1 : 0;
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;  // inside a character
+    name.resize(keep);
+  }
+  return output_os::FolderOf(target) + "/." + name + std::string(kSuffix);
 }
 
 }  // namespace
@@ -84,8 +100,14 @@ bool OutputFile::OpenInPlace(std::string& error) {
 }
 
 bool OutputFile::OpenTemporary(const output_os::WritePlan& plan, std::string& error) {
-  std::string pattern = output_os::FolderOf(plan.target) + "/." + output_os::NameOf(plan.target) + ".tmp-XXXXXX";
-  const int fd = mkstemp(pattern.data());
+  // A target name or path near the system's limit: a temporary name no longer than it.
+  std::string pattern = TemporaryPattern(plan.target, false);
+  if (!output_os::PathLengthAllowed(pattern)) pattern = TemporaryPattern(plan.target, true);
+  int fd = mkstemp(pattern.data());
+  if (fd < 0 && errno == ENAMETOOLONG) {
+    pattern = TemporaryPattern(plan.target, true);
+    fd = mkstemp(pattern.data());
+  }
   if (fd < 0) {
     error = CannotWrite(path_);
     return false;
@@ -102,21 +124,15 @@ bool OutputFile::OpenTemporary(const output_os::WritePlan& plan, std::string& er
   return true;
 }
 
-bool OutputFile::Commit(std::string& error) {
+bool OutputFile::Commit(std::string& error, FolderSync folderSync) {
   if (stream_ == nullptr) return true;
-  errno = 0;
-  const bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
-  const int writeErrno = errno != 0 ? errno : EIO;  // ferror keeps no reason of its own
-  const bool closed = std::fclose(stream_) == 0;
-  stream_ = nullptr;
-  if (!written || !closed) {
-    if (!written) errno = writeErrno;
-    error = CannotWrite(path_);
+  std::string reason;
+  if (!FlushAndClose(reason)) {
+    error = CannotWrite(path_, reason);
     Discard();
     return false;
   }
   if (tempPath_.empty()) return true;  // written in place
-  std::string reason;
   if (!output_os::MoveOntoTarget(tempPath_, target_, reason)) {
     error = CannotWrite(path_, reason);
     Discard();
@@ -125,7 +141,24 @@ bool OutputFile::Commit(std::string& error) {
   ReleaseSlot(slot_);
   slot_ = -1;
   tempPath_.clear();
+  if (folderSync == FolderSync::Now && !output_os::SyncFolder(output_os::FolderOf(target_), reason)) {
+    error = CannotWrite(path_, reason);
+    return false;
+  }
   return true;
+}
+
+// A temporary file is on the disk before it may replace anything: renamed unflushed, a
+// power cut could leave the target empty.
+bool OutputFile::FlushAndClose(std::string& reason) {
+  errno = 0;
+  bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
+  if (!written) reason = std::strerror(errno != 0 ? errno : EIO);  // ferror keeps no reason of its own
+  if (written && !tempPath_.empty()) written = output_os::SyncFile(stream_, reason);
+  const bool closed = std::fclose(stream_) == 0;
+  stream_ = nullptr;
+  if (written && !closed) reason = std::strerror(errno);
+  return written && closed;
 }
 
 void OutputFile::Discard() {

@@ -28,9 +28,12 @@ class OutputFile {
   std::FILE* Stream() const { return stream_; }
   const std::string& Path() const { return path_; }  // as given to Open
 
-  // Flushes and closes the temporary file and renames it onto the target. False, with
-  // `error` set and the temporary removed, if any write failed.
-  bool Commit(std::string& error);
+  // Flushes the temporary file to the disk, closes it, renames it onto the target and,
+  // unless the caller does that once for many files (FolderSync::Later), flushes the
+  // rename to the disk. False, with `error` set and the temporary removed, if any write
+  // failed.
+  enum class FolderSync { Now, Later };
+  bool Commit(std::string& error, FolderSync folderSync = FolderSync::Now);
 
   // Removes the temporary file now (nothing happens if none is open).
   void Discard();
@@ -38,6 +41,7 @@ class OutputFile {
  private:
   bool OpenInPlace(std::string& error);
   bool OpenTemporary(const output_os::WritePlan& plan, std::string& error);
+  bool FlushAndClose(std::string& reason);
 
   std::string path_;      // as given, for messages
   std::string target_;    // what the temporary file replaces: path_ with links resolved
@@ -67,7 +71,7 @@ class OutputStream {
 };
 
 // Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE remove every temporary file still open before
-// they end the process as usual.
+// they end the process as usual. A signal ignored at start stays ignored.
 void RemoveTemporariesOnSignals();
 
 // While set, a signal that ends the process first ends the unfinished line on standard

@@ -7,9 +7,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace output_os {
+
+// `path`, a name in the process's code page as the command line gave it (UTF-8 where
+// the system offers it), as a path of the file system's own kind.
+std::filesystem::path NativePath(const std::string& path);
 
 // The folder part of `path` ("." when it has none) and the name after it.
 std::string FolderOf(const std::string& path);
@@ -35,11 +40,23 @@ bool MayWrite(const std::string& path);
 // closes `fd` and returns nullptr.
 std::FILE* StreamOnTemporary(int fd, const WritePlan& plan);
 
+// Whether every call this program makes takes a path this long: on Windows, MAX_PATH.
+// Elsewhere the file system decides, with ENAMETOOLONG.
+bool PathLengthAllowed(const std::string& path);
+
 // Removes a file; safe inside a signal handler.
 void RemoveFile(const char* path);
 
 // Puts `temp` in place of `target`. False, with `reason` saying why, when it cannot.
 bool MoveOntoTarget(const std::string& temp, const std::string& target, std::string& reason);
+
+// Puts the bytes of `stream` (flushed already) on the disk, so that a rename after it can
+// never leave an empty or partial file behind a power cut. True where the file system
+// has no such flush to give; false, with `reason`, when the flush fails.
+bool SyncFile(std::FILE* stream, std::string& reason);
+// Puts a rename just made in `folder` on the disk. True where that needs nothing or the
+// folder cannot be opened to do it (one this user may write but not read).
+bool SyncFolder(const std::string& folder, std::string& reason);
 
 // Standard output takes bytes as they are (no line-end translation).
 void UseBinaryStdout();

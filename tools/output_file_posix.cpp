@@ -55,6 +55,8 @@ bool CanGiveOwnership(const struct stat& info) {
 
 namespace output_os {
 
+std::filesystem::path NativePath(const std::string& path) { return path; }  // bytes as they are
+
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -107,12 +109,31 @@ std::FILE* StreamOnTemporary(int fd, const WritePlan& plan) {
   return stream;
 }
 
+bool PathLengthAllowed(const std::string& /*path*/) { return true; }
+
 void RemoveFile(const char* path) { unlink(path); }
 
 bool MoveOntoTarget(const std::string& temp, const std::string& target, std::string& reason) {
   if (std::rename(temp.c_str(), target.c_str()) == 0) return true;
   reason = std::strerror(errno);
   return false;
+}
+
+// EINVAL and ENOTSUP: a file system that keeps no data to flush (or cannot flush it),
+// which is no failed write.
+bool SyncFile(std::FILE* stream, std::string& reason) {
+  if (fsync(fileno(stream)) == 0 || errno == EINVAL || errno == ENOTSUP) return true;
+  reason = std::strerror(errno);
+  return false;
+}
+
+bool SyncFolder(const std::string& folder, std::string& reason) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;
+  const bool synced = fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
+  if (!synced) reason = std::strerror(errno);
+  close(fd);
+  return synced;
 }
 
 void UseBinaryStdout() {}  // POSIX streams never translate line ends
@@ -153,5 +174,12 @@ void RemoveTemporariesOnSignals() {
   struct sigaction action {};
   action.sa_handler = RemoveTemporariesAndDie;
   sigemptyset(&action.sa_mask);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(signal, &action, nullptr);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    // A signal ignored when the process started was set aside by whoever started it
+    // (nohup's SIGHUP, the SIGINT of a shell's background job): it stays ignored, so it
+    // neither ends the run nor removes its output.
+    struct sigaction current {};
+    if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
 }

@@ -50,6 +50,16 @@ std::string LastErrorText() {
 
 namespace output_os {
 
+// The same code page as the narrow file functions (fopen, CreateFileA) use: a name
+// reaches the same file whichever way it is opened.
+std::filesystem::path NativePath(const std::string& path) {
+  const int size = static_cast<int>(path.size());
+  const int length = MultiByteToWideChar(CP_ACP, 0, path.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, path.data(), size, wide.data(), length);
+  return std::filesystem::path(std::move(wide));
+}
+
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = LastSeparator(path);
   if (slash == std::string::npos) return ".";
@@ -79,6 +89,10 @@ std::FILE* StreamOnTemporary(int fd, const WritePlan& /*plan*/) {
   return stream;
 }
 
+// MAX_PATH counts the terminating NUL. Bytes, not characters: never fewer than UTF-16's
+// units, so a path let through here fits.
+bool PathLengthAllowed(const std::string& path) { return path.size() < MAX_PATH; }
+
 void RemoveFile(const char* path) { DeleteFileA(path); }
 
 bool MoveOntoTarget(const std::string& temp, const std::string& target, std::string& reason) {
@@ -86,6 +100,15 @@ bool MoveOntoTarget(const std::string& temp, const std::string& target, std::str
   reason = LastErrorText();
   return false;
 }
+
+bool SyncFile(std::FILE* stream, std::string& reason) {
+  if (_commit(_fileno(stream)) == 0) return true;  // FlushFileBuffers
+  reason = std::strerror(errno);
+  return false;
+}
+
+// MOVEFILE_WRITE_THROUGH has put the rename on the disk before MoveFileEx returned.
+bool SyncFolder(const std::string& /*folder*/, std::string& /*reason*/) { return true; }
 
 void UseBinaryStdout() {
   std::fflush(stdout);
@@ -125,6 +148,9 @@ void WriteToStderr(const char* text) { _write(2, text, static_cast<unsigned>(std
 
 }  // namespace output_os
 
+// Ctrl+C set aside by whoever started the process (a new process group, or their own
+// SetConsoleCtrlHandler(NULL, TRUE)) stays set aside without help: that flag is
+// inherited and the system then calls no handler for Ctrl+C at all.
 void RemoveTemporariesOnSignals() {
   for (const int signal : {SIGINT, SIGTERM, SIGBREAK}) ::signal(signal, RemoveTemporariesAndDie);
 }

@@ -10,9 +10,10 @@
 
 #include "anim/frame.h"
 #include "anim/line_point.h"
+#include "anim/scene.h"
 #include "gfx/backends/cpu.h"
 #include "gfx/backends/null.h"
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 #include "gfx/graphics.h"
 #include "tools/frames_folder.h"
 #include "tools/on_demand_backend.h"
@@ -23,15 +24,10 @@
 #include "tools/render_options.h"
 #include "tools/same_file.h"
 #include "tools/y4m_video.h"
-
-#ifndef LUMORA_VERSION
-#define LUMORA_VERSION "unknown"
-#endif
+#include "lumora_version.h"
 
 namespace {
 
-constexpr int kSceneWidth = 800;  // the program's drawing area, pixels
-constexpr int kSceneHeight = 600;
 constexpr int kExitInternal = 1;
 constexpr int kExitUsage = 2;  // bad command line or an output that cannot be written
 
@@ -85,7 +81,7 @@ bool OpenOutputs(const RenderOptions& options, Outputs& outputs, std::string& er
       !open(outputs.png, options.pngPath, "--png") || !open(outputs.video, options.videoPath, "--video")) {
     return false;
   }
-  if (!options.framesDir.empty() && !outputs.frames.Prepare(options.framesDir, options.frames, why)) {
+  if (!options.framesDir.empty() && !outputs.frames.Prepare(options.framesDir, why)) {
     error = "--frames-dir: " + why;
     return false;
   }
@@ -167,7 +163,7 @@ bool WritePictures(Outputs& outputs, gfx::RenderBackend& backend, FrameNumber fr
     return Fails(failure, kExitUsage, "--frames-dir: " + error);
   }
   if (outputs.video.Active()) {
-    RgbToYuv420(buffers.rgb, outputs.width, outputs.height, buffers.yuv);
+    RgbToYuv420(MatrixForHeight(outputs.height), buffers.rgb, outputs.width, outputs.height, buffers.yuv);
     WriteY4mFrame(outputs.video.Stream(), buffers.yuv);
   }
   if (last && outputs.png.Active() && !WritePngRgb(outputs.png.Stream(), buffers.rgb, outputs.width, outputs.height, error)) {
@@ -262,6 +258,7 @@ int Render(const RenderOptions& options) {
                                        std::pair{"--trace: ", &outputs.trace}, std::pair{"--counts: ", &outputs.counts}}) {
     if (!stream->Finish(error)) return Fail(kExitUsage, option + error);
   }
+  if (!outputs.frames.Finish(error)) return Fail(kExitUsage, "--frames-dir: " + error);
   return 0;
 }
 
@@ -276,7 +273,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (parsed.options.version) {
-    std::printf("lumora-render %s\n", LUMORA_VERSION);
+    std::fputs(lumora::VersionText("lumora-render").c_str(), stdout);
     return 0;
   }
   RemoveTemporariesOnSignals();

@@ -127,6 +127,27 @@ class ToggleList {
   std::string source_;        // "--toggle: " and where the numbers come from
 };
 
+// Far more than any schedule of frames needs; what is larger (/dev/zero, a file named
+// by mistake) is refused before it fills the memory.
+constexpr std::size_t kMaxToggleFileBytes = 16 * 1024 * 1024;
+
+// The whole of a --toggle @FILE, read up to kMaxToggleFileBytes.
+std::string ReadToggleFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw UsageError("--toggle: cannot read " + Quoted(path) + ": " + std::strerror(errno));
+  constexpr std::size_t kChunk = 64 * 1024;
+  std::string text;
+  while (file && text.size() <= kMaxToggleFileBytes) {
+    const std::size_t had = text.size();
+    text.resize(had + kChunk);
+    file.read(text.data() + had, kChunk);
+    text.resize(had + static_cast<std::size_t>(file.gcount()));
+  }
+  if (file.bad()) throw UsageError("--toggle: cannot read " + Quoted(path) + ": " + std::strerror(errno));
+  if (text.size() > kMaxToggleFileBytes) throw UsageError("--toggle: " + Quoted(path) + " is larger than 16 MiB");
+  return text;
+}
+
 // "--toggle 5,9" or "--toggle @FILE": a file holds one or more frame numbers a line.
 std::vector<std::int32_t> ParseToggles(std::string_view text) {
   ToggleList list;
@@ -135,13 +156,14 @@ std::vector<std::int32_t> ParseToggles(std::string_view text) {
     return list.Take();
   }
   const std::string path(text.substr(1));
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw UsageError("--toggle: cannot read " + Quoted(path) + ": " + std::strerror(errno));
-  std::string line;
-  for (int number = 1; std::getline(file, line); ++number) {
-    list.Add(Quoted(path) + " line " + std::to_string(number), line, true);
+  const std::string contents = ReadToggleFile(path);
+  const std::string_view rest(contents);
+  std::size_t start = 0;
+  for (int number = 1; start < rest.size(); ++number) {
+    const std::size_t end = std::min(rest.find('\n', start), rest.size());
+    list.Add(Quoted(path) + " line " + std::to_string(number), rest.substr(start, end - start), true);
+    start = end + 1;
   }
-  if (file.bad()) throw UsageError("--toggle: cannot read " + Quoted(path) + ": " + std::strerror(errno));
   return list.Take();
 }
 
@@ -296,18 +318,20 @@ with the same seed and the same Space presses, and writes what is asked for.
   --frames N        frames to run, frame 1 first (default 120)
   --toggle F[,F...] Space is noticed at the end of these frames: the comets stop
                     or go on from the next frame; increasing frame numbers
-  --toggle @FILE    the same frames read from FILE, one or more a line,
-                    separated by commas or spaces
+  --toggle @FILE    the same frames read from FILE (16 MiB at most), one or
+                    more a line, separated by commas or spaces
   --size WxH        pictures of W x H pixels (default 800x600, 1-16384 each): the
                     scene drawn at the largest scale that fits, centred, black
                     outside it; the animation itself is the same at every size
   --png FILE        the last frame as an RGB PNG; - for stdout
   --video FILE      every frame as a YUV4MPEG2 stream, 62.5 frames/s, 4:2:0,
-                    BT.601 colours in limited range (16-235); - for stdout
+                    limited range (16-235), colours in the matrix players assume
+                    for untagged video: BT.709 from 720 lines up, BT.601 below;
+                    - for stdout
   --frames-dir DIR  every frame as DIR/frame-00001.png, DIR/frame-00002.png, ...
                     (the folder is made if it does not exist; frame-NNNNN.png
-                    files there past the last frame, left by a longer run, are
-                    removed, and nothing else)
+                    files an earlier run left there are removed first, and
+                    nothing else)
   --trace FILE      CSV frame,walker,x,y: every trail point made, in order of
                     creation, each coordinate exact to the bit; - for stdout
   --counts FILE     CSV frame,drawn,live: points drawn in each frame and left
@@ -326,7 +350,9 @@ Exit status: 0 done, 1 internal failure, 2 bad command line or unwritable output
 
 Examples:
   lumora-render --seed 1 --frames 200 --png lumora.png --trace -
-  lumora-render --frames 625 --video - |
-      ffmpeg -i - -c:v libx264 -pix_fmt yuv420p lumora.mp4
+  lumora-render --frames 625 --size 1920x1080 --video - | ffmpeg -i - -vf \
+      setparams=colorspace=bt709:color_primaries=bt709:color_trc=bt709 \
+      -c:v libx264 -pix_fmt yuv420p lumora.mp4
+  (for a --size below 720 lines: colorspace=smpte170m)
 )";
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/scene.h"
 #include "gfx/backends/cpu.h"
 #include "gfx/raster/kernel.h"
 
@@ -19,8 +20,8 @@ struct RenderOptions {
   std::string framesDir;
   std::string tracePath;
   std::string countsPath;
-  std::int32_t width = 800;  // --size: the pictures' pixels; the scene is fitted into them
-  std::int32_t height = 600;
+  std::int32_t width = kSceneWidth;  // --size: the pictures' pixels; the scene is fitted into them
+  std::int32_t height = kSceneHeight;
   gfx::raster::Kernel kernel = gfx::raster::BestKernel();  // the rasteriser's kernel for pictures
   bool help = false;
   bool version = false;

@@ -1,14 +1,15 @@
 // RGB to YCbCr 4:2:0 and the YUV4MPEG2 framing around it.
 #include "tools/y4m_video.h"
 
+#include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <numeric>
+
+#include "anim/scene.h"
 
 namespace {
 
-// BT.601: luma weights of red and blue; green's is the rest.
-constexpr double kRedWeight = 0.299;
-constexpr double kBlueWeight = 0.114;
-constexpr double kGreenWeight = 1.0 - kRedWeight - kBlueWeight;
 // Limited range: black 16 and white 235 for luma, 16-240 around 128 for chroma.
 constexpr double kLumaSpan = 219.0;
 constexpr double kChromaSpan = 224.0;
@@ -20,39 +21,72 @@ constexpr int kChromaShift = kShift + 2;  // chroma sums four pixels
 
 constexpr int Fixed(double value) { return static_cast<int>(value * (1 << kShift) + (value < 0 ? -0.5 : 0.5)); }
 
-// Per 8-bit level of red, green and blue.
-constexpr int kYr = Fixed(kLumaSpan / 255 * kRedWeight);
-constexpr int kYg = Fixed(kLumaSpan / 255 * kGreenWeight);
-constexpr int kYb = Fixed(kLumaSpan / 255 * kBlueWeight);
-constexpr double kCbScale = kChromaSpan / 255 / (2 * (1 - kBlueWeight));
-constexpr double kCrScale = kChromaSpan / 255 / (2 * (1 - kRedWeight));
-constexpr int kCbr = Fixed(-kCbScale * kRedWeight);
-constexpr int kCbg = Fixed(-kCbScale * kGreenWeight);
-constexpr int kCbb = Fixed(kCbScale * (1 - kBlueWeight));
-constexpr int kCrr = Fixed(kCrScale * (1 - kRedWeight));
-constexpr int kCrg = Fixed(-kCrScale * kGreenWeight);
-constexpr int kCrb = Fixed(-kCrScale * kBlueWeight);
+// A matrix's coefficients per 8-bit level of red, green and blue, in fixed point.
+struct Coefficients {
+  int yr, yg, yb;
+  int cbr, cbg, cbb;
+  int crr, crg, crb;
+};
+
+// From the luma weights of red and blue; green's is the rest.
+constexpr Coefficients MakeCoefficients(double redWeight, double blueWeight) {
+  const double greenWeight = 1.0 - redWeight - blueWeight;
+  const double cbScale = kChromaSpan / 255 / (2 * (1 - blueWeight));
+  const double crScale = kChromaSpan / 255 / (2 * (1 - redWeight));
+  return {Fixed(kLumaSpan / 255 * redWeight),  Fixed(kLumaSpan / 255 * greenWeight), Fixed(kLumaSpan / 255 * blueWeight),
+          Fixed(-cbScale * redWeight),         Fixed(-cbScale * greenWeight),        Fixed(cbScale * (1 - blueWeight)),
+          Fixed(crScale * (1 - redWeight)),    Fixed(-crScale * greenWeight),        Fixed(-crScale * blueWeight)};
+}
+
+constexpr Coefficients kBt601 = MakeCoefficients(0.299, 0.114);
+constexpr Coefficients kBt709 = MakeCoefficients(0.2126, 0.0722);
+
+constexpr int kHighDefinitionLines = 720;  // the height from which players take BT.709
 
 constexpr int kLumaOffset = (kLumaBlack << kShift) + (1 << (kShift - 1));  // black level plus one half, to round
 constexpr int kChromaOffset = (kChromaZero << kChromaShift) + (1 << (kChromaShift - 1));
 
-int Luma(int r, int g, int b) { return (kYr * r + kYg * g + kYb * b + kLumaOffset) >> kShift; }
+template <const Coefficients& k>
+int Luma(int r, int g, int b) {
+  return (k.yr * r + k.yg * g + k.yb * b + kLumaOffset) >> kShift;
+}
+
+// Cb and Cr of the sums of four pixels' red, green and blue.
+template <const Coefficients& k>
+std::uint8_t Cb(int r, int g, int b) {
+  return static_cast<std::uint8_t>((k.cbr * r + k.cbg * g + k.cbb * b + kChromaOffset) >> kChromaShift);
+}
+
+template <const Coefficients& k>
+std::uint8_t Cr(int r, int g, int b) {
+  return static_cast<std::uint8_t>((k.crr * r + k.crg * g + k.crb * b + kChromaOffset) >> kChromaShift);
+}
+
+template <const Coefficients& k>
+YCbCr PixelToYCbCr(int red, int green, int blue) {
+  // A single pixel is a 2 x 2 block of four equal ones.
+  return {static_cast<std::uint8_t>(Luma<k>(red, green, blue)), Cb<k>(4 * red, 4 * green, 4 * blue),
+          Cr<k>(4 * red, 4 * green, 4 * blue)};
+}
 
 }  // namespace
 
-YCbCr RgbToYCbCr(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-  // A single pixel is a 2 x 2 block of four equal ones.
-  const int cb = 4 * (kCbr * red + kCbg * green + kCbb * blue);
-  const int cr = 4 * (kCrr * red + kCrg * green + kCrb * blue);
-  return {static_cast<std::uint8_t>(Luma(red, green, blue)),
-          static_cast<std::uint8_t>((cb + kChromaOffset) >> kChromaShift),
-          static_cast<std::uint8_t>((cr + kChromaOffset) >> kChromaShift)};
+ColourMatrix MatrixForHeight(int height) {
+  return height >= kHighDefinitionLines ? ColourMatrix::Bt709 : ColourMatrix::Bt601;
+}
+
+YCbCr RgbToYCbCr(ColourMatrix matrix, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  return matrix == ColourMatrix::Bt709 ? PixelToYCbCr<kBt709>(red, green, blue)
+                                       : PixelToYCbCr<kBt601>(red, green, blue);
 }
 
 std::string Y4mHeader(int width, int height) {
-  // 125:2 is 62.5 frames a second, the program's 16 ms frame; square pixels, progressive.
-  return "YUV4MPEG2 W" + std::to_string(width) + " H" + std::to_string(height) +
-         " F125:2 Ip A1:1 C420jpeg XCOLORRANGE=LIMITED\n";
+  // The program's frame rate as a fraction, 125:2 for 16 ms; square pixels, progressive.
+  constexpr std::int64_t kSecond = std::chrono::nanoseconds(std::chrono::seconds(1)).count();
+  constexpr std::int64_t kCommon = std::gcd(kSecond, kFramePeriod.count());
+  return "YUV4MPEG2 W" + std::to_string(width) + " H" + std::to_string(height) + " F" +
+         std::to_string(kSecond / kCommon) + ":" + std::to_string(kFramePeriod.count() / kCommon) +
+         " Ip A1:1 C420jpeg XCOLORRANGE=LIMITED\n";
 }
 
 namespace {
@@ -70,22 +104,22 @@ bool Black(const std::uint8_t* bytes, std::size_t count) {
 }
 
 // One 2 x 2 block: four lumas, one Cb and one Cr.
+template <const Coefficients& k>
 void ConvertBlock(const std::uint8_t* top, const std::uint8_t* bottom, std::uint8_t* lumaTop,
                   std::uint8_t* lumaBottom, std::uint8_t* cb, std::uint8_t* cr) {
-  lumaTop[0] = static_cast<std::uint8_t>(Luma(top[0], top[1], top[2]));
-  lumaTop[1] = static_cast<std::uint8_t>(Luma(top[3], top[4], top[5]));
-  lumaBottom[0] = static_cast<std::uint8_t>(Luma(bottom[0], bottom[1], bottom[2]));
-  lumaBottom[1] = static_cast<std::uint8_t>(Luma(bottom[3], bottom[4], bottom[5]));
+  lumaTop[0] = static_cast<std::uint8_t>(Luma<k>(top[0], top[1], top[2]));
+  lumaTop[1] = static_cast<std::uint8_t>(Luma<k>(top[3], top[4], top[5]));
+  lumaBottom[0] = static_cast<std::uint8_t>(Luma<k>(bottom[0], bottom[1], bottom[2]));
+  lumaBottom[1] = static_cast<std::uint8_t>(Luma<k>(bottom[3], bottom[4], bottom[5]));
   const int r = top[0] + top[3] + bottom[0] + bottom[3];
   const int g = top[1] + top[4] + bottom[1] + bottom[4];
   const int b = top[2] + top[5] + bottom[2] + bottom[5];
-  *cb = static_cast<std::uint8_t>((kCbr * r + kCbg * g + kCbb * b + kChromaOffset) >> kChromaShift);
-  *cr = static_cast<std::uint8_t>((kCrr * r + kCrg * g + kCrb * b + kChromaOffset) >> kChromaShift);
+  *cb = Cb<k>(r, g, b);
+  *cr = Cr<k>(r, g, b);
 }
 
-}  // namespace
-
-void RgbToYuv420(const std::vector<std::uint8_t>& rgb, int width, int height, std::vector<std::uint8_t>& planes) {
+template <const Coefficients& k>
+void ConvertFrame(const std::vector<std::uint8_t>& rgb, int width, int height, std::vector<std::uint8_t>& planes) {
   const std::size_t lumaSize = static_cast<std::size_t>(width) * height;
   const std::size_t chromaSize = lumaSize / 4;
   planes.resize(lumaSize + 2 * chromaSize);
@@ -109,11 +143,24 @@ void RgbToYuv420(const std::vector<std::uint8_t>& rgb, int width, int height, st
         std::memset(cr + x / 2, kChromaZero, kRunPixels / 2);
         continue;
       }
-      for (int k = x; k < x + kRunPixels; k += 2) {
-        ConvertBlock(top + 3 * k, bottom + 3 * k, lumaTop + k, lumaBottom + k, cb + k / 2, cr + k / 2);
+      for (int i = x; i < x + kRunPixels; i += 2) {
+        ConvertBlock<k>(top + 3 * i, bottom + 3 * i, lumaTop + i, lumaBottom + i, cb + i / 2, cr + i / 2);
       }
     }
-    for (; x < width; x += 2) ConvertBlock(top + 3 * x, bottom + 3 * x, lumaTop + x, lumaBottom + x, cb + x / 2, cr + x / 2);
+    for (; x < width; x += 2) {
+      ConvertBlock<k>(top + 3 * x, bottom + 3 * x, lumaTop + x, lumaBottom + x, cb + x / 2, cr + x / 2);
+    }
+  }
+}
+
+}  // namespace
+
+void RgbToYuv420(ColourMatrix matrix, const std::vector<std::uint8_t>& rgb, int width, int height,
+                 std::vector<std::uint8_t>& planes) {
+  if (matrix == ColourMatrix::Bt709) {
+    ConvertFrame<kBt709>(rgb, width, height, planes);
+  } else {
+    ConvertFrame<kBt601>(rgb, width, height, planes);
   }
 }
 

@@ -1,15 +1,19 @@
-// Lumora in a web page: the program's start-up and frame body, paced by the page's
+// Lumora in a web page: the program's start-up and frame loop, stepped at the page's
 // ticks and shown on its canvas. With ?frames=F the page instead runs F frame bodies as
 // fast as it can (seed and toggles as lumora-render takes them) and shows frame F.
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include "anim/frame.h"
+#include "anim/frame_loop.h"
+#include "anim/scene.h"
 #include "assets/glow_image.h"
 #include "gfx/backends/cpu.h"
 #include "gfx/graphics.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
+#include "platform/core/clock.h"
+#include "platform/core/keyboard.h"
+#include "platform/display/presenter.h"
 #include "platform/web/keyboard.h"
 #include "platform/web/page.h"
 #include "platform/web/ticker.h"
@@ -17,15 +21,28 @@
 
 namespace {
 
-constexpr int kDisplayWidth = 800;  // the canvas, pixels
-constexpr int kDisplayHeight = 600;
-constexpr double kTickPeriodMs = 16.0;  // the program's frame timer: rate 60, period truncated
-constexpr double kSliceMs = 50.0;       // a fixed run gives the browser a turn this often
+constexpr std::chrono::milliseconds kSlice{50};  // a fixed run gives the browser a turn this often
+
+void FinishFrame();
+
+// The page's side of the frame loop: its canvas and its Space key. Nothing closes a page
+// from a key, and it waits for nothing: the browser calls the next step at its tick.
+class PageHost final : public LoopHost {
+ public:
+  void Present() override { FinishFrame(); }
+  std::int32_t KeyHits(LoopKey key) override {
+    return key == LoopKey::Space ? platform::web::KeyHit(platform::kKeySpace) : 0;
+  }
+  bool CloseRequested() override { return false; }
+};
 
 struct Page {
   PageOptions options;
-  std::unique_ptr<gfx::RenderBackend> backend;
+  std::unique_ptr<gfx::CpuBackend> backend;
+  std::unique_ptr<platform::Presenter> canvas;
   Animation animation;
+  PageHost host;
+  FrameLoop loop{animation, host};
   platform::web::PageStatus status;
   std::size_t nextToggle = 0;  // into options.toggles, for a fixed run
   bool showPresents = true;    // false while a fixed run is between slices
@@ -33,38 +50,35 @@ struct Page {
 
 Page* page = nullptr;  // lives as long as the page: the browser calls back into it
 
-void Present() {
-  page->showPresents = true;
-  gfx::PresentFrame();
-}
-
-void RunBody() {
-  RunFrameBody(page->animation);
+// Finishes the frame body just run and, unless a fixed run is between slices, puts it
+// on the canvas.
+void FinishFrame() {
   ++page->status.bodies;
+  gfx::PresentFrame();
+  if (page->showPresents) page->canvas->Present(page->backend->FinishedFrame());
 }
 
-// One tick of the live animation, in the program's order: the keys noticed while it
-// waited, then clear, update and draw phases, and present.
-void OnTick(void* /*unused*/) {
-  if (platform::web::KeyHit(platform::kKeySpace) != 0) page->animation.moving = !page->animation.moving;
-  RunBody();
-  Present();
+// One step of the loop: the keys noticed since the last, then the frame.
+void Step() {
+  page->loop.Step();  // never ends: nothing closes a page from a key
   page->status.moving = page->animation.moving;
   platform::web::PublishStatus(page->status);
 }
+
+void OnTick(void* /*unused*/) { Step(); }
 
 // A slice of a fixed run: frame bodies, each presented and followed by its toggle as in
 // lumora-render, until the slice's time is up; the canvas shows the slice's last frame.
 void RunSlice(void* /*unused*/) {
   const std::int32_t frames = *page->options.frames;
   const auto& toggles = page->options.toggles;
-  const double sliceEnd = platform::web::NowMs() + kSliceMs;
+  const platform::SteadyTime sliceEnd = platform::SteadyNow() + kSlice;
   while (page->status.bodies < frames) {
-    RunBody();
-    const std::int32_t frame = page->status.bodies;
-    const bool showIt = frame == frames || platform::web::NowMs() >= sliceEnd;
+    RunFrameBody(page->animation);
+    const std::int32_t frame = page->status.bodies + 1;
+    const bool showIt = frame == frames || platform::SteadyNow() >= sliceEnd;
     page->showPresents = showIt;
-    gfx::PresentFrame();
+    FinishFrame();
     // Space noticed at the end of this frame: the walkers stop or go on from the next.
     if (page->nextToggle < toggles.size() && toggles[page->nextToggle] == frame) {
       page->animation.moving = !page->animation.moving;
@@ -78,10 +92,6 @@ void RunSlice(void* /*unused*/) {
   if (!page->status.finished) platform::web::CallSoon(RunSlice, nullptr);
 }
 
-void ShowOnCanvas(const gfx::CpuFrame& frame) {
-  if (page->showPresents) platform::web::ShowFrameOnCanvas(frame.pixels, frame.width, frame.height, frame.pitch);
-}
-
 // The program's start-up, less the window and the timer: the query read, the drawing
 // back-end installed, the animation started. False, with the page told why, when the
 // animation cannot run.
@@ -92,7 +102,9 @@ bool StartUp() {
     return false;
   }
   page->options = parsed.options;
-  page->backend = gfx::CreateCpuBackend(kDisplayWidth, kDisplayHeight, ShowOnCanvas);
+  std::string why;
+  page->backend = gfx::CreateCpuBackend(kSceneWidth, kSceneHeight);
+  page->canvas = platform::CreatePresenter(nullptr, kSceneWidth, kSceneHeight, why);
   gfx::SetRenderBackend(page->backend.get());
   StartAnimation(page->animation, page->options.seed.value_or(platform::MillisecondClock()));
   // Loaded now rather than with the first trail point only to report a failure.
@@ -115,9 +127,7 @@ int main() {
     return 0;
   }
   // The first frame at once, then one a tick.
-  RunBody();
-  Present();
-  platform::web::PublishStatus(page->status);
-  platform::web::StartTicks(kTickPeriodMs, OnTick, nullptr);
+  Step();
+  platform::web::StartTicks(kFramePeriod, OnTick, nullptr);
   return 0;
 }

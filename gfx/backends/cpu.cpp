@@ -18,6 +18,23 @@ std::uint32_t PackXrgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue) 
   return std::uint32_t{red} << 16 | std::uint32_t{green} << 8 | blue;
 }
 
+// One row of XRGB8888 pixels as red, green, blue (and opaque alpha) bytes from `out` on;
+// returns where the row's bytes end. Through plain pointers: the compiler then keeps them
+// in registers and need not reload a vector's data on every byte (lumora-render reads
+// back every video frame).
+template <int kChannels>
+std::uint8_t* XrgbRowToBytes(const std::uint32_t* row, int width, std::uint8_t* out) {
+  constexpr std::uint8_t kOpaque = 255;
+  for (int x = 0; x < width; ++x, out += kChannels) {
+    const std::uint32_t pixel = row[x];
+    out[0] = static_cast<std::uint8_t>(pixel >> 16);
+    out[1] = static_cast<std::uint8_t>(pixel >> 8);
+    out[2] = static_cast<std::uint8_t>(pixel);
+    if constexpr (kChannels == 4) out[3] = kOpaque;
+  }
+  return out;
+}
+
 // Which tiles hold drawn pixels, and which changed since the last present.
 class TileMap {
  public:
@@ -90,23 +107,14 @@ class TileMap {
   mutable std::vector<Rect> runs_;  // ForEachRect's working list, kept to spare allocations
 };
 
-class CpuBackend final : public RenderBackend {
+class RasterBackend final : public CpuBackend {
  public:
-  CpuBackend(int width, int height, raster::Kernel kernel, CpuPresenter presenter, std::uint32_t* memory = nullptr)
-      : width_(width), height_(height), kernel_(kernel), presenter_(std::move(presenter)),
-        generation_(NewContextGeneration()),
-        ownPixels_(memory != nullptr ? 0 : static_cast<std::size_t>(width) * height + raster::kRowSlack, 0),
+  RasterBackend(int width, int height, raster::Kernel kernel, std::uint32_t* memory = nullptr)
+      : width_(width), height_(height), kernel_(kernel), generation_(NewContextGeneration()),
+        ownPixels_(memory != nullptr ? 0 : CpuFrameMemoryPixels(width, height), 0),
         pixels_(memory != nullptr ? memory : ownPixels_.data()), viewport_{0, 0, width, height},
         drawn_(width, height), changed_(width, height) {
-    changed_.MarkAll();  // the first present shows the whole (black) frame
-  }
-
-  // Drawing each frame where `memory` says; no frame of its own.
-  CpuBackend(int width, int height, raster::Kernel kernel, CpuPresenter presenter, FrameMemory memory)
-      : width_(width), height_(height), kernel_(kernel), presenter_(std::move(presenter)),
-        generation_(NewContextGeneration()), pixels_(nullptr), frameMemory_(std::move(memory)),
-        viewport_{0, 0, width, height}, drawn_(width, height), changed_(width, height) {
-    changed_.MarkAll();
+    changed_.MarkAll();  // the first frame finished is the whole (black) frame
   }
 
   const char* Name() const override { return "cpu"; }
@@ -129,12 +137,6 @@ class CpuBackend final : public RenderBackend {
   }
 
   void Clear(std::uint8_t red, std::uint8_t green, std::uint8_t blue) override {
-    if (frameMemory_) {
-      std::uint32_t* memory = frameMemory_();
-      skipping_ = memory == nullptr;
-      if (skipping_) return;  // drawn_ and changed_ still describe the memory drawn last
-      pixels_ = memory;
-    }
     const std::uint32_t colour = PackXrgb(red, green, blue);
     if (colour != clearColour_) {
       std::fill(pixels_, pixels_ + static_cast<std::ptrdiff_t>(width_) * height_, colour);
@@ -157,7 +159,7 @@ class CpuBackend final : public RenderBackend {
 
   void DrawSprite(const Image& image, const SpriteQuad& quad, BlendMode blend) override {
     const raster::Texture* texture = OwnTexture(image);
-    if (skipping_ || texture == nullptr || viewport_.width == 0 || viewport_.height == 0) return;
+    if (texture == nullptr || viewport_.width == 0 || viewport_.height == 0) return;
     // The viewport as a frame of its own: the rasteriser clips to it, and the quad keeps
     // its coordinates (a whole-pixel offset moves the pixels, not the numbers).
     const raster::Frame frame{pixels_ + static_cast<std::ptrdiff_t>(viewport_.top) * width_ + viewport_.left,
@@ -170,22 +172,26 @@ class CpuBackend final : public RenderBackend {
     changed_.Mark(rect);
   }
 
+  // Finishes the frame: the changed tiles become its rectangles.
   void Present() override {
-    if (skipping_) return;
-    if (presenter_) {
-      // Called even when nothing changed: the presenter may have a new surface to fill.
-      rects_.clear();
-      changed_.ForEachRect([&](const Rect& rect) { rects_.push_back(rect); });
-      presenter_(CpuFrame{pixels_, width_, height_, width_, rects_});
-    }
+    rects_.clear();
+    changed_.ForEachRect([&](const Rect& rect) { rects_.push_back(rect); });
     changed_.Reset();
   }
 
+  CpuFrame FinishedFrame() const override { return CpuFrame{pixels_, width_, height_, width_, rects_}; }
+
+  // The tiles drawn and changed still describe the new memory: it holds the same frame.
+  void DrawInto(std::uint32_t* memory) override {
+    if (memory == nullptr || memory == pixels_) return;
+    pixels_ = memory;
+    std::vector<std::uint32_t>().swap(ownPixels_);  // its own frame, if it had one, is done with
+  }
+
   bool ReadPixels(std::vector<std::uint8_t>& rgb, int& width, int& height) override {
-    if (pixels_ == nullptr) return false;  // no frame drawn into buffers yet
     width = width_;
     height = height_;
-    XrgbToRgb(pixels_, static_cast<std::size_t>(width_) * height_, rgb);
+    XrgbToBytes(pixels_, width_, height_, width_, ByteLayout::Rgb, rgb);
     return true;
   }
 
@@ -214,56 +220,43 @@ class CpuBackend final : public RenderBackend {
 
   int width_, height_;
   raster::Kernel kernel_;
-  CpuPresenter presenter_;
   std::uint32_t generation_;
   std::vector<std::uint32_t> ownPixels_;  // the frame, unless drawn into the caller's memory
   std::uint32_t* pixels_;                 // width x height, pitch = width, then kRowSlack spare pixels
-  FrameMemory frameMemory_;               // where each frame goes, when not always pixels_
-  bool skipping_ = false;                 // this frame found no memory to draw into
   std::uint32_t clearColour_ = 0;      // the colour of every pixel outside drawn_
   PixelViewport viewport_;             // where sprites go; inside the frame
   TileMap drawn_;                      // tiles drawn since the last clear
   TileMap changed_;                    // tiles changed since the last present
-  std::vector<Rect> rects_;            // the dirty rectangles handed to the presenter
+  std::vector<Rect> rects_;            // the finished frame's changed rectangles
   std::vector<std::unique_ptr<raster::Texture>> textures_;
   raster::Scratch scratch_;
 };
 
 }  // namespace
 
-void XrgbToRgb(const std::uint32_t* pixels, std::size_t count, std::vector<std::uint8_t>& rgb) {
-  rgb.resize(count * 3);
-  // Through a plain pointer: the compiler then keeps it in a register and need not reload
-  // the vector's data on every byte (lumora-render reads back every video frame).
-  std::uint8_t* out = rgb.data();
-  for (std::size_t i = 0; i < count; ++i, out += 3) {
-    const std::uint32_t pixel = pixels[i];
-    out[0] = static_cast<std::uint8_t>(pixel >> 16);
-    out[1] = static_cast<std::uint8_t>(pixel >> 8);
-    out[2] = static_cast<std::uint8_t>(pixel);
+void XrgbToBytes(const std::uint32_t* pixels, int width, int height, int pitch, ByteLayout layout,
+                 std::vector<std::uint8_t>& bytes) {
+  const std::size_t channels = layout == ByteLayout::Rgba ? 4 : 3;
+  bytes.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * channels);
+  std::uint8_t* out = bytes.data();
+  for (int y = 0; y < height; ++y) {
+    const std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * pitch;
+    out = layout == ByteLayout::Rgba ? XrgbRowToBytes<4>(row, width, out) : XrgbRowToBytes<3>(row, width, out);
   }
 }
 
-std::unique_ptr<RenderBackend> CreateCpuBackend(int width, int height, CpuPresenter presenter) {
-  return CreateCpuBackendWithKernel(width, height, raster::BestKernel(), std::move(presenter));
+std::unique_ptr<CpuBackend> CreateCpuBackend(int width, int height) {
+  return CreateCpuBackendWithKernel(width, height, raster::BestKernel());
 }
 
-std::unique_ptr<RenderBackend> CreateCpuBackendInMemory(std::uint32_t* memory, int width, int height,
-                                                        CpuPresenter presenter) {
+std::unique_ptr<CpuBackend> CreateCpuBackendInMemory(std::uint32_t* memory, int width, int height) {
   if (memory == nullptr || width <= 0 || height <= 0) return nullptr;
-  return std::make_unique<CpuBackend>(width, height, raster::BestKernel(), std::move(presenter), memory);
+  return std::make_unique<RasterBackend>(width, height, raster::BestKernel(), memory);
 }
 
-std::unique_ptr<RenderBackend> CreateCpuBackendInBuffers(FrameMemory memory, int width, int height,
-                                                         CpuPresenter presenter) {
-  if (!memory || width <= 0 || height <= 0) return nullptr;
-  return std::make_unique<CpuBackend>(width, height, raster::BestKernel(), std::move(presenter), std::move(memory));
-}
-
-std::unique_ptr<RenderBackend> CreateCpuBackendWithKernel(int width, int height, raster::Kernel kernel,
-                                                          CpuPresenter presenter) {
+std::unique_ptr<CpuBackend> CreateCpuBackendWithKernel(int width, int height, raster::Kernel kernel) {
   if (width <= 0 || height <= 0 || !raster::KernelAvailable(kernel)) return nullptr;
-  return std::make_unique<CpuBackend>(width, height, kernel, std::move(presenter));
+  return std::make_unique<RasterBackend>(width, height, kernel);
 }
 
 }  // namespace gfx

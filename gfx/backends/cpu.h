@@ -1,12 +1,13 @@
 // The CPU back-end: our own rasteriser drawing into a frame of any size in memory.
-// Supports: additive and solid (replacing) blending of bilinear or nearest, edge-clamped
-// sprites, a viewport with whole-pixel offset and clipping, clears, read-back, and
-// presenting only what changed. Does not support rotation, mip levels or more than one
-// frame per image. Headless when created without a presenter (lumora-render, tests).
+// Supports: additive blending of bilinear, edge-clamped, single-colour sprites (the glow
+// sprite, tinted), a viewport with whole-pixel offset and clipping, clears, read-back,
+// and finishing each frame with the rectangles that changed since the one before. Does
+// not support solid blending, nearest sampling, multi-coloured textures, rotation or mip
+// levels: such sprites draw nothing. Whoever shows its frames takes them from it; it
+// never calls anyone.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -21,43 +22,53 @@ struct Rect {
   int x, y, width, height;
 };
 
-// A finished frame handed to a presenter: XRGB8888 pixels (0x00RRGGBB), `pitch` pixels
-// a row, and the rectangles that changed since the previous hand-over.
+// A finished frame: XRGB8888 pixels (0x00RRGGBB), `pitch` pixels a row, and the
+// rectangles that changed since the frame finished before it.
 struct CpuFrame {
   const std::uint32_t* pixels;
   int width, height, pitch;
   std::span<const Rect> dirty;
 };
-using CpuPresenter = std::function<void(const CpuFrame&)>;
 
-// `count` XRGB8888 pixels as tightly packed 8-bit RGB in `rgb`, in the same order.
-void XrgbToRgb(const std::uint32_t* pixels, std::size_t count, std::vector<std::uint8_t>& rgb);
+// The CPU back-end, as those who show its frames see it.
+class CpuBackend : public RenderBackend {
+ public:
+  // The frame the last Present finished, with the rectangles changed since the Present
+  // before it (all of the frame for the first). Valid until the next drawing call.
+  virtual CpuFrame FinishedFrame() const = 0;
 
-// A CPU back-end for a frame of width x height; `presenter` (may be empty) is called
-// by Present. Draws with the fastest kernel this CPU runs.
-std::unique_ptr<RenderBackend> CreateCpuBackend(int width, int height, CpuPresenter presenter = {});
+  // From the next drawing call on, the frame is drawn in `memory`, laid out as for
+  // CreateCpuBackendInMemory and kept by the caller for as long as it is drawn in, which
+  // holds the pixels of the frame last finished (a window's buffers, which take turns
+  // with the window system reading them, each brought up to date before it is drawn in).
+  virtual void DrawInto(std::uint32_t* memory) = 0;
+};
+
+// Pixels of the memory a width x height frame is drawn into: rows `width` apart, then
+// the spare pixels the rasteriser may overrun into after the last row.
+constexpr std::size_t CpuFrameMemoryPixels(int width, int height) {
+  return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) + raster::kRowSlack;
+}
+
+// How a frame's pixels go out as bytes: red, green, blue, and for Rgba an opaque alpha.
+enum class ByteLayout { Rgb, Rgba };
+
+// The width x height XRGB8888 pixels at `pixels`, rows `pitch` pixels apart, as tightly
+// packed 8-bit bytes in `layout`, top row first: what pictures, videos and a canvas take.
+void XrgbToBytes(const std::uint32_t* pixels, int width, int height, int pitch, ByteLayout layout,
+                 std::vector<std::uint8_t>& bytes);
+
+// A CPU back-end for a frame of width x height, in memory of its own. Draws with the
+// fastest kernel this CPU runs.
+std::unique_ptr<CpuBackend> CreateCpuBackend(int width, int height);
 
 // As CreateCpuBackend, drawing into `memory` instead of a frame of its own (a window's
-// shared image, shown without a copy): width x height pixels, rows `width` apart, then
-// raster::kRowSlack spare pixels, all black, owned by the caller and kept for the
-// back-end's life. The frame handed to the presenter is that memory.
-std::unique_ptr<RenderBackend> CreateCpuBackendInMemory(std::uint32_t* memory, int width, int height,
-                                                        CpuPresenter presenter);
-
-// Where each frame is drawn, asked at every Clear (the start of a frame): memory laid out
-// as for CreateCpuBackendInMemory that holds the pixels the back-end left in the last
-// memory it drew into (the caller copies them there), or nullptr when none is free now:
-// that frame is then skipped whole (nothing drawn or presented) and the next Clear asks
-// again. Before the first frame the pixels are black.
-using FrameMemory = std::function<std::uint32_t*()>;
-
-// As CreateCpuBackendInMemory, drawing each frame where `memory` says (a window's
-// buffers, which take turns with the compositor reading them).
-std::unique_ptr<RenderBackend> CreateCpuBackendInBuffers(FrameMemory memory, int width, int height,
-                                                         CpuPresenter presenter);
+// shared image, shown without a copy): CpuFrameMemoryPixels(width, height) pixels, all
+// black, owned by the caller and kept for the back-end's life. Its finished frames are
+// that memory.
+std::unique_ptr<CpuBackend> CreateCpuBackendInMemory(std::uint32_t* memory, int width, int height);
 
 // As CreateCpuBackend, with a chosen kernel; nullptr if this CPU cannot run it.
-std::unique_ptr<RenderBackend> CreateCpuBackendWithKernel(int width, int height, raster::Kernel kernel,
-                                                          CpuPresenter presenter = {});
+std::unique_ptr<CpuBackend> CreateCpuBackendWithKernel(int width, int height, raster::Kernel kernel);
 
 }  // namespace gfx

@@ -21,7 +21,7 @@
 #include <optional>
 #include <vector>
 
-#include "gfx/backends/choice.h"
+#include "gfx/backends/gl_names.h"
 #include "gfx/backends/gpu_internal.h"
 
 namespace gfx {

@@ -2,7 +2,6 @@
 // batched into as few geometry calls as possible.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -19,22 +18,13 @@ namespace gfx {
 std::unique_ptr<RenderBackend> CreateGpuBackend(SDL_Window* window, const std::string& driver,
                                                 std::string& why);
 
-// What draws for a GPU back-end: the GL_RENDERER string for the OpenGL drivers (e.g.
-// "llvmpipe (LLVM 15.0.6, 256 bits)"), otherwise SDL's driver name. Empty when `backend`
-// is not a GPU back-end.
-std::string GpuRendererName(const RenderBackend& backend);
-
 // True only when `backend` is a GPU back-end drawing on real graphics hardware: SDL
 // calls its renderer accelerated, and for OpenGL the GL renderer is not a software
-// rasteriser (see IsSoftwareGlRenderer in choice.h).
+// rasteriser (see IsSoftwareGlRenderer in gl_names.h).
 bool GpuBackendIsHardware(const RenderBackend& backend);
 
 // SDL reported that `backend`'s renderer lost its device and every texture with it:
 // textures are made again at their next draw. Nothing for other back-ends. Loop thread.
 void GpuDeviceReset(RenderBackend& backend);
-
-// How many geometry calls the GPU back-end has handed to SDL since it was made (0 for
-// other back-ends); each call carries every consecutive sprite of one texture and blend.
-std::uint64_t GpuGeometryCallCount(const RenderBackend& backend);
 
 }  // namespace gfx

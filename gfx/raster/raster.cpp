@@ -1,9 +1,11 @@
-// The CPU rasteriser: coverage, texture preparation, sprite set-up for the fast kernels,
-// the portable fixed-point kernel and the exact double-precision path.
+// The CPU rasteriser: coverage, texture preparation, sprite set-up for the fast kernels
+// and the portable fixed-point kernel.
 #include "gfx/raster/raster.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "gfx/raster/fast_kernels.h"
 
 namespace gfx::raster {
 namespace {
@@ -104,69 +106,6 @@ struct AxisMap {
 AxisMap MakeAxisMap(float first, float second, float texCoordEnd, int textureSize) {
   const double span = static_cast<double>(second) - first;
   return {static_cast<double>(first), static_cast<double>(texCoordEnd) * textureSize / span};
-}
-
-std::uint8_t RoundToByte(double value) {
-  return static_cast<std::uint8_t>(std::min(255.0, std::floor(value + 0.5)));
-}
-
-// Samples the padded texture at texture-space (s, t); rgba out in 0..255.
-void SampleBilinear(const Texture& texture, double s, double t, double rgba[4]) {
-  const double x = s - 0.5, y = t - 0.5;
-  const double fx0 = std::floor(x), fy0 = std::floor(y);
-  const double fx = x - fx0, fy = y - fy0;
-  // Padded index of the left/upper tap; clamping to the border keeps both taps inside.
-  const int px = ClampToInt(fx0 + 1, 0, texture.width);
-  const int py = ClampToInt(fy0 + 1, 0, texture.height);
-  const bool clampedX = fx0 + 1 < 0 || fx0 + 1 > texture.width;
-  const bool clampedY = fy0 + 1 < 0 || fy0 + 1 > texture.height;
-  const double wx = clampedX ? 0.0 : fx, wy = clampedY ? 0.0 : fy;
-  const std::uint8_t* t00 = PaddedTexel(texture, px, py);
-  const std::uint8_t* t10 = PaddedTexel(texture, px + 1, py);
-  const std::uint8_t* t01 = PaddedTexel(texture, px, py + 1);
-  const std::uint8_t* t11 = PaddedTexel(texture, px + 1, py + 1);
-  for (int c = 0; c < 4; ++c) {
-    const double top = t00[c] + (t10[c] - t00[c]) * wx;
-    const double bottom = t01[c] + (t11[c] - t01[c]) * wx;
-    rgba[c] = top + (bottom - top) * wy;
-  }
-}
-
-void SampleNearest(const Texture& texture, double s, double t, double rgba[4]) {
-  const int x = ClampToInt(std::floor(s), 0, texture.width - 1);
-  const int y = ClampToInt(std::floor(t), 0, texture.height - 1);
-  const std::uint8_t* texel = PaddedTexel(texture, x + 1, y + 1);
-  for (int c = 0; c < 4; ++c) rgba[c] = texel[c];
-}
-
-// Every pixel in double precision: any texture, either filter, either blend.
-void DrawExact(const Frame& frame, const Texture& texture, const SpriteQuad& quad, BlendMode blend,
-               bool bilinear, const PixelRect& rect) {
-  const AxisMap mapX = MakeAxisMap(quad.x0, quad.x1, quad.u1, texture.width);
-  const AxisMap mapY = MakeAxisMap(quad.y0, quad.y1, quad.v1, texture.height);
-  const double tint[3] = {double(quad.red), double(quad.green), double(quad.blue)};
-  for (int y = rect.top; y < rect.bottom; ++y) {
-    std::uint32_t* row = frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.pitch;
-    const double t = mapY.At(y);
-    for (int x = rect.left; x < rect.right; ++x) {
-      double texel[4];
-      if (bilinear) {
-        SampleBilinear(texture, mapX.At(x), t, texel);
-      } else {
-        SampleNearest(texture, mapX.At(x), t, texel);
-      }
-      const double alpha = texel[3] * quad.alpha / 255.0 / 255.0;  // 0..1
-      std::uint32_t out = 0;
-      for (int c = 0; c < 3; ++c) {
-        const int shift = 16 - 8 * c;  // red, green, blue
-        const double source = texel[c] * tint[c] / 255.0;
-        const double destination = (row[x] >> shift) & 0xff;
-        const double value = blend == BlendMode::Additive ? destination + source * alpha : source;
-        out |= std::uint32_t{RoundToByte(value)} << shift;
-      }
-      row[x] = out;
-    }
-  }
 }
 
 std::uint16_t ChannelMultiplier(int texelColour, int tint, int alphaByte) {
@@ -380,14 +319,10 @@ PixelRect CoveredPixels(const SpriteQuad& quad, int frameWidth, int frameHeight)
 PixelRect DrawSprite(const Frame& frame, const Texture& texture, const SpriteQuad& quad, BlendMode blend,
                      bool bilinear, Kernel kernel, Scratch& scratch) {
   const PixelRect rect = CoveredPixels(quad, frame.width, frame.height);
-  if (rect.Empty()) return {};
-  if (blend == BlendMode::Additive && bilinear && texture.singleColour) {
-    FastJob job;
-    if (!PrepareFastJob(frame, texture, quad, rect, kernel, scratch, job)) return {};
-    RunFastKernel(kernel, job);
-  } else {
-    DrawExact(frame, texture, quad, blend, bilinear, rect);
-  }
+  if (rect.Empty() || !Drawable(texture, blend, bilinear)) return {};
+  FastJob job;
+  if (!PrepareFastJob(frame, texture, quad, rect, kernel, scratch, job)) return {};
+  RunFastKernel(kernel, job);
   return rect;
 }
 

@@ -1,7 +1,7 @@
 // The fast sprite kernels for x86: SSE2 (8 pixels a step), AVX2 (16 pixels a step) and
 // AVX-512 (32 pixels a step), chosen at run time. All compute exactly what FastAddScalar
 // computes.
-#include "gfx/raster/raster.h"
+#include "gfx/raster/fast_kernels.h"
 
 #if defined(LUMORA_RASTER_X86)
 

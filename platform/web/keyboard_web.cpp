@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/keyboard.h"
+#include "platform/core/keyboard.h"
 #include "platform/web/keyboard.h"
 
 namespace platform::web {

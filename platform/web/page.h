@@ -10,9 +10,9 @@ namespace platform::web {
 // The query part of the page's address, with its leading '?' ("" when none).
 std::string PageQuery();
 
-// Puts a frame of XRGB8888 pixels (0x00RRGGBB, `pitch` pixels a row) on the canvas,
-// opaque, pixel for pixel.
-void ShowFrameOnCanvas(const std::uint32_t* pixels, int width, int height, int pitch);
+// Puts width x height RGBA pixels (tightly packed bytes, top row first) on the canvas,
+// pixel for pixel.
+void ShowRgbaOnCanvas(const std::uint8_t* rgba, int width, int height);
 
 // Replaces the hint under the canvas with `line` and hides the canvas, which would
 // otherwise stay blank.

@@ -1,19 +1,22 @@
 // Frame ticks on the browser's timeouts: one timeout at a time, aimed at the next tick of
-// the grid; the page's visibility starts and stops them.
+// the schedule; the page's visibility starts and stops them.
 #include <emscripten/emscripten.h>
 #include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
-#include <cmath>
+#include <algorithm>
+#include <chrono>
+#include <optional>
 
-#include "platform/tick_grid.h"
+#include "platform/core/clock.h"
+#include "platform/core/tick_schedule.h"
 #include "platform/web/ticker.h"
 
 namespace platform::web {
 namespace {
 
 struct Ticker {
-  TickGrid grid{16.0};
+  std::optional<TickSchedule> schedule;  // from the first StartTicks on
   TickCallback tick = nullptr;
   void* data = nullptr;
   long timeout = 0;  // the pending timeout, 0 when none
@@ -24,15 +27,16 @@ Ticker ticker;
 void OnTimeout(void* /*unused*/);
 
 // Browsers may cut a timeout's fraction of a millisecond and call back just before the
-// tick, which would cost a second timeout: the delay is rounded up instead.
+// tick, which would cost a second timeout: the delay is rounded up to whole milliseconds.
 void ScheduleNextTick() {
-  const double now = emscripten_get_now();
-  ticker.timeout = emscripten_set_timeout(OnTimeout, std::ceil(ticker.grid.DelayToNextTick(now)), nullptr);
+  const auto delay = std::max(ticker.schedule->NextTick() - SteadyNow(), std::chrono::nanoseconds{0});
+  const double delayMs = static_cast<double>(std::chrono::ceil<std::chrono::milliseconds>(delay).count());
+  ticker.timeout = emscripten_set_timeout(OnTimeout, delayMs, nullptr);
 }
 
 void OnTimeout(void* /*unused*/) {
   ticker.timeout = 0;
-  if (ticker.grid.TakeTick(emscripten_get_now())) ticker.tick(ticker.data);
+  if (ticker.schedule->TakeTicks(SteadyNow()) > 0) ticker.tick(ticker.data);
   ScheduleNextTick();
 }
 
@@ -44,7 +48,7 @@ void StopTimeout() {
 EM_BOOL OnVisibilityChange(int /*type*/, const EmscriptenVisibilityChangeEvent* event, void* /*data*/) {
   StopTimeout();
   if (!event->hidden) {
-    ticker.grid.Restart(emscripten_get_now());
+    ticker.schedule->Restart(SteadyNow());
     ScheduleNextTick();
   }
   return EM_FALSE;
@@ -52,19 +56,16 @@ EM_BOOL OnVisibilityChange(int /*type*/, const EmscriptenVisibilityChangeEvent* 
 
 }  // namespace
 
-void StartTicks(double periodMs, TickCallback tick, void* data) {
+void StartTicks(std::chrono::nanoseconds period, TickCallback tick, void* data) {
   StopTimeout();
-  ticker.grid = TickGrid(periodMs);
+  ticker.schedule = TickSchedule(SteadyNow(), period);
   ticker.tick = tick;
   ticker.data = data;
-  ticker.grid.Restart(emscripten_get_now());
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibilityChange);
   EmscriptenVisibilityChangeEvent visibility{};
   if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS && visibility.hidden) return;
   ScheduleNextTick();
 }
-
-double NowMs() { return emscripten_get_now(); }
 
 void CallSoon(TickCallback work, void* data) { emscripten_set_timeout(work, 0.0, data); }
 

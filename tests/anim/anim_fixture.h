@@ -13,9 +13,9 @@
 #include "anim/line_point.h"
 #include "anim/random.h"
 #include "anim/random_source.h"
-#include "assets/embedded.h"
 #include "assets/glow_image.h"
 #include "gfx/backends/recording.h"
+#include "gfx/embedded_internal.h"
 #include "gfx/graphics.h"
 
 namespace lumora_test {
@@ -82,8 +82,8 @@ class AnimTest : public ::testing::Test {
 
   static void ResetGlobals() {
     points.clear();
-    ResetGlowImageForTests();
-    assets::ClearEmbeddedForTests();
+    glowImage.reset();
+    gfx::ClearEmbeddedForTests();
     gfx::SetRenderBackend(nullptr);
   }
 

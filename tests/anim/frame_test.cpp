@@ -9,7 +9,8 @@
 #include "anim/frame.h"
 #include "anim/line_point.h"
 #include "anim/random.h"
-#include "assets/embedded.h"
+#include "gfx/embedded.h"
+#include "gfx/embedded_internal.h"
 #include "gfx/graphics.h"
 #include "tests/anim/anim_fixture.h"
 
@@ -57,14 +58,14 @@ TEST_F(FrameTest, StartAnimationBeginsFromTheSeedWhateverCameBefore) {
   for (int frame = 0; frame < 30; ++frame) Frame();
   animation.moving = false;
   gfx::SetBlend(gfx::BlendMode::Solid);
-  assets::ClearEmbeddedForTests();
+  gfx::ClearEmbeddedForTests();
   const auto firstRun = States(animation);
 
   StartAnimation(animation, kSeed);
   EXPECT_TRUE(points.empty());
   EXPECT_TRUE(animation.moving);
   EXPECT_EQ(gfx::CurrentDrawState().blend, gfx::BlendMode::Additive);
-  EXPECT_TRUE(assets::OpenEmbedded("blend.png").has_value());
+  EXPECT_TRUE(gfx::OpenEmbedded("blend.png").has_value());
   ParkMiller seeded;
   seeded.Seed(kSeed);
   EXPECT_EQ(GlobalRandom().State(), seeded.State());

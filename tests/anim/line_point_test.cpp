@@ -171,7 +171,7 @@ TEST_F(LinePointTest, NewPointIsAnOpaque64PixelSquareCentredOnIt) {
 }
 
 TEST_F(LinePointTest, FirstPointLoadsTheEmbeddedSpriteWhichAllPointsShare) {
-  ResetGlowImageForTests();
+  glowImage.reset();
   ASSERT_TRUE(RegisterGlowSprite());
   MakePoint(400.0f, 300.0f);
   ASSERT_TRUE(glowImage);
@@ -223,7 +223,7 @@ TEST_F(LinePointTest, DrawAllResetsAlphaAndScaleButLeavesTheLastColour) {
 }
 
 TEST_F(LinePointTest, WithoutASpriteAPointDrawsNothingButKeepsItsSchedule) {
-  ResetGlowImageForTests();  // and nothing is registered, so it cannot load
+  glowImage.reset();  // and nothing is registered, so it cannot load
   MakePoint(10.0f, 10.0f);
   ASSERT_FALSE(glowImage);
   for (int frame = 1; frame <= 50; ++frame) TLinePoint::DrawAll();

@@ -9,7 +9,8 @@
 #include <string>
 
 #include "assets/glow_image.h"
-#include "assets/embedded.h"
+#include "gfx/embedded.h"
+#include "gfx/embedded_internal.h"
 #include "gfx/image.h"
 #include "tests/gfx/png_bytes.h"
 
@@ -58,13 +59,13 @@ Rgba PixelAt(const gfx::Image& image, int x, int y) {
 class GlowSprite : public ::testing::Test {
  protected:
   void SetUp() override {
-    assets::ClearEmbeddedForTests();
-    ResetGlowImageForTests();
+    gfx::ClearEmbeddedForTests();
+    glowImage.reset();
     ASSERT_TRUE(RegisterGlowSprite());
   }
   void TearDown() override {
-    ResetGlowImageForTests();
-    assets::ClearEmbeddedForTests();
+    glowImage.reset();
+    gfx::ClearEmbeddedForTests();
   }
 };
 
@@ -162,7 +163,7 @@ TEST_F(GlowSprite, EnsureGlowImageLoadsOnlyOnce) {
   ASSERT_TRUE(first);
   // With the bytes gone a second decode would fail, so getting the image back proves
   // that nothing was decoded again.
-  assets::ClearEmbeddedForTests();
+  gfx::ClearEmbeddedForTests();
   for (int i = 0; i < 3; ++i) EXPECT_EQ(EnsureGlowImage().get(), first.get());
   EXPECT_EQ(glowImage.get(), first.get());
 }
@@ -170,14 +171,14 @@ TEST_F(GlowSprite, EnsureGlowImageLoadsOnlyOnce) {
 TEST_F(GlowSprite, WrongNamesFindNothing) {
   for (const char* name : {"Blend.png", "blend.PNG", "blend.png ", " blend.png", "blend", "blend.pn", ""}) {
     SCOPED_TRACE(name);
-    EXPECT_FALSE(assets::OpenEmbedded(name).has_value());
+    EXPECT_FALSE(gfx::OpenEmbedded(name).has_value());
     EXPECT_FALSE(gfx::LoadImageResource(name));
   }
 }
 
 TEST_F(GlowSprite, EnsureGlowImageStaysEmptyUntilTheBytesExistThenLoads) {
-  assets::ClearEmbeddedForTests();
-  ASSERT_TRUE(assets::RegisterEmbedded("Blend.png", blend_png, blend_png_size));
+  gfx::ClearEmbeddedForTests();
+  ASSERT_TRUE(gfx::RegisterEmbedded("Blend.png", blend_png, blend_png_size));
   EXPECT_FALSE(EnsureGlowImage());
   EXPECT_FALSE(glowImage);
 
@@ -190,14 +191,14 @@ TEST_F(GlowSprite, EnsureGlowImageStaysEmptyUntilTheBytesExistThenLoads) {
 
 TEST_F(GlowSprite, SecondRegistrationIsRefusedAndFirstBytesStay) {
   static const std::uint8_t other[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-  EXPECT_FALSE(assets::RegisterEmbedded("blend.png", other, sizeof other));
+  EXPECT_FALSE(gfx::RegisterEmbedded("blend.png", other, sizeof other));
   EXPECT_FALSE(RegisterGlowSprite());
 
-  auto stream = assets::OpenEmbedded("blend.png");
+  auto stream = gfx::OpenEmbedded("blend.png");
   ASSERT_TRUE(stream.has_value());
-  EXPECT_EQ(stream->Length(), kFileBytes);
-  Bytes served(kFileBytes);
-  EXPECT_EQ(stream->Read(served.data(), served.size()), served.size());
+  Bytes served(kFileBytes + 1);
+  EXPECT_EQ(stream->Read(served.data(), served.size()), static_cast<std::size_t>(kFileBytes));
+  served.pop_back();
   EXPECT_EQ(served, EmbeddedBytes());
   EXPECT_TRUE(EnsureGlowImage());
 }

@@ -14,7 +14,7 @@ from lumora_e2e import CLIENT_HEIGHT, CLIENT_LEFT, CLIENT_TOP, CLIENT_WIDTH
 
 SEED = 424242         # milliseconds the probe's boot clock gives: the program's seed
 TICKS = 400           # frames 1 to 401, at most 62.5 a second: 6.4 s or more
-HIDDEN_CHECK_S = 1.2  # how long the window stays hidden while presents are watched
+HIDDEN_FRAMES = 20    # frames watched while the window is hidden
 SETTLE = 0.4          # seconds for the X server to show what the program presented last
 WHOLE_CLIENT = (CLIENT_LEFT, CLIENT_TOP, CLIENT_WIDTH, CLIENT_HEIGHT)
 
@@ -49,17 +49,18 @@ class HiddenWindowTest(e2e.ServerTest):
     def check_hidden_then_shown(self, show):
         """With the window just hidden: frames go on and none is presented; then `show()`,
         and once every tick has run the window holds the last frame."""
-        time.sleep(0.3)  # the program notices at its next frame
+        # The program notices at its next frame: two more ticks and it has.
+        hidden_at = self.ticks.count()
+        e2e.wait_for(lambda: self.ticks.count() >= hidden_at + 2, "two frames after hiding")
         presented, ticked = self.presents.count(), self.ticks.count()
-        time.sleep(HIDDEN_CHECK_S)
-        self.assertGreater(self.ticks.count() - ticked, 20, "the animation stopped while hidden")
+        e2e.wait_for(lambda: self.ticks.count() >= ticked + HIDDEN_FRAMES, "the animation to run on while hidden")
         self.assertEqual(self.presents.count(), presented, "frames were presented while hidden")
         self.assertLess(self.ticks.count(), TICKS - 30, "too slow here: the ticks ran out while hidden")
         show()
-        e2e.wait_for(lambda: self.ticks.count() >= TICKS, f"all {TICKS} ticks", timeout=30)
-        time.sleep(SETTLE)
+        self.program.wait_last_frame()
+        self.assertEqual(self.ticks.count(), TICKS)
         self.assertGreater(self.presents.count(), presented, "nothing was presented once shown")
-        picture = e2e.screenshot(self.server)
+        picture = e2e.settled_screenshot(self.server)
         self.assertIsNone(self.program.process.poll(), "the program ended")
         expected = rendered_frame(TICKS + 1, self.scratch.name)
         differing = sum(1 for a, b in zip(picture.data, expected) if a != b)

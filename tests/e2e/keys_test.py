@@ -53,6 +53,21 @@ class Ending(e2e.ServerTest):
         self.assertEqual(self.program.process.stderr.read(), "")
 
 
+class IgnoredAtStart(e2e.ServerTest):
+    def test_signals_ignored_at_start_stay_ignored(self):
+        # A shell's background job starts with SIGINT ignored, a nohup one with SIGHUP;
+        # the program must not take them back (SDL turns only signals left at their
+        # default into a close request).
+        ignored = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+        program = self.start(ignored_signals=ignored)
+        program.find_window()
+        for number in ignored:
+            program.process.send_signal(number)
+        self.assertIsNone(program.wait_end(1.0), "an ignored signal ended the program")
+        program.key("Escape")
+        self.assertEqual(program.wait_end(5), 0, program.process.stderr.read())
+
+
 class CloseRequestAlone(e2e.ServerTest):
     def test_leaves_the_window_open_until_the_loop_asks(self):
         # With no tick let through the program never gets past its first wait, so it

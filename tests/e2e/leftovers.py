@@ -17,11 +17,13 @@ def children(pid):
     return found
 
 
-def processes_on(display, known):
+def processes_on(server, known):
     """(pid, command) of every process, other than the `known` ones, whose environment
-    names `display`: anything the program started inherits its DISPLAY, and every test
-    server's display is private."""
-    wanted = f"DISPLAY={display}".encode()
+    carries the test server's mark: anything the program started inherits it, as it
+    inherits DISPLAY. DISPLAY alone named too much: a process of another test run on the
+    machine, carrying the same display number for a server of its own, was once taken
+    for one of ours."""
+    wanted = f"LUMORA_TEST_DISPLAY={server.mark}".encode()
     found = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit() or int(entry) in known or int(entry) == os.getpid():
@@ -33,7 +35,7 @@ def processes_on(display, known):
                 command = cmdline.read().replace(b"\0", b" ").decode(errors="replace").strip()
         except OSError:  # gone meanwhile, or not ours to read
             continue
-        if any(v == wanted or v.startswith(wanted + b".") for v in variables):
+        if wanted in variables:
             found.append((int(entry), command))
     return found
 
@@ -51,5 +53,5 @@ def assert_nothing_left(test, server, known_pids):
         e2e.wait_for(lambda: not lumora_windows(server), "the Lumora window to go", timeout=2.0)
     except AssertionError:
         test.fail(f"a Lumora window outlived the program: {lumora_windows(server)}")
-    left = processes_on(server.display, set(known_pids))
+    left = processes_on(server, set(known_pids))
     test.assertEqual(left, [], "processes left running on the test's display")

@@ -4,10 +4,15 @@ area, and a WM_DELETE_WINDOW request sent the way a window manager sends it."""
 import argparse
 import ctypes
 import ctypes.util
+import functools
+import operator
 import os
+import re
 import shutil
+import signal
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -38,24 +43,42 @@ def main():
     unittest.main(argv=[sys.argv[0], "-v"] + ARGS.unittest_args)
 
 
+def ignoring(signals):
+    """A preexec_fn that leaves `signals` ignored in the child, or None for none."""
+    if not signals:
+        return None
+
+    def ignore():
+        for number in signals:
+            signal.signal(number, signal.SIG_IGN)
+    return ignore
+
+
 class Program:
     """The real program on `server`. ticks=N lets only N timer ticks through (frames 1
-    to N + 1 are drawn, then it waits for good); extra_env adds variables. `command`
-    starts another build of it instead (the Windows one under Wine), without the tick shim."""
+    to N + 1 are drawn, then it waits for good; wait_last_frame() waits for that moment);
+    extra_env adds variables; ignored_signals are ignored when it starts, as nohup or a
+    shell's background job leave them. `command` starts another build of it instead (the
+    Windows one under Wine), without the tick shim."""
 
-    def __init__(self, server, ticks=None, extra_env=None, tick_log=None, command=None):
+    def __init__(self, server, ticks=None, extra_env=None, tick_log=None, command=None, ignored_signals=()):
         env = dict(server.env)
+        self.scratch = self.hold_log = None
         if command is None:
             env["LD_PRELOAD"] = ARGS.shim
             command = [ARGS.lumora]
+            if ticks is not None:
+                self.scratch = tempfile.TemporaryDirectory(prefix="lumora-e2e-")
+                self.hold_log = EventLog(os.path.join(self.scratch.name, "held"))
+                env["LUMORA_TEST_HOLD_LOG"] = self.hold_log.path
         if ticks is not None:
             env["LUMORA_TEST_TICKS"] = str(ticks)
         if tick_log is not None:
             env["LUMORA_TEST_TICK_LOG"] = tick_log
         env.update(extra_env or {})
         self.server = server
-        self.process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True)
+        self.process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        text=True, preexec_fn=ignoring(ignored_signals))
         self.window = None
 
     def find_window(self, timeout=10.0):
@@ -71,6 +94,16 @@ class Program:
             return found[0] if found else None
         self.window = wait_for(search, "the Lumora window", timeout)
         return self.window
+
+    def wait_last_frame(self, timeout=30.0):
+        """With ticks=N: waits until frame N + 1 is drawn and presented and the program
+        has sent it to the X server (the probe's hold log), however slow the machine."""
+        def held():
+            if self.process.poll() is not None:
+                raise AssertionError(f"the program ended with status {self.process.returncode}: "
+                                     f"{self.process.stderr.read()}")
+            return self.hold_log.count() > 0
+        wait_for(held, "the program to hold its last frame", timeout)
 
     def xprop(self, *names):
         return run(["xprop", "-id", self.window, *names], env=self.server.env)
@@ -92,6 +125,8 @@ class Program:
             self.process.wait()
         self.process.stdout.close()
         self.process.stderr.close()
+        if self.scratch is not None:
+            self.scratch.cleanup()
 
 
 def presents(log_path):
@@ -125,24 +160,79 @@ class Picture:
 
     def lit_pixels(self, threshold=24):
         """(x, y, (r, g, b)) of every pixel with a channel above `threshold`."""
+        # Whole-picture byte operations rather than a loop over every pixel: the waits look
+        # at many pictures, and the test should not load the machine it measures.
+        above = self.data.translate(bytes(int(v > threshold) for v in range(256)))
+        lit_channels = (int.from_bytes(above[c::3], "big") for c in range(3))
+        mask = functools.reduce(operator.or_, lit_channels).to_bytes(len(above) // 3, "big")
         lit = []
-        for i in range(0, len(self.data), 3):
-            r, g, b = self.data[i], self.data[i + 1], self.data[i + 2]
-            if r > threshold or g > threshold or b > threshold:
-                p = i // 3
-                lit.append((p % self.width, p // self.width, (r, g, b)))
+        for found in re.finditer(b"\x01", mask):
+            p = found.start()
+            lit.append((p % self.width, p // self.width, tuple(self.data[3 * p:3 * p + 3])))
         return lit
 
 
 def screenshot(server, left=CLIENT_LEFT, top=CLIENT_TOP, width=CLIENT_WIDTH, height=CLIENT_HEIGHT):
     """What the X server shows in a rectangle of the screen (the client area by default)."""
-    data = subprocess.run(
-        ["import", "-silent", "-window", "root", "-crop", f"{width}x{height}+{left}+{top}", "+repage",
-         "-depth", "8", "rgb:-"],
-        env=server.env, check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=20).stdout
-    if len(data) != 3 * width * height:
-        raise AssertionError(f"screenshot has {len(data)} bytes, not {3 * width * height}")
-    return Picture(data, width, height)
+    bgrx = image_bgrx(server.display, None, left, top, width, height)
+    rgb = bytearray(3 * width * height)
+    rgb[0::3], rgb[1::3], rgb[2::3] = bgrx[2::4], bgrx[1::4], bgrx[0::4]
+    return Picture(bytes(rgb), width, height)
+
+
+def image_bgrx(display_name, drawable, left, top, width, height):
+    """The pixels of a rectangle of `drawable` (a window id; None for the root window) on
+    the X server `display_name`, 4 bytes each (blue, green, red, unused), read with
+    XGetImage in this process: a screenshot tool started for each of the many pictures a
+    wait looks at, or an image parsed in Python, would load the machine the test measures
+    (ImageMagick's import took over a second for one picture, python-xlib as much for a
+    full screen)."""
+    with _XConnection(display_name) as (xlib, display):
+        target = xlib.XDefaultRootWindow(display) if drawable is None else drawable
+        image = xlib.XGetImage(display, target, left, top, width, height, ALL_PLANES, Z_PIXMAP)
+        if not image:
+            raise AssertionError(f"XGetImage of {width}x{height}+{left}+{top} failed")
+        try:
+            return _packed_bgrx(image.contents)
+        finally:
+            xlib.XDestroyImage(image)
+
+
+def settled_screenshot(server, *area):
+    """A screenshot (of `area`, as screenshot() takes it) once two taken in a row agree:
+    the X server has then done what its clients sent it before the first."""
+    pictures = [screenshot(server, *area)]
+
+    def settled():
+        pictures[:] = [pictures[-1], screenshot(server, *area)]
+        return pictures[0].data == pictures[1].data
+    wait_for(settled, "the screen to settle", interval=0.1)
+    return pictures[-1]
+
+
+ALL_PLANES, Z_PIXMAP, LSB_FIRST = 0xFFFFFFFF, 2, 0
+
+
+class _XImage(ctypes.Structure):
+    """The leading fields of Xlib's XImage, as far as the colour masks."""
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+
+def _packed_bgrx(image):
+    """The bytes of a 32-bit-per-pixel XImage (the test servers' 24-bit TrueColor), rows
+    packed together."""
+    layout = (image.bits_per_pixel, image.byte_order, image.red_mask, image.green_mask, image.blue_mask)
+    if layout != (32, LSB_FIRST, 0xFF0000, 0x00FF00, 0x0000FF):
+        raise AssertionError(f"unexpected pixel layout {layout}")
+    row = 4 * image.width
+    data = ctypes.string_at(image.data, image.bytes_per_line * image.height)
+    if image.bytes_per_line != row:
+        data = b"".join(data[y * image.bytes_per_line:y * image.bytes_per_line + row] for y in range(image.height))
+    return data
 
 
 class _ClientMessage(ctypes.Structure):
@@ -155,6 +245,7 @@ class _Event(ctypes.Union):
     _fields_ = [("client", _ClientMessage), ("pad", ctypes.c_long * 24)]  # XEvent is 24 longs
 
 
+@functools.cache  # looked up once: find_library runs ldconfig
 def _xlib():
     xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
     xlib.XOpenDisplay.restype = ctypes.c_void_p
@@ -172,15 +263,23 @@ def _xlib():
     xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
     xlib.XFlush.argtypes = [ctypes.c_void_p]
     xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    xlib.XGetImage.restype = ctypes.POINTER(_XImage)
+    xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                               ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    xlib.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+    xlib.XStringToKeysym.restype = ctypes.c_ulong
+    xlib.XStringToKeysym.argtypes = [ctypes.c_char_p]
+    xlib.XKeysymToKeycode.restype = ctypes.c_ubyte
+    xlib.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
     return xlib
 
 
 class _XConnection:
-    def __init__(self, server):
+    def __init__(self, display_name):
         self.xlib = _xlib()
-        self.display = self.xlib.XOpenDisplay(server.display.encode())
+        self.display = self.xlib.XOpenDisplay(display_name.encode())
         if not self.display:
-            raise AssertionError(f"cannot open {server.display}")
+            raise AssertionError(f"cannot open {display_name}")
 
     def __enter__(self):
         return self.xlib, self.display
@@ -192,7 +291,7 @@ class _XConnection:
 def send_wm_delete_window(server, window):
     """Sends WM_PROTOCOLS / WM_DELETE_WINDOW to `window`, as a window manager does for its
     close box, through Xlib itself."""
-    with _XConnection(server) as (xlib, display):
+    with _XConnection(server.display) as (xlib, display):
         event = _Event()
         event.client.type = 33  # ClientMessage
         event.client.window = int(window, 0)
@@ -205,6 +304,45 @@ def send_wm_delete_window(server, window):
         xlib.XFlush(display)
 
 
+@functools.cache
+def _xtst():
+    xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+    xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+    xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+    xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+    return xtst
+
+
+MODIFIER_KEYS = {"alt": "Alt_L", "ctrl": "Control_L", "shift": "Shift_L"}
+
+
+def press_keys(server, combination):
+    """Real key presses through XTEST, as xdotool's `key` makes them ("Escape", "alt+F4"),
+    sent from this process: when a test times what follows, no tool's start-up counts in."""
+    xtst = _xtst()
+    with _XConnection(server.display) as (xlib, display):
+        names = [MODIFIER_KEYS.get(name, name) for name in combination.split("+")]
+        codes = [xlib.XKeysymToKeycode(display, xlib.XStringToKeysym(name.encode())) for name in names]
+        if 0 in codes:
+            raise AssertionError(f"no key for {combination!r} on {server.display}")
+        for code in codes:
+            xtst.XTestFakeKeyEvent(display, code, True, 0)
+        for code in reversed(codes):
+            xtst.XTestFakeKeyEvent(display, code, False, 0)
+        xlib.XSync(display, False)
+
+
+def click(server, x, y, button=1):
+    """A real pointer move to (x, y) on the screen and a click through XTEST, from this
+    process (see press_keys)."""
+    xtst = _xtst()
+    with _XConnection(server.display) as (xlib, display):
+        xtst.XTestFakeMotionEvent(display, -1, x, y, 0)
+        xtst.XTestFakeButtonEvent(display, button, True, 0)
+        xtst.XTestFakeButtonEvent(display, button, False, 0)
+        xlib.XSync(display, False)
+
+
 class Cover:
     """A white window mapped over a rectangle of the screen while the `with` block runs,
     then destroyed: whatever was under it must be drawn again."""
@@ -214,7 +352,7 @@ class Cover:
 
     def __enter__(self):
         white = 0xFFFFFF
-        self.connection = _XConnection(self.server)
+        self.connection = _XConnection(self.server.display)
         xlib, display = self.connection.__enter__()
         self.window = xlib.XCreateSimpleWindow(display, xlib.XDefaultRootWindow(display), *self.rectangle,
                                                0, 0, white)

@@ -12,7 +12,7 @@ import unittest
 import lumora_e2e as e2e
 
 PEER = None  # --peer, parsed in the main block
-FADED_SECONDS = 1.5  # 50 frames of fading with room to spare
+FADE_GUARD_S = 60
 
 
 class NaivePeer(unittest.TestCase):
@@ -41,12 +41,15 @@ class NaivePeer(unittest.TestCase):
         moving = e2e.wait_for(self.lit, "comets in the peer's window", timeout=10)
         self.assertGreater(moving, 1000)
         first = e2e.screenshot(self.server).data
-        time.sleep(0.3)
-        self.assertNotEqual(e2e.screenshot(self.server).data, first, "the picture does not move")
+        e2e.wait_for(lambda: e2e.screenshot(self.server).data != first, "the picture to move")
 
         self.key("space")
-        time.sleep(FADED_SECONDS)
-        self.assertEqual(self.lit(), 0, "trails still showing after the comets stopped")
+        # 50 frames of fading, however long a loaded machine takes to draw them (more than
+        # 10 s seen): a guard against trails that never fade, not a measure of the peer's
+        # speed, which the benchmarks take.
+        stopped = time.monotonic()
+        e2e.wait_for(lambda: self.lit() == 0, "the trails to fade out after the comets stopped", timeout=FADE_GUARD_S)
+        print(f"\n  faded {time.monotonic() - stopped:.1f} s after Space", end=" ")
         self.key("space")
         e2e.wait_for(self.lit, "the comets moving again", timeout=5)
 

@@ -12,9 +12,7 @@ import lumora_e2e as e2e
 from rates import EventLog
 
 PERIOD_NS = 16_000_000
-# A release is the moment the program's wait returns: never before its tick, later by
-# however long the machine takes to run it. Phases are estimated from the least late.
-PHASE_SLACK_NS = 300_000
+FRAMES_WATCHED = 30  # frames looked at before the stop and after it
 
 
 def proc_field(pid, name):
@@ -27,68 +25,61 @@ def proc_field(pid, name):
                     total += int(line.split()[1])
     return total
 
-
-def phase_of(releases):
-    """The grid's phase (nanoseconds within a period): the start of the densest 2 ms
-    cluster of release times modulo the period, i.e. where the on-time releases fall."""
-    offsets = [t % PERIOD_NS for t in releases]
-
-    def near(phase):
-        return sum(1 for o in offsets if (o - phase) % PERIOD_NS < 2_000_000)
-    return max(sorted(offsets), key=near)
-
-
-def slot(time_ns, phase):
-    """The index of the period of the grid that `time_ns` falls in."""
-    return (time_ns - phase + PHASE_SLACK_NS) // PERIOD_NS
-
-
 class Pacing(e2e.ServerTest):
     def setUp(self):
         super().setUp()
         self.scratch = tempfile.TemporaryDirectory()
-        self.ticks = EventLog(os.path.join(self.scratch.name, "ticks"))
-        self.presents = EventLog(os.path.join(self.scratch.name, "presents"))
+        self.runs = 0
+        self.start_logged()
+
+    def start_logged(self, extra_env=None):
+        """Starts the program with fresh logs of its ticks, their deadlines and its presents."""
+        self.runs += 1
+        logs = {name: EventLog(os.path.join(self.scratch.name, f"{name}-{self.runs}"))
+                for name in ("ticks", "deadlines", "presents")}
+        self.ticks, self.deadlines, self.presents = logs["ticks"], logs["deadlines"], logs["presents"]
         self.program = self.start(tick_log=self.ticks.path,
-                                  extra_env={"LUMORA_TEST_PRESENT_LOG": self.presents.path})
+                                  extra_env=dict(extra_env or {}, LUMORA_TEST_PRESENT_LOG=self.presents.path,
+                                                 LUMORA_TEST_DEADLINE_LOG=self.deadlines.path))
         self.program.find_window()
 
     def tearDown(self):
         super().tearDown()
         self.scratch.cleanup()
 
+    def frames(self):
+        """(release, tick) of every frame so far: when its wait returned, and the tick on the
+        schedule it waited for (both CLOCK_MONOTONIC ns, the probe's clock and ours)."""
+        releases, ticks = self.ticks.refresh().times, self.deadlines.refresh().times
+        return list(zip(releases, ticks))  # the probe writes both lines at once: one may lag
+
     def test_after_sigstop_one_frame_at_once_then_the_original_phase(self):
-        time.sleep(1.0)
-        before = list(self.ticks.refresh().times)
+        # Judged by the ticks the program waits for, which late wake-ups on a loaded
+        # machine do not move; the wake-ups themselves are only printed.
+        e2e.wait_for(lambda: len(self.frames()) > FRAMES_WATCHED, "frames before the stop")
+        before = self.frames()
         self.program.process.send_signal(signal.SIGSTOP)
         time.sleep(3.0)
         continued = time.monotonic_ns()  # CLOCK_MONOTONIC, the probe's clock
         self.program.process.send_signal(signal.SIGCONT)
-        time.sleep(1.0)
-        after = [t for t in self.ticks.refresh().times if t >= continued]
+        e2e.wait_for(lambda: len([f for f in self.frames() if f[0] >= continued]) > FRAMES_WATCHED,
+                     "frames after SIGCONT")
+        after = [f for f in self.frames() if f[0] >= continued]
         shown = [t for t in self.presents.refresh().times if t >= continued]
-        self.assertGreater(len(before), 30, "too few frames before the stop to know the phase")
-        self.assertGreater(len(after), 30, "the program did not go on after SIGCONT")
 
-        phase = phase_of(before)
-        first = after[0]
+        phase = before[0][1] % PERIOD_NS
+        off_the_grid = [tick for _, tick in before + after if (tick - phase) % PERIOD_NS != 0]
+        self.assertEqual(off_the_grid, [], "ticks off the schedule's original phase")
+        (first, first_tick), (second, _) = after[0], after[1]
         print(f"\n  first frame {(first - continued) / 1e6:.2f} ms after SIGCONT; "
-              f"next {(after[1] - first) / 1e6:.2f} ms later", end=" ")
-        self.assertLess(first - continued, 100_000_000, "the missed ticks did not release a frame at once")
-        # Every tick missed while stopped is spent on that one frame: the next one waits
-        # for the next tick of the grid, and no tick ever gets two frames.
-        next_tick = phase + (first - phase + PERIOD_NS) // PERIOD_NS * PERIOD_NS
-        self.assertGreaterEqual(after[1], next_tick - PHASE_SLACK_NS, "a second frame before the next tick")
+              f"next {(second - first) / 1e6:.2f} ms later", end=" ")
+        self.assertLess(first_tick, continued, "the first frame waited for a tick after SIGCONT")
+        # Every tick missed while stopped is spent on that one frame: each later frame
+        # waits for a tick after the one before it was released.
+        burst = [i for i in range(1, len(after)) if after[i][1] <= after[i - 1][0]]
+        self.assertEqual(burst, [], "frames for ticks already past: a catch-up burst")
         # (A frame stopped before its present shows after SIGCONT, before the catch-up.)
-        self.assertEqual(len([t for t in shown if first <= t < after[1]]), 1, "presents of the catch-up frame")
-        slots = [slot(t, phase) for t in after]
-        self.assertEqual(len(set(slots)), len(slots), "two frames in one tick: a catch-up burst")
-        # The original phase: the frames that follow are released on the grid from before
-        # the stop. (Compared as phases, each from the least late releases, so that a
-        # loaded machine's late wake-ups do not count.)
-        shift_ms = min((phase_of(after[1:]) - phase) % PERIOD_NS, (phase - phase_of(after[1:])) % PERIOD_NS) / 1e6
-        print(f"phase moved {shift_ms:.2f} ms", end=" ")
-        self.assertLess(shift_ms, 1.0)
+        self.assertEqual(len([t for t in shown if first <= t < second]), 1, "presents of the catch-up frame")
 
     def test_paused_and_faded_nothing_runs_until_a_key(self):
         self.program.key("space")
@@ -112,7 +103,8 @@ class Pacing(e2e.ServerTest):
         # Space is answered at once: the comets move on.
         self.program.key("space")
         e2e.wait_for(lambda: e2e.screenshot(self.server).brightest() > 0, "the comets to resume", timeout=5)
-        self.assertGreater(self.ticks.count(), ticks + 5)
+        # The first frame may be on screen before the probe logged the ticks after it.
+        e2e.wait_for(lambda: self.ticks.count() > ticks + 5, "frames to go on after the pause", timeout=5)
 
     def wait_until_still(self):
         def still():
@@ -122,21 +114,28 @@ class Pacing(e2e.ServerTest):
         e2e.wait_for(still, "the frames to stop once the trails are gone", timeout=10)
 
     def test_paused_and_faded_escape_and_sigint_still_end_it(self):
-        for how in ("Escape", "SIGINT"):
+        # The last case: the key ends SDL's wait for input, and SDL's message to wake that
+        # wait reaches the X server only once the window is gone (the probe holds it back,
+        # as a loaded server may take it late), where it is answered with an X error.
+        late = os.path.join(self.scratch.name, "late-wake-ups")
+        cases = (("Escape", {}), ("SIGINT", {}), ("Escape, its wake-up late", {"LUMORA_TEST_LATE_WAKEUPS": late}))
+        for number, (how, env) in enumerate(cases):
             with self.subTest(how=how):
-                if how == "SIGINT":
-                    self.program = self.start(extra_env={"LUMORA_TEST_PRESENT_LOG": self.presents.path})
-                    self.program.find_window()
+                if number > 0:
+                    self.program.stop()
+                    self.start_logged(env)
                 self.program.key("space")
-                e2e.wait_for(lambda: e2e.screenshot(self.server).brightest() == 0, "the picture to fade", timeout=10)
-                time.sleep(0.3)
+                self.wait_until_still()
                 asked = time.monotonic()
-                if how == "Escape":
+                if how.startswith("Escape"):
                     self.program.key("Escape")
                 else:
                     self.program.process.send_signal(signal.SIGINT)
-                self.assertEqual(self.program.wait_end(5), 0)
-                self.assertLess(time.monotonic() - asked, 0.5)
+                status = self.program.wait_end(5)
+                elapsed = time.monotonic() - asked
+                self.assertEqual((status, self.program.process.stderr.read()), (0, ""))
+                self.assertLess(elapsed, 0.5)
+        self.assertGreater(EventLog(late).count(), 0, "SDL sent no wake-up to hold back: the last case did not happen")
 
 
 if __name__ == "__main__":

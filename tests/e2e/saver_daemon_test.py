@@ -2,10 +2,9 @@
 folder with the prefix /usr), under a real xscreensaver daemon on a private Xvfb:
 activated with `xscreensaver-command -activate` it fills the screen with the letterboxed
 comets, and `-deactivate` ends it. The daemon refuses to run display modes as root, so
-as root the test runs the daemon as an unprivileged user it creates (or finds)."""
+as root the test runs the daemon as the harness's unprivileged test user."""
 import argparse
 import os
-import pwd
 import shutil
 import subprocess
 import sys
@@ -16,22 +15,10 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from lumora_e2e import SKIP, wait_for  # noqa: E402
 from saver_test import SCREEN, Picture, Xvfb, letterbox  # noqa: E402
+from test_user import unprivileged_user  # noqa: E402  (harness/, on the path through lumora_e2e)
 
 BUILD = None  # the build folder, installed from
 CMAKE = "cmake"
-TEST_USER = "lumora-saver-test"  # made when run as root and missing
-
-
-def unprivileged_user():
-    """The user to run the daemon as: ourselves when not root, else TEST_USER."""
-    if os.geteuid() != 0:
-        return pwd.getpwuid(os.geteuid())
-    try:
-        return pwd.getpwnam(TEST_USER)
-    except KeyError:
-        subprocess.run(["useradd", "--system", "--create-home", "--shell", "/usr/sbin/nologin", TEST_USER],
-                       check=True)
-        return pwd.getpwnam(TEST_USER)
 
 
 def saver_processes(path):
@@ -137,7 +124,7 @@ def main():
     BUILD, CMAKE = os.path.abspath(args.build), args.cmake
     for tool in ("Xvfb", "xscreensaver", "xscreensaver-command"):
         if shutil.which(tool) is None:
-            print(f"SKIP: {tool} is not installed (scripts/test-saver.sh installs it)")
+            print(f"SKIP: {tool} is not installed (scripts/install-deps.sh test installs it)")
             sys.exit(SKIP)
     unittest.main(argv=[sys.argv[0], "-v"] + args.unittest_args)
 

@@ -8,7 +8,9 @@ import random
 import signal
 import subprocess
 import sys
+import tempfile
 import time
+import typing
 import unittest
 
 # Debian's python3-xlib lives with the system's Python; another python3 first in PATH
@@ -18,15 +20,26 @@ try:
 except ImportError:
     sys.path.append("/usr/lib/python3/dist-packages")
     from Xlib import X, display as xdisplay
+from Xlib import XK  # noqa: E402
+from Xlib.ext import xtest  # noqa: E402
 from Xlib.protocol import event  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from lumora_e2e import SKIP, wait_for  # noqa: E402
+from lumora_e2e import SKIP, XServer, ignoring, image_bgrx, wait_for  # noqa: E402
+from rates import EventLog, cpu_seconds, wait_cpu_seconds  # noqa: E402
 
-SAVER = None
+SAVER = SHIM = None  # from the command line
 SCENE_WIDTH, SCENE_HEIGHT = 800, 600
 SCREEN = (1920, 1200)
-END_LIMIT = 0.5  # seconds from the window's destruction or a signal to the saver's exit
+# From the window's destruction or a signal to the saver's exit: at most this many frames
+# (it looks once a frame; a window that goes may only show as an error answering what the
+# next frame asked of it) and this much CPU time. The time on the clock is printed, not
+# judged: on a loaded machine the saver, and the threads on which SDL's OpenGL renderer
+# (Mesa, in software here) draws, wait for a CPU (0.56 s seen after a resize storm, and
+# 3.6 s with 40 ms of CPU for the OpenGL renderer, where 0.5 s was the limit).
+END_FRAMES = 2
+END_CPU_S = 0.5
+HANG_LIMIT_S = 10.0  # past this the saver is taken not to end
 LIT = 24  # a channel above this is a lit pixel
 
 
@@ -39,40 +52,31 @@ def letterbox(width, height):
     return (width - w) // 2, (height - h) // 2, w, h
 
 
-class Xvfb:
-    """A private Xvfb with a screen large enough for every window of these tests."""
+class Xvfb(XServer):
+    """A private Xvfb (harness/xserver.py) with a screen large enough for every window of
+    these tests, and a python-xlib connection to it (`x`)."""
 
     def __init__(self):
-        for number in random.sample(range(300, 1000), 20):
-            read_end, write_end = os.pipe()
-            self.process = subprocess.Popen(
-                ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0",
-                 f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp", "-noreset"],
-                pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            os.close(write_end)
-            with os.fdopen(read_end, "rb") as ready:
-                if ready.readline().strip() == str(number).encode():
-                    break
-            self.process.kill()
-            self.process.wait()
-        else:
-            raise RuntimeError("Xvfb did not start")
-        self.name = f":{number}"
-        self.env = dict(os.environ, DISPLAY=self.name)
-        for variable in ("SDL_VIDEODRIVER", "SDL_RENDER_DRIVER", "WAYLAND_DISPLAY", "XSCREENSAVER_WINDOW"):
-            self.env.pop(variable, None)
-        self.x = xdisplay.Display(self.name)
+        super().__init__(screen=f"{SCREEN[0]}x{SCREEN[1]}x24")
+        self.name = self.display
+        self.env.pop("XSCREENSAVER_WINDOW", None)
+        try:
+            self.x = xdisplay.Display(self.name)
+        except BaseException:
+            super().close()
+            raise
 
     def close(self):
         self.x.close()
-        self.process.terminate()
-        self.process.wait(5)
+        super().close()
 
 
 class Picture:
     def __init__(self, window, width, height):
         self.width, self.height = width, height
-        data = window.get_image(0, 0, width, height, X.ZPixmap, 0xFFFFFFFF).data  # B, G, R, pad
+        # Read through Xlib itself: python-xlib takes a second or more of a loaded machine
+        # to parse a full-screen image.
+        data = image_bgrx(window.display.get_display_name(), window.id, 0, 0, width, height)
         self.planes = (data[2::4], data[1::4], data[0::4])  # red, green, blue: one byte a pixel
 
     def lit(self, x, y):
@@ -107,11 +111,23 @@ class Picture:
         return sum(self.lit(x, y) for y in range(top, top + h, step) for x in range(left, left + w, step))
 
 
+class Request(typing.NamedTuple):
+    """An end request: the saver's CPU time before it was sent, and the times (CLOCK_MONOTONIC
+    ns) before and once it was sent. A test held up in between by a loaded machine would
+    count the saver's frames of that moment against it: frames count from once it was sent."""
+    cpu: float
+    before_ns: int
+    sent_ns: int
+
+
 class SaverTest(unittest.TestCase):
     def setUp(self):
         self.server = Xvfb()
         self.addCleanup(self.server.close)
+        self.scratch = tempfile.TemporaryDirectory()
+        self.addCleanup(self.scratch.cleanup)
         self.saver = None
+        self.starts = 0
 
     def tearDown(self):
         if self.saver is not None and self.saver.poll() is None:
@@ -134,10 +150,14 @@ class SaverTest(unittest.TestCase):
         self.server.x.sync()
         return window
 
-    def start(self, *args, env=None):
+    def start(self, *args, env=None, ignored_signals=()):
+        """Starts the saver with the probe (harness/tick_shim.c) logging its frames."""
         self.close_pipes()
-        self.saver = subprocess.Popen([SAVER, *args], env=env or self.server.env, stdout=subprocess.PIPE,
-                                      stderr=subprocess.PIPE, text=True)
+        self.starts += 1
+        self.ticks = EventLog(os.path.join(self.scratch.name, f"ticks-{self.starts}"))
+        env = dict(env or self.server.env, LD_PRELOAD=SHIM, LUMORA_TEST_TICK_LOG=self.ticks.path)
+        self.saver = subprocess.Popen([SAVER, *args], env=env, stdout=subprocess.PIPE,
+                                      stderr=subprocess.PIPE, text=True, preexec_fn=ignoring(ignored_signals))
         return self.saver
 
     def shows_letterbox(self, window, width, height, timeout=10.0):
@@ -163,22 +183,42 @@ class SaverTest(unittest.TestCase):
         """Until the saver has selected the window's exposure events (the test selects none)."""
         wait_for(lambda: window.get_attributes().all_event_masks & X.ExposureMask, "the saver to watch the window")
 
-    def assert_ends_cleanly(self, started):
-        try:
-            status = self.saver.wait(5)
-        except subprocess.TimeoutExpired:
-            self.fail("the saver did not end")
-        elapsed = time.monotonic() - started
+    def end_request(self, send):
+        """Sends an end request by calling `send`; returns it as a Request."""
+        if self.saver.returncode is not None:
+            self.fail(f"the saver had ended with status {self.saver.returncode} before it was asked to")
+        cpu, before_ns = cpu_seconds(self.saver.pid), time.monotonic_ns()
+        send()
+        return Request(cpu, before_ns, time.monotonic_ns())
+
+    def press(self, key):
+        """A real key press and release (XTEST) of the key named `key`, to the window that has
+        the focus, sent from this process: no tool to start on a loaded machine."""
+        x = self.server.x
+        code = x.keysym_to_keycode(XK.string_to_keysym(key))
+        xtest.fake_input(x, X.KeyPress, code)
+        xtest.fake_input(x, X.KeyRelease, code)
+        x.sync()
+
+    def assert_ends_cleanly(self, request):
+        cpu_at_end = wait_cpu_seconds(self.saver, HANG_LIMIT_S)
+        elapsed = (time.monotonic_ns() - request.before_ns) / 1e9
+        if cpu_at_end is None:
+            self.fail(f"the saver did not end within {HANG_LIMIT_S:.0f} s")
         stderr = self.saver.stderr.read()
-        self.assertEqual(status, 0, stderr)
+        self.assertEqual(self.saver.returncode, 0, stderr)
         self.assertEqual(stderr, "")
-        self.assertLess(elapsed, END_LIMIT, f"ended after {elapsed:.3f} s")
+        frames = sum(1 for t in self.ticks.refresh().times if t >= request.sent_ns)
+        cpu = cpu_at_end - request.cpu
+        print(f"\n  ended after {frames} frames, {cpu * 1000:.0f} ms of CPU, {elapsed * 1000:.0f} ms", end=" ")
+        self.assertLessEqual(frames, END_FRAMES, "frames drawn after the end request")
+        self.assertLess(cpu, END_CPU_S, "CPU time spent ending")
 
     def destroy(self, window):
-        started = time.monotonic()
-        window.destroy()
-        self.server.x.sync()
-        return started
+        def send():
+            window.destroy()
+            self.server.x.sync()
+        return self.end_request(send)
 
 
 class ForeignWindowTest(SaverTest):
@@ -198,9 +238,7 @@ class ForeignWindowTest(SaverTest):
                 window = self.make_window(width, height)
                 self.start("-root", env=dict(self.server.env, XSCREENSAVER_WINDOW=str(window.id)))
                 self.shows_letterbox(window, width, height)
-                started = time.monotonic()
-                self.saver.send_signal(signal.SIGTERM)
-                self.assert_ends_cleanly(started)
+                self.assert_ends_cleanly(self.end_request(lambda: self.saver.send_signal(signal.SIGTERM)))
                 window.destroy()
 
     def test_window_id_wins_over_root_as_in_the_settings_preview(self):
@@ -216,9 +254,20 @@ class ForeignWindowTest(SaverTest):
         window = self.make_window(640, 480)
         self.start("--window-id", hex(window.id))
         self.shows_letterbox(window, 640, 480)
-        started = time.monotonic()
-        self.saver.send_signal(signal.SIGINT)
-        self.assert_ends_cleanly(started)
+        self.assert_ends_cleanly(self.end_request(lambda: self.saver.send_signal(signal.SIGINT)))
+
+    def test_signals_ignored_at_start_stay_ignored(self):
+        # Started with SIGINT and SIGTERM ignored (a background job, a wrapper that set
+        # them aside), it keeps drawing through both; a window that goes still ends it.
+        window = self.make_window(320, 240)
+        self.start("--window-id", hex(window.id), ignored_signals=(signal.SIGINT, signal.SIGTERM))
+        self.shows_letterbox(window, 320, 240)
+        for number in (signal.SIGINT, signal.SIGTERM):
+            self.saver.send_signal(number)
+        with self.assertRaises(subprocess.TimeoutExpired, msg="an ignored signal ended the saver"):
+            self.saver.wait(1.0)
+        self.shows_letterbox(window, 320, 240)
+        self.assert_ends_cleanly(self.destroy(window))
 
     def test_the_picture_follows_a_resize(self):
         window = self.make_window(1280, 1024)
@@ -255,8 +304,7 @@ class ForeignWindowTest(SaverTest):
                 self.start("--window-id", str(window.id))
                 self.wait_until_watched(window)
                 time.sleep(rng.uniform(0.0, 0.3))  # often before the first frame
-                started = self.destroy(window)
-                self.assert_ends_cleanly(started)
+                self.assert_ends_cleanly(self.destroy(window))
 
     def test_memory_stays_flat_through_a_resize_storm(self):
         window = self.make_window(640, 480)
@@ -271,14 +319,15 @@ class ForeignWindowTest(SaverTest):
                 time.sleep(0.02)
             window.configure(width=640, height=480)
             self.server.x.sync()
-            time.sleep(0.5)
+            # Measured once the saver draws at 640 x 480 again, however far behind the storm
+            # a loaded machine left it: until then it may hold a frame of a larger size.
+            self.shows_letterbox(window, 640, 480)
 
         storm(100)  # every size's allocations made once
         before = resident_kib(self.saver.pid)
         storm(300)
         after = resident_kib(self.saver.pid)
         self.assertLess(after - before, 4096, f"resident memory grew from {before} KiB to {after} KiB")
-        self.shows_letterbox(window, 640, 480)
         self.assert_ends_cleanly(self.destroy(window))
 
     def test_a_window_that_does_not_exist_is_one_line_and_status_1(self):
@@ -308,46 +357,51 @@ class OwnWindowTest(SaverTest):
         self.server.x.sync()
         wait_for(lambda: Picture(window, 500, 700).stray_outside(letterbox(500, 700)) is None, "the picture to fit")
         self.shows_letterbox(window, 500, 700)
-        # A real key press (XTEST) into the focused window.
         window.set_input_focus(X.RevertToParent, X.CurrentTime)
         self.server.x.sync()
-        subprocess.run(["xdotool", "key", "Escape"], env=self.server.env, check=True)
-        self.assert_ends_cleanly(time.monotonic())
+        self.assert_ends_cleanly(self.end_request(lambda: self.press("Escape")))
 
     def test_space_pauses_until_black_and_a_close_request_ends_it(self):
-        self.start("--window")
+        # SDL's messages to wake its wait for input (Space, once the picture is black) reach
+        # the X server only once the window is gone: the probe holds them back, as a loaded
+        # server may take them late, when they are answered with an X error.
+        late = os.path.join(self.scratch.name, "late-wake-ups")
+        self.start("--window", env=dict(self.server.env, LUMORA_TEST_LATE_WAKEUPS=late))
         window = self.find_window()
         box = self.shows_letterbox(window, 800, 600)
 
         def press_space():
             window.set_input_focus(X.RevertToParent, X.CurrentTime)
             self.server.x.sync()
-            subprocess.run(["xdotool", "key", "space"], env=self.server.env, check=True)
+            self.press("space")
         press_space()  # the trails fade out within 51 frames
         wait_for(lambda: Picture(window, 800, 600).black_share_inside(box) == 1.0, "a black picture", 5)
+
+        def still():  # frames stop once nothing is left to fade: it waits for input
+            before = self.ticks.count()
+            time.sleep(0.3)
+            return self.ticks.count() == before
+        wait_for(still, "the frames to stop")
         press_space()
         wait_for(lambda: Picture(window, 800, 600).lit_inside(box) >= 20, "the comets again", 5)
 
         x = self.server.x
         close = event.ClientMessage(window=window, client_type=x.intern_atom("WM_PROTOCOLS"),
                                     data=(32, [x.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
-        window.send_event(close, event_mask=0)
-        x.flush()
-        self.assert_ends_cleanly(time.monotonic())
+        def send():
+            window.send_event(close, event_mask=0)
+            x.flush()
+        self.assert_ends_cleanly(self.end_request(send))
+        self.assertGreater(EventLog(late).count(), 0, "SDL sent no wake-up to hold back")
 
     def test_fullscreen_covers_the_screen(self):
-        # Full screen is the window manager's business.
-        manager = subprocess.Popen(["openbox"], env=self.server.env, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: (manager.terminate(), manager.wait()))
-        wait_for(lambda: "_NET_SUPPORTING_WM_CHECK" in subprocess.run(
-            ["xprop", "-root"], env=self.server.env, stdout=subprocess.PIPE, text=True).stdout, "openbox")
+        # Full screen is the window manager's business (the server's close ends it).
+        self.server.start_openbox()
         self.start("-fullscreen")
         window = self.find_window()
         wait_for(lambda: window.get_geometry().width == SCREEN[0], "the window to cover the screen")
         self.shows_letterbox(window, *SCREEN)
-        self.saver.send_signal(signal.SIGTERM)
-        self.assert_ends_cleanly(time.monotonic())
+        self.assert_ends_cleanly(self.end_request(lambda: self.saver.send_signal(signal.SIGTERM)))
 
 
 class CommandLineTest(unittest.TestCase):
@@ -384,12 +438,13 @@ def resident_kib(pid):
 
 
 def main():
-    global SAVER
+    global SAVER, SHIM
     parser = argparse.ArgumentParser()
     parser.add_argument("--saver", required=True)
+    parser.add_argument("--shim", required=True)
     parser.add_argument("unittest_args", nargs="*")
     args = parser.parse_args()
-    SAVER = args.saver
+    SAVER, SHIM = args.saver, args.shim
     if subprocess.run(["which", "Xvfb"], stdout=subprocess.DEVNULL).returncode != 0:
         print("SKIP: Xvfb is not installed")
         sys.exit(SKIP)

@@ -113,28 +113,31 @@ class Session:
         return actions
 
     def end_request(self, program, method):
-        """Asks the program to end; returns the time the request was sent."""
+        """Asks the program to end; returns the time the request was sent. Keys and clicks
+        go through XTEST from this process, so that no tool's start-up is timed."""
+        if method == "close box":
+            close_box = self.close_box(program.window)
         sent = time.monotonic()
         if method == "escape":
-            xdotool(self.server, "key", "Escape")
+            e2e.press_keys(self.server, "Escape")
         elif method == "close request":
             e2e.send_wm_delete_window(self.server, program.window)
         elif method == "SIGINT":
             program.process.send_signal(signal.SIGINT)
         elif method == "close box":
-            self.click_close_box(program.window)
+            e2e.click(self.server, *close_box)
         elif method == "Alt+F4":
-            xdotool(self.server, "key", "alt+F4")
+            e2e.press_keys(self.server, "alt+F4")
         else:
             raise ValueError(method)
         return sent
 
-    def click_close_box(self, window):
-        # The close button is the last one at the right end of the title bar, a few
-        # pixels inside the frame's border, for both managers' default themes.
+    def close_box(self, window):
+        """Where to click the manager's close button: the last one at the right end of the
+        title bar, a few pixels inside the frame's border, for both managers' default themes."""
         left, right, top, bottom = frame_extents(self.server, window)
         x, y, width, _ = e2e.client_geometry(self.server, window)
-        xdotool(self.server, "mousemove", str(x + width + right - 11), str(y - top // 2), "click", "1")
+        return x + width + right - 11, y - top // 2
 
 
 def frame_extents(server, window):

@@ -4,7 +4,6 @@ size, window-manager hints, the black picture before the first walker and the wa
 that follow, on both back-ends."""
 import os
 import tempfile
-import time
 
 import lumora_e2e as e2e
 from lumora_e2e import CLIENT_HEIGHT, CLIENT_LEFT, CLIENT_TOP, CLIENT_WIDTH
@@ -15,12 +14,10 @@ MWM_FUNC_ALL, MWM_FUNC_RESIZE, MWM_FUNC_MOVE, MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMI
 MWM_DECOR_ALL, MWM_DECOR_BORDER, MWM_DECOR_RESIZEH, MWM_DECOR_TITLE, MWM_DECOR_MENU = 1, 2, 4, 8, 16
 MWM_DECOR_MINIMIZE, MWM_DECOR_MAXIMIZE = 32, 64
 
-SETTLE = 0.4  # seconds for the X server to show what a stopped program presented last
-
-
-def settled_screenshot(server):
-    time.sleep(SETTLE)
-    return e2e.screenshot(server)
+def last_frame_on_screen(program):
+    """The screen once a program started with ticks=N shows frame N + 1."""
+    program.wait_last_frame()
+    return e2e.settled_screenshot(program.server)
 
 
 class Window(e2e.ServerTest):
@@ -63,7 +60,7 @@ class FirstFrames(e2e.ServerTest):
             earlier.stop()
         program = self.start(ticks=number - 1, extra_env=self.extra_env)
         program.find_window()
-        picture = settled_screenshot(self.server)
+        picture = last_frame_on_screen(program)
         self.assertIsNone(program.process.poll(), "the program ended")
         return picture
 
@@ -117,11 +114,12 @@ class Exposure(e2e.ServerTest):
         # frames, so a part that was covered must be restored from the last frame.
         program = self.start(ticks=7)
         program.find_window()
-        before = settled_screenshot(self.server)
+        before = last_frame_on_screen(program)
         self.assertGreater(before.brightest(), 0)
-        e2e.cover_and_uncover(self.server, 200, 150, 500, 400)
-        after = settled_screenshot(self.server)
-        self.assertEqual(after.data, before.data)
+        with e2e.Cover(self.server, 200, 150, 500, 400):
+            self.assertNotEqual(e2e.screenshot(self.server).data, before.data, "the cover did not show")
+        # The program repaints at its next look at its events, on its own time.
+        e2e.wait_for(lambda: e2e.screenshot(self.server).data == before.data, "the uncovered part drawn again")
 
 
 class BackendChoice(e2e.ServerTest):
@@ -136,7 +134,7 @@ class BackendChoice(e2e.ServerTest):
         log = os.path.join(self.scratch.name, "presents")
         program = self.start(ticks=3, extra_env=dict(extra_env, LUMORA_TEST_PRESENT_LOG=log))
         program.find_window()
-        time.sleep(SETTLE)
+        program.wait_last_frame()
         return set(e2e.presents(log))
 
     def setUp(self):
@@ -174,16 +172,12 @@ class SixComets(e2e.ServerTest):
         hues = {"green": (0, 1, 0), "blue": (0, 0, 1), "red": (1, 0, 0),
                 "yellow": (1, 1, 0), "cyan": (0, 1, 1), "magenta": (1, 0, 1)}
         seen = set()
-        for _ in range(3):
-            time.sleep(1.0)  # frame 121 stays on screen once drawn
-            for _, _, (r, g, b) in e2e.screenshot(self.server).lit_pixels(threshold=40):
-                if max(r, g, b) - min(r, g, b) < 40:
-                    continue  # overlapping trails add up to grey
-                mean = (r + g + b) / 3
-                pattern = tuple(int(c > mean) for c in (r, g, b))
-                seen.update(name for name, hue in hues.items() if hue == pattern)
-            if len(seen) == 6:
-                break
+        for _, _, (r, g, b) in last_frame_on_screen(program).lit_pixels(threshold=40):
+            if max(r, g, b) - min(r, g, b) < 40:
+                continue  # overlapping trails add up to grey
+            mean = (r + g + b) / 3
+            pattern = tuple(int(c > mean) for c in (r, g, b))
+            seen.update(name for name, hue in hues.items() if hue == pattern)
         self.assertEqual(seen, set(hues))
 
 

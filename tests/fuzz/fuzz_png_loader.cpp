@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "assets/embedded.h"
+#include "gfx/embedded.h"
+#include "gfx/embedded_internal.h"
 #include "gfx/image.h"
 
 namespace {
@@ -26,9 +27,9 @@ void CheckImage(const gfx::Image& image) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return 0;
-  assets::ClearEmbeddedForTests();
-  assets::RegisterEmbedded(kBlockName, data, static_cast<std::int32_t>(size));
+  gfx::ClearEmbeddedForTests();
+  gfx::RegisterEmbedded(kBlockName, data, static_cast<std::int32_t>(size));
   if (const gfx::ImageRef image = gfx::LoadImageResource(kBlockName)) CheckImage(*image);
-  assets::ClearEmbeddedForTests();
+  gfx::ClearEmbeddedForTests();
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "assets/glow_image.h"
 #include "gfx/backends/cpu.h"
 #include "gfx/backends/gpu.h"
+#include "gfx/backends/gpu_internal.h"
 #include "gfx/graphics.h"
 #include "tests/gfx/hidden_window.h"
 

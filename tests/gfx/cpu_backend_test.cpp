@@ -420,44 +420,31 @@ TEST(Kernels, FrameStaysWithinALevelOrTwoOfTheExactReferenceAndUnbiased) {
   }
 }
 
-// --- The exact path: nearest sampling, multi-coloured textures, solid blend ----------------
+// --- What the rasteriser does not draw -----------------------------------------------------
 
-TEST_P(CpuBackendTest, WithoutTheFilterFlagEachPixelTakesTheNearestTexel) {
-  Image sprite = GlowSprite();
-  sprite.bilinear = false;
-  Draw(sprite, 32.5f, 32.5f, 4.0f);  // pixel i samples texture coordinate i / 4
-  const auto rgb = Pixels();
-  for (int y = 0; y < 64; ++y) {
-    for (int x = 0; x < 64; ++x) ASSERT_EQ(At(rgb, x, y), sprite.pixels[((y / 4) * 16 + x / 4) * 4 + 3]) << x << ", " << y;
+// Nothing the animation draws samples the nearest texel, has more than one colour or
+// replaces pixels: such sprites leave the frame as it was.
+TEST_P(CpuBackendTest, SpritesItDoesNotSupportLeaveTheFrameUntouched) {
+  struct Case {
+    const char* what;
+    Image image;
+    BlendMode blend;
+  };
+  Image nearest = GlowSprite();
+  nearest.bilinear = false;
+  Image multiColoured = OpaqueImage();
+  multiColoured.pixels[0] = 0;  // one texel without red
+  const Case cases[] = {{"nearest sampling", nearest, BlendMode::Additive},
+                        {"a multi-coloured texture", multiColoured, BlendMode::Additive},
+                        {"solid blending", OpaqueImage(), BlendMode::Solid}};
+  for (const Case& c : cases) {
+    backend_->Clear(50, 60, 70);
+    const auto before = Pixels();
+    Image image = c.image;
+    gfx::SetBlend(c.blend);
+    Draw(image, 100.0f, 100.0f, 4.0f);
+    EXPECT_EQ(Pixels(), before) << c.what;
   }
-}
-
-TEST_P(CpuBackendTest, MultiColouredTextureMatchesTheReference) {
-  std::mt19937 random(99);
-  Image image = MakeImage([&](int, int) { return std::uint8_t(random() & 255); });
-  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-    if (i % 4 != 3) image.pixels[i] = std::uint8_t(random() & 255);
-  }
-  const Scene scene = RandomScene(5u, 60);
-  reference::RgbFrame exact(kWidth, kHeight);
-  for (const SpriteQuad& q : scene.quads) reference::DrawAdditive(exact, image, q);
-  ASSERT_TRUE(backend_->MakeTexture(image));
-  for (const SpriteQuad& q : scene.quads) backend_->DrawSprite(image, q, BlendMode::Additive);
-  const auto d = reference::Compare(Pixels(), exact, std::vector<bool>(std::size_t(kWidth) * kHeight, true));
-  EXPECT_LE(d.largest, 1);
-  EXPECT_LT(d.meanAbsolute, 1e-4);
-}
-
-TEST_P(CpuBackendTest, SolidBlendReplacesThePixelsWithTheTintedTexel) {
-  Image opaque = OpaqueImage();
-  backend_->Clear(50, 60, 70);
-  gfx::SetBlend(BlendMode::Solid);
-  Draw(opaque, 100.0f, 100.0f, 1.0f, 10, 20, 30, 0.25f);
-  const auto rgb = Pixels();
-  EXPECT_EQ(At(rgb, 100, 100, 0), 10);
-  EXPECT_EQ(At(rgb, 100, 100, 1), 20);
-  EXPECT_EQ(At(rgb, 100, 100, 2), 30);
-  EXPECT_EQ(At(rgb, 91, 100, 0), 50);  // just outside
 }
 
 // --- Textures ------------------------------------------------------------------------------
@@ -489,6 +476,7 @@ TEST(CpuTextures, AnImageOutlivesTheBackEndThatMadeItsTexture) {
   Image opaque = OpaqueImage();
   auto first = gfx::CreateCpuBackend(kWidth, kHeight);
   gfx::SetRenderBackend(first.get());
+  gfx::SetBlend(BlendMode::Additive);
   gfx::DrawImage(opaque, 100.0f, 100.0f);
   first.reset();  // its texture is gone; the image still points at it
 
@@ -496,6 +484,7 @@ TEST(CpuTextures, AnImageOutlivesTheBackEndThatMadeItsTexture) {
   EXPECT_NE(second->ContextGeneration(), opaque.textureGeneration);
   second->DrawSprite(opaque, SpriteQuad{0, 0, 16, 16, 1, 1, 255, 255, 255, 255}, BlendMode::Additive);  // ignored
   gfx::SetRenderBackend(second.get());
+  gfx::SetBlend(BlendMode::Additive);
   gfx::DrawImage(opaque, 100.0f, 100.0f);  // makes a new texture
   gfx::SetRenderBackend(nullptr);
   const std::vector<std::uint8_t> rgb = ReadBack(*second);
@@ -506,12 +495,16 @@ TEST(CpuTextures, AnImageOutlivesTheBackEndThatMadeItsTexture) {
 
 // --- Clearing and presenting only what changed ---------------------------------------------
 
-// A presenter that copies only the dirty rectangles, as a window would: its copy must
-// always equal the frame, and the frame after clearing must equal a fresh one.
+// A copy of only the finished frames' dirty rectangles, as a presenter makes for a
+// window, must always equal the frame, and the frame after clearing must equal a fresh one.
 TEST(CpuPresent, DirtyRectanglesCoverEveryChangeAndClearingLeavesNoTrace) {
   std::vector<std::uint32_t> screen(std::size_t(kWidth) * kHeight, 0x00ffffffu);  // garbage until shown
   long dirtyArea = 0;
-  auto backend = gfx::CreateCpuBackend(kWidth, kHeight, [&](const gfx::CpuFrame& frame) {
+  auto backend = gfx::CreateCpuBackend(kWidth, kHeight);
+  // Finishes the frame and copies it as a presenter would.
+  const auto present = [&] {
+    backend->Present();
+    const gfx::CpuFrame frame = backend->FinishedFrame();
     dirtyArea = 0;
     for (const gfx::Rect& rect : frame.dirty) {
       ASSERT_GE(rect.x, 0);
@@ -525,7 +518,7 @@ TEST(CpuPresent, DirtyRectanglesCoverEveryChangeAndClearingLeavesNoTrace) {
         }
       }
     }
-  });
+  };
   Image sprite = GlowSprite();
   ASSERT_TRUE(backend->MakeTexture(sprite));
   for (int frame = 0; frame < 8; ++frame) {
@@ -533,7 +526,7 @@ TEST(CpuPresent, DirtyRectanglesCoverEveryChangeAndClearingLeavesNoTrace) {
     const Scene scene = RandomScene(1000u + frame, frame == 5 ? 0 : 30);
     backend->Clear(0, 0, 0);
     for (const SpriteQuad& q : scene.quads) backend->DrawSprite(sprite, q, BlendMode::Additive);
-    backend->Present();
+    present();
 
     const std::vector<std::uint8_t> rgb = ReadBack(*backend);
     ASSERT_EQ(rgb.size(), screen.size() * 3);
@@ -549,22 +542,22 @@ TEST(CpuPresent, DirtyRectanglesCoverEveryChangeAndClearingLeavesNoTrace) {
 
   // One small sprite after an empty frame: only its neighbourhood is presented.
   backend->Clear(0, 0, 0);
-  backend->Present();
+  present();
   backend->Clear(0, 0, 0);
   backend->DrawSprite(sprite, SpriteQuad{400, 300, 464, 364, 1, 1, 255, 255, 255, 255}, BlendMode::Additive);
-  backend->Present();
+  present();
   EXPECT_GT(dirtyArea, 0);
   EXPECT_LE(dirtyArea, 96 * 96);
   // Nothing drawn and nothing to clear: nothing presented but the sprite's old place.
   backend->Clear(0, 0, 0);
-  backend->Present();
+  present();
   EXPECT_LE(dirtyArea, 96 * 96);
   backend->Clear(0, 0, 0);
-  backend->Present();
+  present();
   EXPECT_EQ(dirtyArea, 0);
   // Another clear colour changes every pixel.
   backend->Clear(1, 2, 3);
-  backend->Present();
+  present();
   EXPECT_EQ(dirtyArea, long(kWidth) * kHeight);
 }
 

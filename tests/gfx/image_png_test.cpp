@@ -9,7 +9,8 @@
 #include <iterator>
 #include <string>
 
-#include "assets/embedded.h"
+#include "gfx/embedded.h"
+#include "gfx/embedded_internal.h"
 #include "gfx/image.h"
 #include "tests/gfx/png_bytes.h"
 
@@ -116,14 +117,14 @@ void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
 
 class DamagedPng : public ::testing::TestWithParam<DamagedCase> {
  protected:
-  void SetUp() override { assets::ClearEmbeddedForTests(); }
-  void TearDown() override { assets::ClearEmbeddedForTests(); }
+  void SetUp() override { gfx::ClearEmbeddedForTests(); }
+  void TearDown() override { gfx::ClearEmbeddedForTests(); }
 };
 
 TEST_P(DamagedPng, GivesAnEmptyImageQuietly) {
   // Registered bytes must outlive the table entry: keep them for the whole test.
   const Bytes bytes = GetParam().make();
-  ASSERT_TRUE(assets::RegisterEmbedded("damaged.png", bytes.data(), static_cast<std::int32_t>(bytes.size())));
+  ASSERT_TRUE(gfx::RegisterEmbedded("damaged.png", bytes.data(), static_cast<std::int32_t>(bytes.size())));
   testing::internal::CaptureStderr();
   const gfx::ImageRef image = gfx::LoadImageResource("damaged.png");
   const std::string printed = testing::internal::GetCapturedStderr();
@@ -135,13 +136,13 @@ INSTANTIATE_TEST_SUITE_P(Loader, DamagedPng, ::testing::ValuesIn(kDamaged),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST(LoaderGuards, TheUndamagedSpriteLoadsWhereTheDamagedOnesFail) {
-  assets::ClearEmbeddedForTests();
+  gfx::ClearEmbeddedForTests();
   const Bytes bytes = Sprite();
-  ASSERT_TRUE(assets::RegisterEmbedded("sprite.png", bytes.data(), static_cast<std::int32_t>(bytes.size())));
+  ASSERT_TRUE(gfx::RegisterEmbedded("sprite.png", bytes.data(), static_cast<std::int32_t>(bytes.size())));
   const gfx::ImageRef image = gfx::LoadImageResource("sprite.png");
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, 16);
-  assets::ClearEmbeddedForTests();
+  gfx::ClearEmbeddedForTests();
 }
 
 // Small images of other layouts, built from raw scanlines (filter byte 0 per row).
@@ -197,14 +198,14 @@ void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
 class PngLayout : public ::testing::TestWithParam<LayoutCase> {
  protected:
-  void SetUp() override { assets::ClearEmbeddedForTests(); }
-  void TearDown() override { assets::ClearEmbeddedForTests(); }
+  void SetUp() override { gfx::ClearEmbeddedForTests(); }
+  void TearDown() override { gfx::ClearEmbeddedForTests(); }
 };
 
 TEST_P(PngLayout, LoadsOnlyWhenExpandedTo8BitRgba) {
   const LayoutCase& c = GetParam();
   const Bytes bytes = c.make();
-  ASSERT_TRUE(assets::RegisterEmbedded("layout.png", bytes.data(), static_cast<std::int32_t>(bytes.size())));
+  ASSERT_TRUE(gfx::RegisterEmbedded("layout.png", bytes.data(), static_cast<std::int32_t>(bytes.size())));
   const gfx::ImageRef image = gfx::LoadImageResource("layout.png");
   if (!c.loads) {
     EXPECT_FALSE(image);
@@ -229,15 +230,15 @@ TEST(LoaderGuards, SidesAbove16384AreRefused) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
     const Bytes scanlines(static_cast<std::size_t>(c.height) * (1 + 4 * c.width), 0);  // filter 0, all zero
     const Bytes bytes = pngbytes::MakePng({c.width, c.height, 8, 6}, scanlines);
-    assets::ClearEmbeddedForTests();
-    ASSERT_TRUE(assets::RegisterEmbedded("wide.png", bytes.data(), static_cast<std::int32_t>(bytes.size())));
+    gfx::ClearEmbeddedForTests();
+    ASSERT_TRUE(gfx::RegisterEmbedded("wide.png", bytes.data(), static_cast<std::int32_t>(bytes.size())));
     const gfx::ImageRef image = gfx::LoadImageResource("wide.png");
     EXPECT_EQ(image != nullptr, c.loads);
     if (image) {
       EXPECT_EQ(image->pixels.size(), std::size_t{16384} * 4);
     }
   }
-  assets::ClearEmbeddedForTests();
+  gfx::ClearEmbeddedForTests();
 }
 
 // Saved damaged files (they also seed the fuzzer's corpus).
@@ -246,19 +247,19 @@ Bytes ReadFixture(const std::filesystem::path& path) {
   return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-const std::filesystem::path kFixtures = std::filesystem::path(LUMORA_SOURCE_DIR) / "tests/assets/fixtures";
+const std::filesystem::path kFixtures = std::filesystem::path(LUMORA_SOURCE_DIR) / "tests/gfx/fixtures";
 
 TEST(LoaderFixtures, SavedDamagedFilesGiveEmptyImages) {
   for (const char* name : {"bad-signature.png", "truncated.png", "bad-crc.png", "bad-adler.png", "grey.png",
                            "palette.png", "huge-width.png"}) {
     SCOPED_TRACE(name);
-    assets::ClearEmbeddedForTests();
+    gfx::ClearEmbeddedForTests();
     const Bytes bytes = ReadFixture(kFixtures / name);
     ASSERT_FALSE(bytes.empty()) << "missing fixture";
-    ASSERT_TRUE(assets::RegisterEmbedded(name, bytes.data(), static_cast<std::int32_t>(bytes.size())));
+    ASSERT_TRUE(gfx::RegisterEmbedded(name, bytes.data(), static_cast<std::int32_t>(bytes.size())));
     EXPECT_FALSE(gfx::LoadImageResource(name));
   }
-  assets::ClearEmbeddedForTests();
+  gfx::ClearEmbeddedForTests();
 }
 
 // Every file kept there, including inputs the fuzzer once found, loads without fault:
@@ -269,9 +270,9 @@ TEST(LoaderFixtures, EveryKeptInputLoadsSafely) {
     if (entry.path().extension() != ".png" && entry.path().extension() != ".bin") continue;
     SCOPED_TRACE(entry.path().filename().string());
     ++files;
-    assets::ClearEmbeddedForTests();
+    gfx::ClearEmbeddedForTests();
     const Bytes bytes = ReadFixture(entry.path());
-    ASSERT_TRUE(assets::RegisterEmbedded("input", bytes.data(), static_cast<std::int32_t>(bytes.size())));
+    ASSERT_TRUE(gfx::RegisterEmbedded("input", bytes.data(), static_cast<std::int32_t>(bytes.size())));
     const gfx::ImageRef image = gfx::LoadImageResource("input");
     if (image) {
       EXPECT_GT(image->width, 0);
@@ -280,7 +281,7 @@ TEST(LoaderFixtures, EveryKeptInputLoadsSafely) {
     }
   }
   EXPECT_GT(files, 0) << "no fixtures found in " << kFixtures;
-  assets::ClearEmbeddedForTests();
+  gfx::ClearEmbeddedForTests();
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""Tests of the probe-log reader and rate meter that the measurements rely on."""
+"""Tests of the probe-log reader, the rate meter and the CPU meter that the measurements
+and the end-time checks rely on."""
 import os
+import subprocess
 import sys
 import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
-from rates import EventLog, half_rates, last_seconds, rate  # noqa: E402
+from rates import EventLog, half_rates, last_seconds, rate, wait_cpu_seconds  # noqa: E402
 
 
 class EventLogWhileWritten(unittest.TestCase):
@@ -56,6 +58,40 @@ class RateMeter(unittest.TestCase):
         for name, measured, expected in cases:
             with self.subTest(name):
                 self.assertAlmostEqual(measured, expected)
+
+
+# Two threads, each busy until it has used 0.3 s of CPU, then a sleep that uses none.
+BUSY_THREADS = """
+import sys, threading, time
+def busy():
+    while time.thread_time() < 0.3:
+        pass
+threads = [threading.Thread(target=busy) for _ in range(2)]
+for thread in threads:
+    thread.start()
+for thread in threads:
+    thread.join()
+time.sleep(0.3)
+sys.exit(3)
+"""
+
+
+class CpuTimeAtTheEnd(unittest.TestCase):
+    def test_counts_every_thread_and_gives_the_status(self):
+        child = subprocess.Popen([sys.executable, "-c", BUSY_THREADS])
+        cpu = wait_cpu_seconds(child, 60)
+        self.assertEqual(child.returncode, 3)
+        self.assertGreaterEqual(cpu, 0.6)
+        self.assertLess(cpu, 5)
+
+    def test_a_process_still_running_gives_none(self):
+        child = subprocess.Popen([sys.executable, "-c", "import time; time.sleep(30)"])
+        try:
+            self.assertIsNone(wait_cpu_seconds(child, 0.2))
+            self.assertIsNone(child.returncode)
+        finally:
+            child.kill()
+            child.wait()
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 // A window's few frame buffers taking turns with a compositor: the CPU back-end drawing
-// the real animation into whichever buffer is free, each buffer brought up to date first,
-// must hand over every frame exactly as a frame of its own draws it, whatever the
-// compositor holds and releases; with every buffer held a frame is skipped, never waited for.
+// the real animation into whichever buffer is free (given to it at the start of each
+// frame, as the display does), each buffer brought up to date first, must hand over every
+// frame exactly as a frame of its own draws it, whatever the compositor holds and
+// releases; with every buffer held a frame is dropped, never waited for.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,7 +17,8 @@
 #include "gfx/backends/cpu.h"
 #include "gfx/graphics.h"
 #include "gfx/raster/raster.h"
-#include "platform/buffer_ring.h"
+#include "platform/display/buffer_ring.h"
+#include "platform/display/seen_only.h"
 
 namespace {
 
@@ -49,9 +51,7 @@ void DrawScene(Scene scene, Animation& animation, int frame) {
 // Every frame as a CPU back-end with a frame of its own draws it.
 std::vector<Pixels> ReferenceFrames(Scene scene) {
   std::vector<Pixels> frames;
-  auto backend = gfx::CreateCpuBackend(kWidth, kHeight, [&frames](const gfx::CpuFrame& frame) {
-    frames.emplace_back(frame.pixels, frame.pixels + static_cast<std::ptrdiff_t>(frame.width) * frame.height);
-  });
+  auto backend = gfx::CreateCpuBackend(kWidth, kHeight);
   gfx::SetRenderBackend(backend.get());
   gfx::SetView(gfx::FitView(kSceneWidth, kSceneHeight, kWidth, kHeight));
   Animation animation;
@@ -59,6 +59,8 @@ std::vector<Pixels> ReferenceFrames(Scene scene) {
   for (int frame = 1; frame <= kFrames; ++frame) {
     DrawScene(scene, animation, frame);
     gfx::PresentFrame();
+    const gfx::CpuFrame finished = backend->FinishedFrame();
+    frames.emplace_back(finished.pixels, finished.pixels + static_cast<std::ptrdiff_t>(finished.width) * finished.height);
   }
   gfx::SetRenderBackend(nullptr);
   return frames;
@@ -85,27 +87,27 @@ BufferedRun DrawThroughBuffers(Scene scene, const Compositor& compositor) {
   std::deque<int> held;  // by the compositor, the oldest first
   int frame = 0, drawing = -1;
   BufferedRun run;
-  auto memory = [&]() -> std::uint32_t* {
+  // Before the first frame the back-end draws into a buffer that is never shown; every
+  // frame then starts with a free buffer given to it, or is dropped.
+  Pixels unshown(kWidth * kHeight + gfx::raster::kRowSlack, 0);
+  auto owned = gfx::CreateCpuBackendInMemory(unshown.data(), kWidth, kHeight);
+  gfx::CpuBackend* cpu = owned.get();
+  auto startFrame = [&]() {
     const auto turn = ring.Take();
     if (!turn) {
       run.skipped.push_back(frame);
-      return nullptr;
+      return false;
     }
     if (turn->from >= 0 && turn->from != turn->buffer) {
       platform::CopyRects(turn->copy, buffers[turn->from].data(), buffers[turn->buffer].data(), kWidth);
     }
     drawing = turn->buffer;
     run.most = std::max(run.most, ring.Count());
-    return buffers[drawing].data();
+    cpu->DrawInto(buffers[drawing].data());
+    return true;
   };
-  auto present = [&](const gfx::CpuFrame& shown) {
-    ASSERT_EQ(shown.pixels, buffers[drawing].data());
-    ring.Presented(drawing, shown.dirty);
-    held.push_back(drawing);
-    run.shown[frame] = Pixels(shown.pixels, shown.pixels + kWidth * kHeight);
-  };
-  auto backend = gfx::CreateCpuBackendInBuffers(memory, kWidth, kHeight, present);
-  gfx::SetRenderBackend(backend.get());
+  platform::SeenOnlyBackend backend(std::move(owned), startFrame);
+  gfx::SetRenderBackend(&backend);
   gfx::SetView(gfx::FitView(kSceneWidth, kSceneHeight, kWidth, kHeight));
   Animation animation;
   StartAnimation(animation, kSeed);
@@ -117,6 +119,12 @@ BufferedRun DrawThroughBuffers(Scene scene, const Compositor& compositor) {
     }
     DrawScene(scene, animation, frame);
     gfx::PresentFrame();
+    if (!backend.Seen()) continue;
+    const gfx::CpuFrame shown = cpu->FinishedFrame();
+    EXPECT_EQ(shown.pixels, buffers[drawing].data());
+    ring.Presented(drawing, shown.dirty);
+    held.push_back(drawing);
+    run.shown[frame] = Pixels(shown.pixels, shown.pixels + kWidth * kHeight);
   }
   gfx::SetRenderBackend(nullptr);
   return run;

@@ -11,7 +11,7 @@
 #include "anim/frame.h"
 #include "gfx/backends/cpu.h"
 #include "gfx/graphics.h"
-#include "platform/drawable_backend.h"
+#include "platform/display/drawable_backend.h"
 
 namespace {
 
@@ -54,17 +54,20 @@ Picture RenderedAtSize(int frame, PixelSize size) {
 struct ScriptedWindow {
   std::optional<PixelSize> drawable = kScene;
   int remakes = 0;
-  std::vector<PixelSize> presented;  // the size of every frame the presenter got
+  gfx::CpuBackend* cpu = nullptr;  // the frame drawn now
 };
 
 std::unique_ptr<DrawableBackend> CpuDisplay(ScriptedWindow& window) {
-  auto presenter = [&window](const gfx::CpuFrame& frame) { window.presented.push_back({frame.width, frame.height}); };
-  auto remake = [&window, presenter](gfx::RenderBackend&, PixelSize size) {
+  auto remake = [&window](gfx::RenderBackend&, PixelSize size) -> std::unique_ptr<gfx::RenderBackend> {
     ++window.remakes;
-    return gfx::CreateCpuBackend(size.width, size.height, presenter);
+    auto cpu = gfx::CreateCpuBackend(size.width, size.height);
+    window.cpu = cpu.get();
+    return cpu;
   };
-  return std::make_unique<DrawableBackend>(gfx::CreateCpuBackend(kScene.width, kScene.height, presenter), kScene,
-                                           kScene, [&window] { return window.drawable; }, remake);
+  auto cpu = gfx::CreateCpuBackend(kScene.width, kScene.height);
+  window.cpu = cpu.get();
+  return std::make_unique<DrawableBackend>(std::move(cpu), kScene, kScene, [&window] { return window.drawable; },
+                                           remake);
 }
 
 class DrawableBackendTest : public ::testing::Test {
@@ -74,8 +77,8 @@ class DrawableBackendTest : public ::testing::Test {
 
 // The scale changes between frames (a window moved between outputs of 100 %, 200 % and
 // 150 %): each frame after a change is already drawn at the new size, is exactly the
-// picture lumora-render draws at that size for that frame, and reaches the presenter at
-// that size; the animation goes on as if nothing happened.
+// picture lumora-render draws at that size for that frame, and is finished for the
+// presenter at that size; the animation goes on as if nothing happened.
 TEST_F(DrawableBackendTest, EachFrameIsDrawnWholeAtTheDrawablesSizeOfItsMoment) {
   struct Step {
     int firstFrame;
@@ -101,7 +104,8 @@ TEST_F(DrawableBackendTest, EachFrameIsDrawnWholeAtTheDrawablesSizeOfItsMoment) 
       expected.emplace_back(frame, step->drawable);
     }
     gfx::PresentFrame();
-    ASSERT_EQ(window.presented.back(), step->drawable) << "frame " << frame;
+    const gfx::CpuFrame finished = window.cpu->FinishedFrame();
+    ASSERT_EQ((PixelSize{finished.width, finished.height}), step->drawable) << "frame " << frame;
   }
   gfx::SetRenderBackend(nullptr);
   EXPECT_EQ(window.remakes, 4);
@@ -130,7 +134,7 @@ TEST_F(DrawableBackendTest, NoDrawableKeepsTheFrame) {
                                              std::optional{PixelSize{1600, 0}}}) {
     window.drawable = none;
     RunFrameBody(animation);
-    EXPECT_EQ(display->FrameSize(), (PixelSize{1600, 1200}));
+    EXPECT_EQ(ReadBack(*display).width, 1600);
   }
   EXPECT_EQ(window.remakes, 1);
   EXPECT_EQ(gfx::CurrentView().scale, 2.0f);
@@ -155,14 +159,12 @@ TEST_F(DrawableBackendTest, AFrameThatCannotBeMadeKeepsTheOldOneUntilItCan) {
   drawable = PixelSize{1600, 1200};
   for (int frame = 0; frame < 2; ++frame) {
     RunFrameBody(animation);
-    EXPECT_EQ(display.FrameSize(), kScene);
     EXPECT_EQ(gfx::CurrentView().scale, 1.0f);
     EXPECT_EQ(ReadBack(display).width, kScene.width);
   }
   canMake = true;
   RunFrameBody(animation);
   EXPECT_EQ(attempts, 3);
-  EXPECT_EQ(display.FrameSize(), (PixelSize{1600, 1200}));
   EXPECT_EQ(gfx::CurrentView().scale, 2.0f);
   EXPECT_EQ(ReadBack(display).width, 1600);
 }

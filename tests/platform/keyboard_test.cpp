@@ -1,6 +1,6 @@
 // Key hits and the close request: counting rules as a table of event scripts, the
-// queries on the loop's events, and SDL keys as Windows virtual-key codes.
-#include "platform/keyboard.h"
+// queries on the loop's events, and the program's SDL keys as Windows virtual-key codes.
+#include "platform/core/keyboard.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/events.h"
-#include "platform/events_sdl.h"
+#include "platform/core/events.h"
+#include "platform/display/events_sdl.h"
 #include "scripted_events.h"
 
 namespace {
@@ -72,17 +72,6 @@ std::string RunKeyScript(const char* script) {
 
 TEST(KeyHits, FollowTheCountingRules) {
   for (const KeyScript& c : kKeyScripts) EXPECT_EQ(RunKeyScript(c.script), "") << c.name << ": " << c.script;
-}
-
-TEST(KeyHits, DownFlagFollowsPressReleaseAndFocus) {
-  platform::KeyboardState keys;
-  keys.Press(platform::kKeySpace);
-  EXPECT_TRUE(keys.IsDown(platform::kKeySpace));
-  keys.Release(platform::kKeySpace);
-  EXPECT_FALSE(keys.IsDown(platform::kKeySpace));
-  keys.Press(platform::kKeyEscape);
-  keys.ClearKeys();
-  EXPECT_FALSE(keys.IsDown(platform::kKeyEscape));
 }
 
 TEST(CloseRequest, IsReturnedOnceAndCleared) {
@@ -165,7 +154,7 @@ class SdlEvents : public ::testing::Test {
     SDL_PushEvent(&event);
   }
 
-  std::unique_ptr<platform::WindowEventSource> source;
+  std::unique_ptr<platform::EventSource> source;
 };
 
 // The wait ends when another thread queues an event, and leaves it queued for Poll.
@@ -197,7 +186,7 @@ TEST_F(SdlEvents, WindowHandlersRunOnTheLoopThreadWhenItProcessesItsEvents) {
       threads.push_back(std::this_thread::get_id());
     };
   };
-  source->SetWindowHandlers({record("exposed"), record("device reset")});
+  platform::SetWindowHandlers({record("exposed"), record("device reset")});
   std::thread pusher([] {
     Push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_EXPOSED);
     Push(SDL_RENDER_DEVICE_RESET);
@@ -209,6 +198,7 @@ TEST_F(SdlEvents, WindowHandlersRunOnTheLoopThreadWhenItProcessesItsEvents) {
   EXPECT_FALSE(source->Poll(event)) << "neither is an input event";
   EXPECT_EQ(calls, (std::vector<std::string>{"exposed", "device reset"}));
   for (const std::thread::id thread : threads) EXPECT_EQ(thread, std::this_thread::get_id());
+  platform::SetWindowHandlers({});
 }
 
 // With SDL's events gone the wait cannot block; it says so instead of returning as if
@@ -225,34 +215,23 @@ TEST_F(SdlEvents, AWaitThatCannotBlockFailsWithAReason) {
 // scancode with bit 30 set.
 constexpr std::int32_t SdlKeyFromScancode(std::int32_t scancode) { return scancode | (1 << 30); }
 
-TEST(VirtualKeys, FromSdlKeys) {
+// Space and Escape have their Windows codes whatever the layout; the loop asks for no
+// other key, so every other one is 0 and counts nowhere.
+TEST(VirtualKeys, TheProgramsKeysFromSdlKeys) {
   struct Case {
     const char* name;
-    std::int32_t keycode, scancode, virtualKey;
+    std::int32_t keycode, virtualKey;
   };
   const Case cases[] = {
-      {"space", ' ', 44, 32},
-      {"escape", 27, 41, 27},
-      {"enter", '\r', 40, 13},
-      {"keypad enter", SdlKeyFromScancode(88), 88, 13},
-      {"a", 'a', 4, 'A'},
-      {"z", 'z', 29, 'Z'},
-      {"digit 0", '0', 39, '0'},
-      {"digit 9", '9', 38, '9'},
-      {"right arrow", SdlKeyFromScancode(79), 79, 39},
-      {"left arrow", SdlKeyFromScancode(80), 80, 37},
-      {"down arrow", SdlKeyFromScancode(81), 81, 40},
-      {"up arrow", SdlKeyFromScancode(82), 82, 38},
-      {"F1", SdlKeyFromScancode(58), 58, 112},
-      {"F12", SdlKeyFromScancode(69), 69, 123},
-      {"left shift", SdlKeyFromScancode(225), 225, 16},
-      {"Cyrillic letter on the A key", 0x0444, 4, 'A'},
-      {"accented letter on the 2 key", 0x00E9, 31, '2'},
-      {"key without a code", SdlKeyFromScancode(0x101), 0x101, 0},
+      {"space", ' ', platform::kKeySpace},
+      {"escape", 27, platform::kKeyEscape},
+      {"enter", '\r', 0},
+      {"a", 'a', 0},
+      {"keypad enter", SdlKeyFromScancode(88), 0},
+      {"F1", SdlKeyFromScancode(58), 0},
+      {"Cyrillic letter", 0x0444, 0},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(platform::VirtualKeyFromSdl(c.keycode, c.scancode), c.virtualKey) << c.name;
-  }
+  for (const Case& c : cases) EXPECT_EQ(platform::VirtualKeyFromSdl(c.keycode), c.virtualKey) << c.name;
 }
 
 }  // namespace

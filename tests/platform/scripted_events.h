@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/events.h"
-#include "platform/timer_internal.h"
+#include "platform/core/events.h"
+#include "platform/core/timer_internal.h"
 
 namespace lumora_test {
 

@@ -1,6 +1,6 @@
-// The frame timer: its period, its schedule of ticks, and the wait for the next tick
-// (with scripted events and a scripted clock), and the real clock's absolute sleep.
-#include "platform/timer.h"
+// The frame timer: its period and the wait for the next tick (with scripted events and a
+// scripted clock).
+#include "platform/core/timer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/events.h"
-#include "platform/steady_sleep.h"
-#include "platform/timer_internal.h"
+#include "platform/core/events.h"
+#include "platform/core/clock.h"
+#include "platform/core/timer_internal.h"
 #include "scripted_events.h"
 
 namespace {
@@ -50,30 +50,6 @@ TEST(CreateTimer, RefusesPeriodsUnderAMillisecondAndAPlatformNotStarted) {
     EXPECT_NE(why.find(c.reason), std::string::npos) << c.what << ": " << why;
   }
   platform::SetLoopEventSource(nullptr);
-}
-
-// Tick n falls at start + n periods exactly, however late it is taken and however long
-// the timer runs; ticks taken late are all counted at once.
-TEST(TickSchedule, TicksFallOnTheGridFromTheStart) {
-  const SteadyTime start = std::chrono::seconds(123456) + std::chrono::nanoseconds(789);
-  struct Step {
-    SteadyTime takenAt;  // since start
-    std::int64_t ticks;
-    SteadyTime nextTick;  // since start
-  };
-  const Step steps[] = {
-      {microseconds(15999), 0, milliseconds(16)},      // early
-      {milliseconds(16), 1, milliseconds(32)},          // on the tick to the nanosecond
-      {milliseconds(47), 1, milliseconds(48)},          // late: the grid sets the next tick
-      {milliseconds(3048), 188, milliseconds(3056)},    // a stop of 3 s: one take, same phase
-      {std::chrono::hours(24 * 40) + milliseconds(5), 216000000 - 190, std::chrono::hours(24 * 40) + milliseconds(16)},
-  };
-  TickSchedule schedule(start, kPeriod);
-  EXPECT_EQ(schedule.NextTick(), start + kPeriod);
-  for (const Step& step : steps) {
-    EXPECT_EQ(schedule.TakeTicks(start + step.takenAt), step.ticks) << step.takenAt.count() << " ns";
-    EXPECT_EQ(schedule.NextTick(), start + step.nextTick) << step.takenAt.count() << " ns";
-  }
 }
 
 class TimerWait : public ::testing::Test {
@@ -208,21 +184,6 @@ TEST(StoppingThePlatform, WaitsGiveZeroAtOnceInAnyOrder) {
     const int pumpsBefore = events.pumps;
     EXPECT_EQ(platform::WaitTimer(*timer, why), 0) << c.what;
     EXPECT_EQ(events.pumps, pumpsBefore) << c.what << ": the gone source was used";
-  }
-}
-
-// The real clock: an absolute sleep never ends before its deadline, and one already
-// past ends at once.
-TEST(SteadySleep, EndsOnlyOnceTheDeadlineIsReached) {
-  std::string why;
-  for (const auto ahead : {microseconds(-5000), microseconds(0), microseconds(300), microseconds(2000)}) {
-    const SteadyTime deadline = platform::SteadyNow() + ahead;
-    SleepEnd end;
-    do {
-      end = platform::SleepUntil(deadline, why);
-    } while (end == SleepEnd::Interrupted);
-    ASSERT_EQ(end, SleepEnd::Reached) << why;
-    EXPECT_GE(platform::SteadyNow(), deadline) << ahead.count() << " us ahead";
   }
 }
 

@@ -61,7 +61,7 @@ class InstallTest(unittest.TestCase):
             page = open(plain).read()
         else:
             page = gzip.open(plain + ".gz", "rt").read()
-        self.assertTrue(page.startswith(".TH LUMORA-SAVER 6"))
+        self.assertRegex(page, r"(?m)^\.TH LUMORA\\-SAVER 6 ")
         usage = subprocess.run([self.saver_path(), "--help"], stdout=subprocess.PIPE, text=True).stdout
         for option in sorted(set(re.findall(r"^  (--[a-z-]+)", usage, re.M))):
             self.assertIn(option.replace("-", "\\-"), page, option)

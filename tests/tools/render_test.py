@@ -23,6 +23,7 @@ import png  # noqa: E402
 
 BINARY = os.path.abspath(os.environ.get("LUMORA_RENDER", "build/lumora-render"))
 VERSION = os.environ.get("LUMORA_VERSION", "")
+SYNC_SHIM = os.environ.get("LUMORA_SYNC_SHIM", "build/tests/tools/lumora_sync_log_shim.so")
 WIDTH, HEIGHT = 800, 600
 
 
@@ -294,6 +295,86 @@ class Files(TempDirCase):
         self.assertEqual(sorted(os.listdir(self.dir)), ["p.png", "t.csv"])
 
 
+class Durability(TempDirCase):
+    """What reaches the disk and in which order, seen through an LD_PRELOAD probe: a file
+    is on the disk before it replaces the old one and the rename after it, so a power cut
+    leaves the old file or the new; a flush that fails is a failed write; a name as long
+    as the file system allows is written, through a temporary name no longer than it."""
+
+    def run_logged(self, *args, fail=False):
+        logs = tempfile.TemporaryDirectory(prefix="lumora-sync-log-")
+        self.addCleanup(logs.cleanup)
+        log = os.path.join(logs.name, "log")
+        env = dict(os.environ, LUMORA_SYNC_LOG=log, LUMORA_SYNC_FAIL="1" if fail else "0",
+                   LD_PRELOAD=" ".join(filter(None, [SYNC_SHIM, os.environ.get("LD_PRELOAD")])),
+                   ASAN_OPTIONS=":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"])))
+        result = render("--seed", "2", "--frames", "3", *args, env=env)
+        lines = []
+        if os.path.exists(log):
+            with open(log, encoding="utf-8", errors="surrogateescape") as f:
+                lines = [line.rstrip("\n").split(" ", 2) for line in f]
+        return result, lines
+
+    def assertPutInPlace(self, lines, target):
+        """fsync of a temporary beside `target`, its rename onto `target`, fsync of the folder."""
+        target = os.path.realpath(target)
+        folder = os.path.dirname(target)
+        renames = [i for i, line in enumerate(lines) if line[0] == "rename" and os.path.realpath(line[2]) == target]
+        self.assertEqual(len(renames), 1, f"one rename onto {target}: {lines}")
+        at = renames[0]
+        temporary = os.path.realpath(lines[at][1])
+        self.assertEqual(os.path.dirname(temporary), folder)
+        self.assertIn(["fsync", temporary], lines[:at], "the file was not on the disk before it replaced the old one")
+        self.assertIn(["fsync", folder], lines[at + 1:], "the rename was not put on the disk")
+        return os.path.basename(temporary)
+
+    def test_each_file_is_on_the_disk_before_it_replaces_the_old_one(self):
+        with open(self.path("p.png"), "w") as f:
+            f.write("old")
+        result, lines = self.run_logged("--png", self.path("p.png"), "--trace", self.path("t.csv"),
+                                        "--video", self.path("v.y4m"), "--frames-dir", self.path("f"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        for target in ["p.png", "t.csv", "v.y4m"] + [f"f/frame-{k:05d}.png" for k in (1, 2, 3)]:
+            with self.subTest(target=target):
+                self.assertPutInPlace(lines, self.path(target))
+
+    def test_a_failed_flush_is_a_failed_write_that_keeps_the_old_file(self):
+        os.mkdir(self.path("f"))
+        for option, name, target in (("--png", "p.png", "p.png"), ("--trace", "t.csv", "t.csv"),
+                                     ("--frames-dir", "f", "f/frame-00001.png")):
+            with self.subTest(option=option):
+                if option != "--frames-dir":  # the folder's earlier frames go anyway
+                    with open(self.path(target), "w") as f:
+                        f.write("old")
+                result, _ = self.run_logged(option, self.path(name), fail=True)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stderr, f"lumora-render: {option}: cannot write '{self.path(target)}': "
+                                                "Input/output error\n")
+                if option == "--frames-dir":
+                    self.assertEqual(os.listdir(self.path("f")), [])
+                else:
+                    self.assertEqual(self.read(target), "old")
+                    self.assertEqual(sorted(os.listdir(self.dir)), ["f", name])
+                    os.remove(self.path(target))
+
+    def test_names_as_long_as_the_file_system_allows(self):
+        longest = os.pathconf(self.dir, "PC_NAME_MAX")
+        names = {"ascii": "p" * (longest - 4) + ".png",
+                 # Two-byte characters: the temporary name must not cut one in half.
+                 "utf-8": "é" * ((longest - 4) // 2) + "x" * ((longest - 4) % 2) + ".png"}
+        for kind, name in names.items():
+            with self.subTest(kind=kind):
+                self.assertEqual(len(name.encode()), longest)
+                result, lines = self.run_logged("--png", self.path(name))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(os.listdir(self.dir), [name])
+                temporary = self.assertPutInPlace(lines, self.path(name))
+                self.assertTrue(temporary.startswith("."), temporary)
+                self.assertLessEqual(len(os.fsencode(temporary)), longest)
+                os.fsencode(temporary).decode("utf-8")  # whole characters only
+                os.remove(self.path(name))
+
+
 class BadInput(TempDirCase):
     """Every bad command line: status 2, one line naming the option, nothing written."""
 
@@ -444,16 +525,17 @@ class CommandLine(TempDirCase):
         for option in ("--seed", "--frames", "--toggle", "--png", "--video", "--frames-dir", "--trace", "--counts",
                        "--version", "-h,"):
             self.assertIn(option, result.stdout)
-        self.assertIn("BT.601", result.stdout)
+        for matrix in ("BT.601", "BT.709"):
+            self.assertIn(matrix, result.stdout)
         self.assertEqual(result.stderr, "")
         self.assertEqual(render_ok("-h").stdout, result.stdout)
         self.assertEqual(render_ok("--frames", "5", "-h").stdout, result.stdout)
 
     def test_version(self):
         result = render_ok("--version")
-        self.assertRegex(result.stdout, r"^lumora-render \d+\.\d+\.\d+\n$")
+        self.assertRegex(result.stdout, r"^lumora-render \d+\.\d+\.\d+\nCopyright .*\nLicence: MIT\b.*\n$")
         if VERSION:
-            self.assertEqual(result.stdout, f"lumora-render {VERSION}\n")
+            self.assertEqual(result.stdout.splitlines()[0], f"lumora-render {VERSION}")
 
     def test_without_outputs_runs_quietly(self):
         result = render_ok("--seed", "3", "--frames", "10")
@@ -582,26 +664,52 @@ class Video(TempDirCase):
         self.assertEqual(piped.stdout, self.read("v.y4m", "rb"))
         self.assertEqual(len(os.listdir(self.path("f"))), 6)
 
-    def test_ffmpeg_decodes_the_frames_as_the_pngs_show_them(self):
+    def decode(self, ffmpeg, video, frame):
+        return subprocess.run([ffmpeg, "-v", "error", "-i", video, "-vf", f"select=eq(n\\,{frame - 1})",
+                               "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                              capture_output=True, timeout=60, check=True).stdout
+
+    def assertShowsThePng(self, decoded, png_name):
         # Tolerance: 4:2:0 keeps one colour per 2 x 2 block, and the glow's colour edges
-        # are soft, so the decoded picture stays close to the PNG everywhere.
+        # are soft, so the decoded picture stays close to the PNG everywhere. A wrong
+        # matrix shifts the comets' colours: the lit pixels' mean difference catches it
+        # where the whole frame's, mostly black, would not.
+        expected = png.decode(self.read(png_name, "rb")).pixels()
+        self.assertEqual(len(decoded), len(expected))
+        differences = [abs(a - b) for a, b in zip(decoded, expected)]
+        mean = sum(differences) / len(differences)
+        within = sum(1 for d in differences if d <= 12) / len(differences)
+        lit = [d for k, d in enumerate(differences) if any(expected[k - k % 3:k - k % 3 + 3])]
+        self.assertTrue(lit, "the frame is black: nothing was compared")
+        lit_mean = sum(lit) / len(lit)
+        self.assertLessEqual(mean, 1.0, f"mean difference {mean:.3f} levels")
+        self.assertGreaterEqual(within, 0.999, f"{within:.5f} of the channels within 12 levels")
+        self.assertLessEqual(lit_mean, 2.0, f"mean difference of the lit pixels {lit_mean:.3f} levels")
+
+    def test_ffmpeg_decodes_the_frames_as_the_pngs_show_them(self):
         ffmpeg = shutil.which("ffmpeg")
         self.assertIsNotNone(ffmpeg, "ffmpeg is missing: scripts/install-deps.sh test installs it")
         render_ok("--seed", "6", "--frames", "150", "--toggle", "120", "--video", self.path("v.y4m"),
                   "--frames-dir", self.path("f"))
         for frame in (60, 150):
             with self.subTest(frame=frame):
-                decoded = subprocess.run([ffmpeg, "-v", "error", "-i", self.path("v.y4m"), "-vf",
-                                          f"select=eq(n\\,{frame - 1})", "-frames:v", "1", "-f", "rawvideo",
-                                          "-pix_fmt", "rgb24", "-"], capture_output=True, timeout=60, check=True).stdout
-                expected = png.decode(self.read(f"f/frame-{frame:05d}.png", "rb")).pixels()
-                self.assertEqual(len(decoded), len(expected))
-                differences = [abs(a - b) for a, b in zip(decoded, expected)]
-                mean = sum(differences) / len(differences)
-                within = sum(1 for d in differences if d <= 12) / len(differences)
-                self.assertLessEqual(mean, 1.0, f"mean difference {mean:.3f} levels")
-                self.assertGreaterEqual(within, 0.999, f"{within:.5f} of the channels within 12 levels")
-                self.assertTrue(any(expected), "the frame is black: nothing was compared")
+                self.assertShowsThePng(self.decode(ffmpeg, self.path("v.y4m"), frame), f"f/frame-{frame:05d}.png")
+
+    def test_encoded_and_tagged_as_the_readme_says_it_shows_the_pngs_colours_at_every_size(self):
+        # Below 720 lines the stream is BT.601, from 720 up BT.709, as players assume for
+        # untagged video; the encoded file is tagged so (lossless here, to compare).
+        ffmpeg = shutil.which("ffmpeg")
+        self.assertIsNotNone(ffmpeg, "ffmpeg is missing: scripts/install-deps.sh test installs it")
+        for size, matrix in (("800x600", "smpte170m"), ("1280x720", "bt709")):
+            with self.subTest(size=size):
+                render_ok("--seed", "6", "--frames", "60", "--size", size, "--video", self.path(f"{size}.y4m"),
+                          "--png", self.path(f"{size}.png"))
+                encoded = self.path(f"{size}.mp4")
+                subprocess.run([ffmpeg, "-v", "error", "-i", self.path(f"{size}.y4m"), "-vf",
+                                f"setparams=colorspace={matrix}:color_primaries=bt709:color_trc=bt709",
+                                "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p", encoded],
+                               capture_output=True, timeout=120, check=True)
+                self.assertShowsThePng(self.decode(ffmpeg, encoded, 60), f"{size}.png")
 
 
 class SameFile(TempDirCase):
@@ -655,13 +763,14 @@ class SameFile(TempDirCase):
 
 
 class StaleFrames(TempDirCase):
-    """--frames-dir removes the frames an earlier, longer run left past the new last frame,
-    and nothing else."""
+    """--frames-dir removes the frames an earlier run left, and nothing else, so the folder
+    never mixes two runs' frames, also when a run fails part-way."""
 
     def test_only_the_tools_own_frame_files_past_the_last_frame_go(self):
         os.mkdir(self.path("f"))
         keep = ["frame-00001.txt", "frame-0007.png", "frame-00000.png", "frame-00009.png.bak", "my-frame-00009.png",
-                "frame-00009.PNG", "notes.txt", "frame-99999999999.png", "frame-+0009.png"]
+                "frame-00009.PNG", "notes.txt", "frame-99999999999.png", "frame-+0009.png",
+                "καρέ-00009.png", "frame-0000\uff19.png"]  # a fullwidth 9
         gone = ["frame-00004.png", "frame-00009.png", "frame-99999.png", "frame-100000.png"]
         for name in keep + gone:
             with open(self.path(f"f/{name}"), "w") as f:
@@ -679,6 +788,20 @@ class StaleFrames(TempDirCase):
         self.assertEqual(sorted(os.listdir(self.path("f"))), sorted(os.listdir(self.path("g"))))
         for name in os.listdir(self.path("g")):
             self.assertEqual(self.read(f"f/{name}", "rb"), self.read(f"g/{name}", "rb"), name)
+
+    def test_a_run_that_fails_part_way_leaves_only_its_own_frames(self):
+        os.mkdir(self.path("f"))
+        for k in range(1, 11):
+            with open(self.path(f"f/frame-{k:05d}.png"), "w") as f:
+                f.write("old")
+        os.remove(self.path("f/frame-00005.png"))
+        os.mkdir(self.path("f/frame-00005.png"))  # frame 5 cannot be written
+        result = render("--seed", "1", "--frames", "10", "--frames-dir", self.path("f"))
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("--frames-dir: cannot write '" + self.path("f/frame-00005.png") + "'", result.stderr)
+        self.assertEqual(sorted(os.listdir(self.path("f"))), [f"frame-{k:05d}.png" for k in range(1, 6)])
+        for k in range(1, 5):
+            self.assertTrue(self.read(f"f/frame-{k:05d}.png", "rb").startswith(b"\x89PNG"), k)
 
     def test_a_refused_command_line_removes_nothing(self):
         os.mkdir(self.path("f"))
@@ -806,6 +929,25 @@ class ToggleFile(TempDirCase):
         self.assertEqual(result.returncode, 2)
         self.assertEqual(result.stderr, f"lumora-render: --toggle: cannot read '{missing}': No such file or directory\n")
 
+    def test_a_file_is_read_up_to_16_mib(self):
+        limit = 16 * 1024 * 1024
+        expected = self.trace("--toggle", "5")
+        for size in (limit, limit + 1):
+            with self.subTest(size=size):
+                with open(self.path("toggles"), "wb") as f:
+                    f.write(b" " * (size - 2) + b"5\n")
+                result = render("--seed", "4", "--frames", "120", "--toggle", "@" + self.path("toggles"), "--trace", "-")
+                if size == limit:
+                    self.assertEqual((result.returncode, result.stdout), (0, expected), result.stderr)
+                else:
+                    self.assertEqual(result.returncode, 2)
+                    self.assertEqual(result.stderr,
+                                     f"lumora-render: --toggle: '{self.path('toggles')}' is larger than 16 MiB\n")
+        # A file without end is refused as soon as the limit is passed, not read for ever.
+        result = render("--toggle", "@/dev/zero")
+        self.assertEqual((result.returncode, result.stderr),
+                         (2, "lumora-render: --toggle: '/dev/zero' is larger than 16 MiB\n"))
+
     def test_toggles_past_the_last_frame_give_one_warning(self):
         for toggles, warning in [("5,40", "frame 40 lies past the last frame (30) and changes nothing"),
                                  ("40,50,60", "3 frames from 40 on lie past the last frame (30) and change nothing"),
@@ -816,16 +958,54 @@ class ToggleFile(TempDirCase):
 
 
 class Signals(TempDirCase):
-    def test_interrupted_run_leaves_no_file(self):
-        process = subprocess.Popen([BINARY, "--frames", "2000000000", "--trace", self.path("t.csv"),
-                                    "--png", self.path("p.png")], stderr=subprocess.DEVNULL)
+    """A signal that ends the run removes its unfinished files; one ignored when the run
+    started (nohup's SIGHUP, a background job's SIGINT) stays ignored."""
+
+    def start_long_run(self, ignored=None, **popen):
+        def ignore():
+            if ignored is not None:
+                signal.signal(ignored, signal.SIG_IGN)
+        process = subprocess.Popen([BINARY, "--seed", "1", "--frames", "2000000000", "--trace", self.path("t.csv"),
+                                    "--png", self.path("p.png"), *popen.pop("args", ())],
+                                   stderr=subprocess.PIPE, preexec_fn=ignore, **popen)
+        self.addCleanup(process.stderr.close)
+        self.addCleanup(lambda: process.poll() is None and (process.kill(), process.wait()))
         deadline = time.monotonic() + 20
         while len(os.listdir(self.dir)) < 2 and time.monotonic() < deadline:
             time.sleep(0.01)
         self.assertEqual(len(os.listdir(self.dir)), 2, "temporary files never appeared")
         time.sleep(0.2)
-        process.send_signal(signal.SIGINT)
-        self.assertEqual(process.wait(timeout=20), -signal.SIGINT)
+        return process
+
+    def test_a_signal_that_ends_the_run_leaves_no_file(self):
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                process = self.start_long_run()
+                process.send_signal(sig)
+                self.assertEqual(process.wait(timeout=20), -sig)
+                self.assertEqual(os.listdir(self.dir), [])
+
+    def test_a_signal_ignored_at_start_stays_ignored(self):
+        for sig in (signal.SIGHUP, signal.SIGINT, signal.SIGTERM):
+            with self.subTest(signal=sig.name):
+                process = self.start_long_run(ignored=sig)
+                process.send_signal(sig)
+                with self.assertRaises(subprocess.TimeoutExpired, msg=f"{sig.name} ended the run"):
+                    process.wait(timeout=1)
+                self.assertEqual(len(os.listdir(self.dir)), 2)
+                # Another signal still ends it, and still cleans up.
+                other = signal.SIGINT if sig != signal.SIGINT else signal.SIGTERM
+                process.send_signal(other)
+                self.assertEqual(process.wait(timeout=20), -other)
+                self.assertEqual(os.listdir(self.dir), [])
+
+    def test_an_ignored_sigpipe_is_a_failed_write(self):
+        # With SIGPIPE ignored a reader that goes away is a write error: one line,
+        # status 2, and the unfinished files removed.
+        process = self.start_long_run(ignored=signal.SIGPIPE, args=("--counts", "-"), stdout=subprocess.PIPE)
+        process.stdout.close()
+        self.assertEqual(process.wait(timeout=20), 2)
+        self.assertEqual(process.stderr.read(), b"lumora-render: --counts: cannot write standard output: Broken pipe\n")
         self.assertEqual(os.listdir(self.dir), [])
 
 

@@ -1,5 +1,6 @@
 // The video stream's colour conversion against values worked out by hand from the BT.601
-// matrix in limited range, and the layout of its 4:2:0 planes.
+// and BT.709 matrices in limited range, the choice between them, and the layout of its
+// 4:2:0 planes.
 #include "tools/y4m_video.h"
 
 #include <gtest/gtest.h>
@@ -12,41 +13,72 @@
 
 namespace {
 
+constexpr ColourMatrix kBt601 = ColourMatrix::Bt601;
+constexpr ColourMatrix kBt709 = ColourMatrix::Bt709;
+
 struct ColourCase {
   const char* name;
+  ColourMatrix matrix;
   std::uint8_t red, green, blue;
-  YCbCr expected;  // 16 + 219 Y'/255 and 128 + 224 (B-Y')/(255 * 1.772), (R-Y')/(255 * 1.402), rounded
+  // 16 + 219 Y'/255 and 128 + 224 (B-Y')/(255 * 2 (1 - Kb)), (R-Y')/(255 * 2 (1 - Kr)),
+  // rounded; Y' = Kr R + (1 - Kr - Kb) G + Kb B with Kr, Kb 0.299, 0.114 (BT.601) or
+  // 0.2126, 0.0722 (BT.709).
+  YCbCr expected;
 };
 
 class ColourTable : public testing::TestWithParam<ColourCase> {};
 
 TEST_P(ColourTable, ConvertsToTheRoundedExactValue) {
   const ColourCase& c = GetParam();
-  EXPECT_EQ(RgbToYCbCr(c.red, c.green, c.blue), c.expected)
-      << "got " << int(RgbToYCbCr(c.red, c.green, c.blue).y) << "," << int(RgbToYCbCr(c.red, c.green, c.blue).cb)
-      << "," << int(RgbToYCbCr(c.red, c.green, c.blue).cr);
+  const YCbCr got = RgbToYCbCr(c.matrix, c.red, c.green, c.blue);
+  EXPECT_EQ(got, c.expected) << "got " << int(got.y) << "," << int(got.cb) << "," << int(got.cr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Colours, ColourTable,
-    testing::Values(ColourCase{"black", 0, 0, 0, {16, 128, 128}}, ColourCase{"white", 255, 255, 255, {235, 128, 128}},
-                    ColourCase{"grey", 128, 128, 128, {126, 128, 128}}, ColourCase{"red", 255, 0, 0, {81, 90, 240}},
-                    ColourCase{"green", 0, 255, 0, {145, 54, 34}}, ColourCase{"blue", 0, 0, 255, {41, 240, 110}},
-                    // The six comets' colours, walkers 0 to 5.
-                    ColourCase{"comet_green", 32, 128, 32, {92, 100, 93}},
-                    ColourCase{"comet_blue", 32, 32, 128, {53, 170, 121}},
-                    ColourCase{"comet_red", 128, 32, 32, {68, 114, 170}},
-                    ColourCase{"comet_yellow", 128, 128, 32, {117, 86, 135}},
-                    ColourCase{"comet_cyan", 32, 128, 128, {101, 142, 86}},
-                    ColourCase{"comet_magenta", 128, 32, 128, {78, 156, 163}}),
+    testing::Values(
+        ColourCase{"bt601_black", kBt601, 0, 0, 0, {16, 128, 128}},
+        ColourCase{"bt601_white", kBt601, 255, 255, 255, {235, 128, 128}},
+        ColourCase{"bt601_grey", kBt601, 128, 128, 128, {126, 128, 128}},
+        ColourCase{"bt601_red", kBt601, 255, 0, 0, {81, 90, 240}},
+        ColourCase{"bt601_green", kBt601, 0, 255, 0, {145, 54, 34}},
+        ColourCase{"bt601_blue", kBt601, 0, 0, 255, {41, 240, 110}},
+        // The six comets' colours, walkers 0 to 5.
+        ColourCase{"bt601_comet_green", kBt601, 32, 128, 32, {92, 100, 93}},
+        ColourCase{"bt601_comet_blue", kBt601, 32, 32, 128, {53, 170, 121}},
+        ColourCase{"bt601_comet_red", kBt601, 128, 32, 32, {68, 114, 170}},
+        ColourCase{"bt601_comet_yellow", kBt601, 128, 128, 32, {117, 86, 135}},
+        ColourCase{"bt601_comet_cyan", kBt601, 32, 128, 128, {101, 142, 86}},
+        ColourCase{"bt601_comet_magenta", kBt601, 128, 32, 128, {78, 156, 163}},
+        // Grey has no chroma in either matrix; colours differ, most in green and red.
+        ColourCase{"bt709_black", kBt709, 0, 0, 0, {16, 128, 128}},
+        ColourCase{"bt709_white", kBt709, 255, 255, 255, {235, 128, 128}},
+        ColourCase{"bt709_grey", kBt709, 128, 128, 128, {126, 128, 128}},
+        ColourCase{"bt709_red", kBt709, 255, 0, 0, {63, 102, 240}},
+        ColourCase{"bt709_green", kBt709, 0, 255, 0, {173, 42, 26}},
+        ColourCase{"bt709_blue", kBt709, 0, 0, 255, {32, 240, 118}},
+        ColourCase{"bt709_comet_green", kBt709, 32, 128, 32, {102, 95, 90}},
+        ColourCase{"bt709_comet_blue", kBt709, 32, 32, 128, {49, 170, 124}},
+        ColourCase{"bt709_comet_red", kBt709, 128, 32, 32, {61, 118, 170}},
+        ColourCase{"bt709_comet_yellow", kBt709, 128, 128, 32, {120, 86, 132}},
+        ColourCase{"bt709_comet_cyan", kBt709, 32, 128, 128, {108, 138, 86}},
+        ColourCase{"bt709_comet_magenta", kBt709, 128, 32, 128, {67, 161, 166}}),  // Cb 160.503
     [](const testing::TestParamInfo<ColourCase>& colour) { return std::string(colour.param.name); });
+
+TEST(ColourMatrixChoice, Bt709FromHighDefinitionUpAsPlayersAssume) {
+  for (const auto& [height, expected] : {std::pair{2, kBt601}, std::pair{480, kBt601}, std::pair{600, kBt601},
+                                         std::pair{718, kBt601}, std::pair{720, kBt709}, std::pair{1080, kBt709},
+                                         std::pair{16384, kBt709}}) {
+    EXPECT_EQ(MatrixForHeight(height), expected) << height << " lines";
+  }
+}
 
 TEST(Yuv420, PlanesAreLumaThenQuarterSizeCbThenCr) {
   // 4 x 2: a white pixel at the top left, the rest black.
   std::vector<std::uint8_t> rgb(4 * 2 * 3, 0);
   rgb[0] = rgb[1] = rgb[2] = 255;
   std::vector<std::uint8_t> planes;
-  RgbToYuv420(rgb, 4, 2, planes);
+  RgbToYuv420(kBt601, rgb, 4, 2, planes);
   const std::vector<std::uint8_t> expected{235, 16, 16, 16, 16, 16, 16, 16,  // Y, two rows of four
                                            128, 128,                         // Cb of the two blocks
                                            128, 128};                        // Cr
@@ -58,7 +90,7 @@ TEST(Yuv420, ChromaIsTheMeanOfTheBlockRounded) {
   std::vector<std::uint8_t> rgb{255, 0, 0, 0, 255, 0, 128, 32, 32, 0, 0, 0,  // top row
                                 0, 0, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0};  // bottom row
   std::vector<std::uint8_t> planes;
-  RgbToYuv420(rgb, 4, 2, planes);
+  RgbToYuv420(kBt601, rgb, 4, 2, planes);
   ASSERT_EQ(planes.size(), 12u);
   EXPECT_EQ((std::vector<std::uint8_t>(planes.begin(), planes.begin() + 8)),
             (std::vector<std::uint8_t>{81, 145, 68, 16, 41, 235, 16, 16}));
@@ -71,16 +103,20 @@ TEST(Yuv420, ChromaIsTheMeanOfTheBlockRounded) {
   EXPECT_EQ(planes[11], 139);
 }
 
-TEST(Yuv420, EveryPixelOfAUniformFrameConvertsAlike) {
-  for (const auto& [r, g, b] : {std::tuple{32, 128, 32}, std::tuple{255, 255, 255}, std::tuple{1, 0, 0}}) {
-    std::vector<std::uint8_t> rgb;
-    for (int i = 0; i < 8 * 6; ++i) rgb.insert(rgb.end(), {std::uint8_t(r), std::uint8_t(g), std::uint8_t(b)});
-    std::vector<std::uint8_t> planes;
-    RgbToYuv420(rgb, 8, 6, planes);
-    const YCbCr one = RgbToYCbCr(std::uint8_t(r), std::uint8_t(g), std::uint8_t(b));
-    for (std::size_t i = 0; i < 48; ++i) EXPECT_EQ(planes[i], one.y) << i;
-    for (std::size_t i = 48; i < 60; ++i) EXPECT_EQ(planes[i], one.cb) << i;
-    for (std::size_t i = 60; i < 72; ++i) EXPECT_EQ(planes[i], one.cr) << i;
+TEST(Yuv420, EveryPixelOfAUniformFrameConvertsAlikeInTheMatrixAskedFor) {
+  for (const ColourMatrix matrix : {kBt601, kBt709}) {
+    for (const auto& [r, g, b] : {std::tuple{32, 128, 32}, std::tuple{255, 255, 255}, std::tuple{1, 0, 0}}) {
+      std::vector<std::uint8_t> rgb;
+      for (int i = 0; i < 8 * 6; ++i) rgb.insert(rgb.end(), {std::uint8_t(r), std::uint8_t(g), std::uint8_t(b)});
+      std::vector<std::uint8_t> planes;
+      RgbToYuv420(matrix, rgb, 8, 6, planes);
+      const YCbCr one = RgbToYCbCr(matrix, std::uint8_t(r), std::uint8_t(g), std::uint8_t(b));
+      const std::string what = (matrix == kBt709 ? "BT.709 " : "BT.601 ") + std::to_string(r) + "," +
+                               std::to_string(g) + "," + std::to_string(b) + " at ";
+      for (std::size_t i = 0; i < 48; ++i) EXPECT_EQ(planes[i], one.y) << what << i;
+      for (std::size_t i = 48; i < 60; ++i) EXPECT_EQ(planes[i], one.cb) << what << i;
+      for (std::size_t i = 60; i < 72; ++i) EXPECT_EQ(planes[i], one.cr) << what << i;
+    }
   }
 }
 
@@ -101,8 +137,8 @@ TEST(Yuv420, ColouredBlocksAmidBlackRunsAndInTheTail) {
     }
   }
   std::vector<std::uint8_t> planes;
-  RgbToYuv420(rgb, kWidth, kHeight, planes);
-  const YCbCr colour = RgbToYCbCr(comet[0], comet[1], comet[2]);
+  RgbToYuv420(kBt601, rgb, kWidth, kHeight, planes);
+  const YCbCr colour = RgbToYCbCr(kBt601, comet[0], comet[1], comet[2]);
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       const bool coloured = y >= 2 && std::count(colouredBlocks.begin(), colouredBlocks.end(), x / 2) > 0;

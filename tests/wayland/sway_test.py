@@ -1,16 +1,14 @@
 #!/usr/bin/env python3
 """The real program on Wayland alone: a headless sway (pixman renderer, no input devices)
 with WAYLAND_DISPLAY set and no DISPLAY, screenshots by grim, keys by wtype, the close
-request by swaymsg. Sway refuses to run as root, so as root both run as an unprivileged
-user (made once, as a system user without a home, if it does not exist yet). A second
-sway runs its output at scale 2, where the window keeps its 800 x 600 size and shows
-1600 x 1200 pixels of its own."""
+request by swaymsg. Sway refuses to run as root, so as root both run as the harness's
+unprivileged test user. A second sway runs its output at scale 2, where the window keeps
+its 800 x 600 size and shows 1600 x 1200 pixels of its own."""
 import argparse
 import functools
 import glob
 import json
 import os
-import pwd
 import re
 import shutil
 import subprocess
@@ -21,12 +19,12 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 import png  # noqa: E402
+import test_user  # noqa: E402
 import xserver  # noqa: E402
 
 SKIP = 77  # CTest's skip status
 APP_ID = "org.lumora.Lumora"
 WIDTH, HEIGHT = 800, 600
-TEST_USER = "lumora-test"
 KEYBOARD_SETTLE_MS = 300
 TOOLS = ("sway", "swaymsg", "grim", "wtype")
 # No borders or title bars: a window's content is then the whole of its rectangle.
@@ -53,17 +51,7 @@ wait_for = functools.partial(xserver.wait_for, timeout=20.0, interval=0.05)
 
 def unprivileged_user():
     """(uid, gid) to run sway and the program as: this user, or as root the test user."""
-    if os.getuid() != 0:
-        return os.getuid(), os.getgid()
-    try:
-        entry = pwd.getpwnam(TEST_USER)
-    except KeyError:
-        # Another test run may make it at the same moment: useradd then says it exists (9).
-        made = subprocess.run(["useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent",
-                               "--shell", "/usr/sbin/nologin", TEST_USER], capture_output=True, text=True)
-        if made.returncode not in (0, 9):
-            raise RuntimeError(f"cannot make the user {TEST_USER}: {made.stderr.strip()}")
-        entry = pwd.getpwnam(TEST_USER)
+    entry = test_user.unprivileged_user()
     return entry.pw_uid, entry.pw_gid
 
 
@@ -106,7 +94,8 @@ class Sway:
         os.chmod(self.folder, 0o700)
         self.lumora = self._copy(ARGS.lumora, "lumora")
         self.shim = self._copy(ARGS.shim, "tick_shim.so")
-        self.saver = self._copy(ARGS.saver, "lumora-saver") if ARGS.saver else None
+        saver = getattr(ARGS, "saver", None)  # the measurements run no saver
+        self.saver = self._copy(saver, "lumora-saver") if saver else None
         with open(os.path.join(self.folder, "config"), "w") as file:
             file.write(config)
         os.chown(self.folder, self.uid, self.gid)
@@ -204,10 +193,11 @@ class Program:
         self.sway = sway
         self.present_log = os.path.join(sway.folder, f"presents-{time.monotonic_ns()}")
         self.wayland_log = open(os.path.join(sway.folder, f"wayland-debug-{time.monotonic_ns()}"), "w+")
+        self.hold_log = os.path.join(sway.folder, f"held-{time.monotonic_ns()}")
         env = dict(sway.env, LD_PRELOAD=sway.shim, LUMORA_TEST_PRESENT_LOG=self.present_log,
                    WAYLAND_DEBUG="client")
         if ticks is not None:
-            env["LUMORA_TEST_TICKS"] = str(ticks)
+            env.update(LUMORA_TEST_TICKS=str(ticks), LUMORA_TEST_HOLD_LOG=self.hold_log)
         env.update(extra_env or {})
         self.process = sway.popen(command or [sway.lumora], env, stdout=subprocess.DEVNULL, stderr=self.wayland_log)
         self.node = None
@@ -334,9 +324,16 @@ class SwayCase(unittest.TestCase):
         return program
 
     def held_frame(self, frame, extra_env=None):
-        """A screenshot of frame `frame`, held on screen, once two in a row agree (the
+        """A screenshot of frame `frame`, held on screen: once the program holds it (the
+        probe's hold log), however slow the machine, and two screenshots in a row agree (the
         compositor shows a frame a moment after the program presents it)."""
         program = self.start(ticks=frame - 1, extra_env=extra_env)
+        def held():
+            if program.process.poll() is not None:
+                raise AssertionError(f"the program ended with status {program.process.returncode}: "
+                                     f"{program.errors()}")
+            return os.path.exists(program.hold_log) and os.path.getsize(program.hold_log) > 0
+        wait_for(held, f"the program to hold frame {frame}")
         last = [None]
 
         def steady():
@@ -481,6 +478,8 @@ class SaverOnSway(SwayCase):
 
     def start_saver(self, option):
         if ARGS.saver is None:
+            if os.environ.get("CI") == "true":
+                self.fail("no --saver given: the saver's windows are not tested")
             self.skipTest("no --saver given")
         program = Program(self.sway, extra_env={"LUMORA_TEST_BOOT_MS": str(SEED)},
                           command=[self.sway.saver, option])

@@ -16,6 +16,9 @@ import unittest
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
+import ico  # noqa: E402
+import png  # noqa: E402
 from lumora_e2e import CLIENT_HEIGHT, CLIENT_LEFT, CLIENT_TOP, CLIENT_WIDTH  # noqa: E402
 from lumora_e2e import Program, XServer, client_geometry, run, screenshot, wait_for  # noqa: E402
 
@@ -36,7 +39,7 @@ SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "winmm.dll", "imm32.dl
 # handles itself into illegal instructions; Wine's background processes crash now and then.
 NOISE = re.compile(r"Got unexpected trap -1|^qemu: uncaught target signal \d+")
 
-ARGS = None  # --arch, --wine, --exe-dir, --linux-render, --emulated
+ARGS = None  # --arch, --wine, --exe-dir, --output-dir, --linux-render, --linux-make-icon, --emulated
 SERVER = None  # the X server every test of the run shares with Wine's desktop process
 
 
@@ -114,6 +117,22 @@ def motif_functions(window):
     return int(fields[1], 0)
 
 
+def window_icons(window):
+    """{side: RGBA rows} of the window's _NET_WM_ICON, each image its width, its height
+    and ARGB pixels."""
+    text = run(["xprop", "-id", window, "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"], env=SERVER.env)
+    numbers = [int(value) for value in text.partition("=")[2].replace(",", " ").split()]
+    icons, at = {}, 0
+    while at + 2 <= len(numbers):
+        width, height = numbers[at:at + 2]
+        pixels = numbers[at + 2:at + 2 + width * height]
+        icons[width] = [bytes(b for argb in pixels[y * width:(y + 1) * width]
+                              for b in ((argb >> 16) & 255, (argb >> 8) & 255, argb & 255, argb >> 24))
+                        for y in range(height)]
+        at += 2 + width * height
+    return icons
+
+
 BACK_ENDS = [  # (name, environment that asks for it)
     ("direct3d", {}),  # SDL's default renderer on Windows
     ("cpu", {"SDL_RENDER_DRIVER": "software"}),  # for machines without Direct3D
@@ -146,6 +165,11 @@ class WindowedProgram(unittest.TestCase):
         self.assertEqual(functions & (MWM_FUNC_MINIMIZE | MWM_FUNC_MAXIMIZE), 0,
                          f"the window offers minimise or maximise: functions {functions:#x}")
         self.assertTrue(functions & MWM_FUNC_CLOSE, f"the window cannot be closed: functions {functions:#x}")
+        # The icon the window manager and the taskbar show: the executable's, as Wine gives
+        # it to X (ARGB); its 32-pixel one is the picture itself.
+        icons = window_icons(window)
+        self.assertIn(32, icons, f"the window's icons are {sorted(icons)} pixels, none 32")
+        self.assertEqual(icons[32], drawn_icon(32), "the window's 32-pixel icon is not Lumora's")
 
     def wait_for_comets(self, what, timeout):
         wait_for(lambda: brightest_in_client() > LIT, what, timeout, interval=0.1)
@@ -188,6 +212,44 @@ class ProgramTest(WindowedProgram):
                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=10)
         self.assertEqual(close.returncode, 0, f"wmctrl failed: {close.stdout}")
         self.assertEqual(program.wait_end(TIMEOUTS.end), 0)
+
+
+class FatalErrorTest(unittest.TestCase):
+    """A windowed program's fatal error, forced by asking SDL for a video driver it does
+    not have: lumora.exe shows one message box captioned "Lumora" (a screenshot of it is
+    kept in the test output folder), writes the same reason on standard error, and ends
+    with status 1 once the box is dismissed, not before."""
+
+    def test_a_display_that_cannot_open_shows_one_message_box(self):
+        boxes = lambda: run(["xdotool", "search", "--onlyvisible", "--name", "^Lumora$"], env=SERVER.env,
+                            check=False).split()
+        with tempfile.TemporaryFile() as output, tempfile.TemporaryFile() as errors:
+            process = subprocess.Popen([ARGS.wine, os.path.join(ARGS.exe_dir, "lumora.exe")],
+                                       env=wine_env({"SDL_VIDEODRIVER": "nosuchdriver"}), stdout=output,
+                                       stderr=errors)
+            try:
+                box = wait_for(lambda: (boxes() or [None])[0], "the message box", TIMEOUTS.start)
+                time.sleep(1)  # a second box, or the program's end, would show by now
+                self.assertEqual(boxes(), [box], "more than one window captioned Lumora")
+                self.assertIsNone(process.poll(), "the program ended without waiting for the box")
+                _, _, width, height = client_geometry(SERVER, box)
+                self.assertLess((width, height), (CLIENT_WIDTH, CLIENT_HEIGHT), "not a message box's size")
+                os.makedirs(ARGS.output_dir, exist_ok=True)
+                shot = os.path.join(ARGS.output_dir, "fatal-error-box.png")
+                run(["import", "-window", box, shot], env=SERVER.env, timeout=20)
+                print(f"\n  message box {width} x {height}, screenshot {shot}", end=" ", flush=True)
+                run(["xdotool", "windowactivate", "--sync", box], env=SERVER.env, check=False)
+                run(["xdotool", "key", "Return"], env=SERVER.env)
+                status = process.wait(TIMEOUTS.end)
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+            errors.seek(0)
+            lines = program_output(errors.read().decode(errors="replace")).splitlines()
+        self.assertEqual(status, 1)
+        self.assertEqual([line for line in lines if line.startswith("lumora:")],
+                         ["lumora: cannot open the display: nosuchdriver not available"])
 
 
 def set_log_pixels(dpi):
@@ -254,8 +316,15 @@ class HighDpiTest(WindowedProgram):
                     program.stop()
 
 
-RT_MANIFEST = 24
+RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 CREATEPROCESS_MANIFEST_RESOURCE_ID = 1  # the manifest Windows reads when the program starts
+VS_VERSION_INFO = 1
+FIXED_FILE_INFO_SIGNATURE = 0xFEEF04BD
+EXECUTABLES = {  # file name: its description in the version information
+    "lumora.exe": "Lumora",
+    "lumora-render.exe": "Lumora renderer",
+}
+WINDOWS_ICON_SIZES = [16, 24, 32, 48, 64, 256]
 
 
 def resource(exe, kind, number):
@@ -290,16 +359,129 @@ def resource(exe, kind, number):
     return data[offset + data_rva - rva:offset + data_rva - rva + size]
 
 
-class ManifestTest(unittest.TestCase):
-    """lumora.exe's manifest, as Windows finds it in the executable, declares awareness
-    of each monitor's DPI (PerMonitorV2 for Windows 10, per-monitor for older ones)."""
+def version_block(data, start=0):
+    """One block of a version resource: (key, value bytes, children, end). Each block is
+    its length, its value's length and type (1: text, counted in UTF-16 units), its key
+    in UTF-16 up to a 0, then its value and its children, each on a 4-byte boundary."""
+    length, value_length, text = struct.unpack_from("<HHH", data, start)
+    end, at = start + length, start + 6
+    while data[at:at + 2] != b"\0\0":
+        at += 2
+    key = data[start + 6:at].decode("utf-16-le")
+    at = (at + 2 + 3) & ~3
+    value = data[at:at + value_length * (2 if text else 1)]
+    at = (at + len(value) + 3) & ~3
+    children = []
+    while at < end:
+        child = version_block(data, at)
+        children.append(child)
+        at = (child[3] + 3) & ~3
+    return key, value, children, end
 
-    def test_manifest_declares_per_monitor_dpi_awareness(self):
-        manifest = resource(os.path.join(ARGS.exe_dir, "lumora.exe"), RT_MANIFEST, CREATEPROCESS_MANIFEST_RESOURCE_ID)
-        self.assertIsNotNone(manifest, "lumora.exe has no manifest resource")
-        text = manifest.decode("utf-8")
+
+def version_info(exe):
+    """(file version, product version, file OS, file type) of the fixed part, and the
+    strings of the first string table, of an executable's version resource."""
+    data = resource(exe, RT_VERSION, VS_VERSION_INFO)
+    if data is None:
+        raise AssertionError(f"{os.path.basename(exe)} has no version resource")
+    key, fixed, children, _ = version_block(data)
+    if key != "VS_VERSION_INFO":
+        raise AssertionError(f"the version resource starts with {key!r}")
+    signature, _, file_ms, file_ls, product_ms, product_ls, _, _, file_os, file_type = \
+        struct.unpack_from("<10I", fixed)
+    if signature != FIXED_FILE_INFO_SIGNATURE:
+        raise AssertionError(f"the version resource's fixed part has signature {signature:#x}")
+    numbers = lambda ms, ls: (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
+    tables = next(grand for name, _, grand, _ in children if name == "StringFileInfo")
+    strings = {name: value.decode("utf-16-le").rstrip("\0") for name, value, _, _ in tables[0][2]}
+    return (numbers(file_ms, file_ls), numbers(product_ms, product_ls), file_os, file_type), strings
+
+
+def icon_group(exe):
+    """{side: image bytes} of an executable's first icon group, the icon Explorer shows."""
+    group = resource(exe, RT_GROUP_ICON, 1)
+    if group is None:
+        raise AssertionError(f"{os.path.basename(exe)} has no icon")
+    count = struct.unpack_from("<H", group, 4)[0]
+    images = {}
+    for i in range(count):
+        width, _, _, _, _, _, _, ident = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * i)
+        images[width or 256] = resource(exe, RT_ICON, ident)
+    return images
+
+
+DRAWN_ICONS = {}  # side: rows of lumora-make-icon's picture
+
+
+def drawn_icon(side):
+    """The RGBA rows of the icon the Linux lumora-make-icon draws at `side` pixels."""
+    if side not in DRAWN_ICONS:
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, f"{side}.png")
+            subprocess.run([ARGS.linux_make_icon, str(side), path], check=True, timeout=60)
+            DRAWN_ICONS[side] = png.read(path).rows
+    return DRAWN_ICONS[side]
+
+
+class ResourcesTest(unittest.TestCase):
+    """What Explorer shows of each executable: its icon, the one the desktop has, at every
+    usual size, and its version information, with the build's one version. And what
+    Windows reads as each starts: lumora.exe declares awareness of each monitor's DPI
+    (PerMonitorV2 for Windows 10, per-monitor for older ones), lumora-render.exe UTF-8
+    as its code page."""
+
+    @classmethod
+    def setUpClass(cls):
+        output = subprocess.run([ARGS.linux_render, "--version"], capture_output=True, text=True, check=True)
+        cls.version = output.stdout.split()[-1]
+
+    def exe(self, name):
+        return os.path.join(ARGS.exe_dir, name)
+
+    def manifest(self, name):
+        manifest = resource(self.exe(name), RT_MANIFEST, CREATEPROCESS_MANIFEST_RESOURCE_ID)
+        self.assertIsNotNone(manifest, f"{name} has no manifest resource")
+        return manifest.decode("utf-8")
+
+    def test_program_manifest_declares_per_monitor_dpi_awareness(self):
+        text = self.manifest("lumora.exe")
         self.assertRegex(text, r"<dpiAwareness[^>]*>\s*PerMonitorV2,\s*PerMonitor\s*</dpiAwareness>")
         self.assertRegex(text, r"<dpiAware[^>]*>\s*true/pm\s*</dpiAware>")
+
+    def test_render_manifest_asks_for_the_utf8_code_page(self):
+        self.assertRegex(self.manifest("lumora-render.exe"),
+                         r'<activeCodePage xmlns="http://schemas.microsoft.com/SMI/2019/WindowsSettings">'
+                         r"UTF-8</activeCodePage>")
+
+    def test_version_information_names_the_product_and_the_build_version(self):
+        numbers = tuple(int(part) for part in self.version.split(".")) + (0,) * (4 - len(self.version.split(".")))
+        for name, description in EXECUTABLES.items():
+            with self.subTest(name):
+                (file_version, product_version, file_os, file_type), strings = version_info(self.exe(name))
+                self.assertEqual((file_version, product_version), (numbers, numbers))
+                self.assertEqual((file_os, file_type), (0x40004, 1))  # Windows NT, 32-bit API; an application
+                self.assertEqual(strings, {
+                    "CompanyName": "the Lumora authors",
+                    "FileDescription": description,
+                    "FileVersion": self.version,
+                    "InternalName": name.removesuffix(".exe"),
+                    "LegalCopyright": "Copyright (c) 2026 the Lumora authors",
+                    "Comments": "MIT License",
+                    "OriginalFilename": name,
+                    "ProductName": "Lumora",
+                    "ProductVersion": self.version,
+                })
+
+    def test_icon_is_the_desktop_icon_at_every_size(self):
+        for name in EXECUTABLES:
+            images = icon_group(self.exe(name))
+            self.assertEqual(sorted(images), WINDOWS_ICON_SIZES, f"{name}'s icon sizes")
+            for side, image in images.items():
+                with self.subTest(name, size=side):
+                    self.assertIsNotNone(image, "the group names an icon image that is not there")
+                    picture, _ = ico.decode(image)
+                    self.assertEqual(picture.rows, drawn_icon(side), "not the picture lumora-make-icon draws")
 
 
 class RenderAgreementTest(unittest.TestCase):
@@ -378,6 +560,83 @@ class RenderAgreementTest(unittest.TestCase):
                                  env=wine_env({"QEMU_CPU": "Nehalem"}), timeout=TIMEOUTS.start)
         self.assertEqual(status, 2, errors)
         self.assertIn("cannot run the avx2 kernel", errors)
+
+
+class FileNamesTest(unittest.TestCase):
+    """Every file lumora-render.exe reads or writes may be named in any script: names in
+    Greek and with accents, in a folder named so too, give the same bytes as plain ones
+    for --png, --video, --frames-dir, --trace, --counts and --toggle @FILE; an error
+    names such a file as it was given."""
+    WORDS = [("Greek", "Λουμόρα_κομήτες"), ("accents", "Lumóra_çà_été_Ñandú")]
+    OPTIONS = ["--seed", "7", "--frames", "12", "--kernel", "sse2"]
+    TOGGLES = "4, 6\n9\n"
+
+    def render(self, folder, word):
+        """Runs lumora-render.exe with every input and output named after `word` in a folder
+        of that name; returns {output: bytes}, the frames folder's files by name."""
+        os.makedirs(folder)
+        toggles = os.path.join(folder, f"{word}-toggles.txt")
+        with open(toggles, "w", encoding="utf-8") as file:
+            file.write(self.TOGGLES)
+        named = {option: os.path.join(folder, f"{word}{suffix}") for option, suffix in
+                 (("--png", ".png"), ("--video", ".y4m"), ("--frames-dir", "-frames"),
+                  ("--trace", "-trace.csv"), ("--counts", "-counts.csv"))}
+        # A file of the user's in the frames folder, which the run must leave alone.
+        os.makedirs(named["--frames-dir"])
+        note = os.path.join(named["--frames-dir"], f"{word}-σημειώσεις.txt")
+        with open(note, "w", encoding="utf-8") as file:
+            file.write("mine")
+        command = [os.path.join(ARGS.exe_dir, "lumora-render.exe"), *self.OPTIONS, "--toggle", "@" + toggles]
+        for option, path in named.items():
+            command += [option, path]
+        status, _, errors = wine(*command, env=wine_env({"LC_ALL": "C.UTF-8"}), timeout=TIMEOUTS.render)
+        self.assertEqual(status, 0, errors)
+        outputs = {}
+        for option, path in named.items():
+            if option == "--frames-dir":
+                for name in sorted(os.listdir(path)):
+                    with open(os.path.join(path, name), "rb") as frame:
+                        outputs[name.replace(word, "WORD")] = frame.read()
+            else:
+                with open(path, "rb") as file:
+                    outputs[option] = file.read()
+        return outputs
+
+    def test_names_in_any_script_give_the_same_files(self):
+        with tempfile.TemporaryDirectory() as root:
+            plain = self.render(os.path.join(root, "plain"), "plain")
+            self.assertEqual(len([name for name in plain if name.startswith("frame-")]), 12)
+            for language, word in self.WORDS:
+                with self.subTest(language):
+                    named = self.render(os.path.join(root, word), word)
+                    self.assertEqual(sorted(named), sorted(plain))
+                    self.assertEqual([name for name in plain if named[name] != plain[name]], [])
+
+    def test_an_error_names_the_file_as_given(self):
+        with tempfile.TemporaryDirectory() as root:
+            path = os.path.join(root, "Λείπει", "εικόνα.png")
+            status, _, errors = wine(os.path.join(ARGS.exe_dir, "lumora-render.exe"), "--frames", "1",
+                                     "--png", path, env=wine_env({"LC_ALL": "C.UTF-8"}), timeout=TIMEOUTS.render)
+        self.assertEqual(status, 2, errors)
+        self.assertIn(f"cannot write '{path}'", errors)
+
+
+class RenderFilesTest(unittest.TestCase):
+    """lumora-render.exe's own file code: the longest path Windows allows a file is
+    written, its temporary file then getting a name no longer than the target's."""
+    MAX_PATH = 260  # characters, the terminating NUL included
+
+    def test_a_path_as_long_as_windows_allows(self):
+        with tempfile.TemporaryDirectory() as folder:
+            prefix = "Z:" + folder.replace("/", "\\") + "\\"
+            name = "p" * (self.MAX_PATH - 1 - len(prefix) - len(".png")) + ".png"
+            self.assertEqual(len(prefix + name), self.MAX_PATH - 1)
+            status, _, errors = wine(os.path.join(ARGS.exe_dir, "lumora-render.exe"), "--seed", "1", "--frames", "2",
+                                     "--png", prefix + name, timeout=TIMEOUTS.render)
+            self.assertEqual(status, 0, errors)
+            self.assertEqual(os.listdir(folder), [name])
+            with open(os.path.join(folder, name), "rb") as picture:
+                self.assertEqual(picture.read(8), b"\x89PNG\r\n\x1a\n")
 
 
 class WineTrace:
@@ -473,7 +732,8 @@ class FramePacingTest(unittest.TestCase):
 
 
 class PackageTest(unittest.TestCase):
-    """lumora-VERSION-winNN.zip: both programs, a README, and nothing a fresh Windows lacks."""
+    """lumora-VERSION-winNN.zip: both programs, a README, the licences, and nothing a fresh
+    Windows lacks."""
 
     def setUp(self):
         bits = "32" if ARGS.arch == "i686" else "64"
@@ -484,18 +744,29 @@ class PackageTest(unittest.TestCase):
         self.version = re.fullmatch(r"lumora-(.+)-win\d\d", self.folder).group(1)
         self.triple = f"{ARGS.arch}-w64-mingw32"
 
-    def test_holds_the_built_programs_and_a_readme(self):
+    def test_holds_the_built_programs_a_readme_and_the_licences(self):
         with zipfile.ZipFile(self.zip_path) as archive:
             self.assertIsNone(archive.testzip())
             self.assertEqual(sorted(archive.namelist()),
-                             [f"{self.folder}/{name}" for name in ("README.txt", "lumora-render.exe", "lumora.exe")])
+                             [f"{self.folder}/{name}" for name in
+                              ("LICENSE.txt", "README.txt", "lumora-render.exe", "lumora.exe")])
             for exe in ("lumora.exe", "lumora-render.exe"):
                 with open(os.path.join(ARGS.exe_dir, exe), "rb") as built:
                     self.assertEqual(archive.read(f"{self.folder}/{exe}"), built.read(), f"{exe} is not the built one")
             readme = archive.read(f"{self.folder}/README.txt").decode("utf-8")
+            licence = archive.read(f"{self.folder}/LICENSE.txt").decode("utf-8")
         self.assertNotIn("\n", readme.replace("\r\n", ""), "README.txt has bare line feeds")
+        self.assertTrue(licence.startswith("MIT License\r\n"), licence[:80])
         for what in (f"Lumora {self.version}", "Space", "Escape", "lumora-render.exe --seed", "Licence"):
             self.assertIn(what, readme)
+        # Every option lumora-render's usage names, the README explains.
+        usage = subprocess.run([ARGS.linux_render, "--help"], capture_output=True, text=True, check=True).stdout
+        options = {option for pair in re.findall(r"^  (?:(-[a-z]), )?(--[a-z][a-z-]*)", usage, re.M)
+                   for option in pair if option}
+        self.assertIn("--video", options)
+        explained = lambda option: re.search(rf"(?<![\w-]){option}(?![\w-])", readme)
+        self.assertEqual(sorted(option for option in options if not explained(option)), [],
+                         "options missing from README.txt")
 
     def test_programs_import_only_system_dlls(self):
         with tempfile.TemporaryDirectory() as folder:
@@ -515,7 +786,7 @@ class PackageTest(unittest.TestCase):
             status, output, errors = wine(os.path.join(folder, self.folder, "lumora-render.exe"), "--version",
                                           timeout=TIMEOUTS.start)
         self.assertEqual(status, 0, errors)
-        self.assertEqual(output.decode().strip(), f"lumora-render {self.version}")
+        self.assertEqual(output.decode().splitlines()[0], f"lumora-render {self.version}")
 
 
 def main():
@@ -525,6 +796,8 @@ def main():
     parser.add_argument("--wine", required=True, help="the Wine loader to run .exe files with")
     parser.add_argument("--exe-dir", required=True, help="folder of lumora.exe, lumora-render.exe and the zip")
     parser.add_argument("--linux-render", required=True, help="the Linux build's lumora-render")
+    parser.add_argument("--linux-make-icon", required=True, help="the Linux build's lumora-make-icon")
+    parser.add_argument("--output-dir", required=True, help="where screenshots the tests take are kept")
     parser.add_argument("--emulated", action="store_true", help="Wine runs under qemu-i386 (QEMU_CPU applies)")
     parser.add_argument("unittest_args", nargs="*")
     ARGS = parser.parse_args()

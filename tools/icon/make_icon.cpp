@@ -1,17 +1,19 @@
 // lumora-make-icon: draws Lumora's application icon, one glowing comet on a dark rounded
-// tile, with the program's own glow sprite and CPU back-end, and writes it as a PNG.
-#include <png.h>
-
+// tile, with the program's own glow sprite and CPU back-end, and writes it as a PNG, or
+// at the usual Windows sizes as one .ico file.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assets/glow_image.h"
 #include "gfx/backends/cpu.h"
 #include "gfx/graphics.h"
+#include "tools/png_writer.h"
 
 namespace {
 
@@ -32,6 +34,12 @@ constexpr int kSpriteSide = 16;  // blend.png's width, pixels
 constexpr double kCornerShare = 0.18;
 constexpr int kTileSamples = 4;  // per axis, for anti-aliased corners
 constexpr int kMinSize = 16, kMaxSize = 1024;
+// The sizes of a Windows icon file, pixels: the small ones as 32-bit bitmaps, which every
+// Windows reads, the largest as PNG, as Windows expects at 256.
+constexpr int kIcoSizes[] = {16, 24, 32, 48, 64, 256};
+constexpr int kIcoPngFrom = 256;
+
+using Bytes = std::vector<std::uint8_t>;
 
 struct Point {
   double x, y;
@@ -111,28 +119,126 @@ std::vector<std::uint8_t> OnTile(const std::vector<std::uint8_t>& rgb, int size)
   return rgba;
 }
 
-bool WritePngRgba(const std::string& path, const std::vector<std::uint8_t>& rgba, int size) {
+// The RGBA picture as PNG bytes, through the one PNG writer and a temporary file; false
+// when either fails.
+bool EncodePng(const Bytes& rgba, int size, Bytes& out) {
+  std::FILE* file = std::tmpfile();
+  if (file == nullptr) return false;
+  std::string error;
+  bool encoded = WritePngRgba(file, rgba, size, size, error) && std::fflush(file) == 0;
+  const long length = encoded ? std::ftell(file) : -1;
+  if (length < 0) encoded = false;
+  if (encoded) {
+    std::rewind(file);
+    out.resize(static_cast<std::size_t>(length));
+    encoded = std::fread(out.data(), 1, out.size(), file) == out.size();
+  }
+  std::fclose(file);
+  return encoded;
+}
+
+void PutLittleEndian(Bytes& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// One icon image as Windows stores it uncompressed: a bitmap header with twice the height
+// (picture and mask), the BGRA rows bottom up, then the 1-bit mask, set where the picture
+// is wholly transparent, rows padded to 32 bits.
+Bytes IconBitmap(const Bytes& rgba, int size) {
+  constexpr std::uint32_t kHeaderBytes = 40;
+  const std::size_t maskRow = static_cast<std::size_t>((size + 31) / 32) * 4;
+  Bytes out;
+  PutLittleEndian(out, kHeaderBytes, 4);
+  PutLittleEndian(out, static_cast<std::uint32_t>(size), 4);
+  PutLittleEndian(out, static_cast<std::uint32_t>(2 * size), 4);
+  PutLittleEndian(out, 1, 2);   // planes
+  PutLittleEndian(out, 32, 2);  // bits a pixel
+  PutLittleEndian(out, 0, 4);   // uncompressed
+  PutLittleEndian(out, static_cast<std::uint32_t>(size * (size * 4 + maskRow)), 4);
+  for (int i = 0; i < 4; ++i) PutLittleEndian(out, 0, 4);  // resolution, palette
+  for (int y = size - 1; y >= 0; --y) {
+    for (int x = 0; x < size; ++x) {
+      const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * size + x) * 4];
+      out.insert(out.end(), {p[2], p[1], p[0], p[3]});
+    }
+  }
+  for (int y = size - 1; y >= 0; --y) {
+    Bytes row(maskRow, 0);
+    for (int x = 0; x < size; ++x) {
+      if (rgba[(static_cast<std::size_t>(y) * size + x) * 4 + 3] == 0) row[x / 8] |= 0x80 >> (x % 8);
+    }
+    out.insert(out.end(), row.begin(), row.end());
+  }
+  return out;
+}
+
+// The .ico file: a directory of (size, bits, length, offset) entries, then the images.
+Bytes IconFile(const std::vector<std::pair<int, Bytes>>& images) {
+  constexpr std::uint32_t kDirectoryBytes = 6, kEntryBytes = 16;
+  Bytes out;
+  PutLittleEndian(out, 0, 2);
+  PutLittleEndian(out, 1, 2);  // an icon, not a cursor
+  PutLittleEndian(out, static_cast<std::uint32_t>(images.size()), 2);
+  std::uint32_t offset = kDirectoryBytes + kEntryBytes * static_cast<std::uint32_t>(images.size());
+  for (const auto& [size, image] : images) {
+    const auto side = static_cast<std::uint8_t>(size >= 256 ? 0 : size);  // 0 stands for 256
+    out.insert(out.end(), {side, side, 0, 0});  // no palette
+    PutLittleEndian(out, 1, 2);                // planes
+    PutLittleEndian(out, 32, 2);               // bits a pixel
+    PutLittleEndian(out, static_cast<std::uint32_t>(image.size()), 4);
+    PutLittleEndian(out, offset, 4);
+    offset += static_cast<std::uint32_t>(image.size());
+  }
+  for (const auto& entry : images) out.insert(out.end(), entry.second.begin(), entry.second.end());
+  return out;
+}
+
+bool WriteFile(const std::string& path, const Bytes& bytes) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  bool written = false;
-  if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, file);
-    png_set_IHDR(png, info, size, size, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, 9);
-    png_write_info(png, info);
-    for (int y = 0; y < size; ++y) png_write_row(png, &rgba[static_cast<std::size_t>(y) * size * 4]);
-    png_write_end(png, nullptr);
-    written = true;
-  }
-  png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return std::fclose(file) == 0 && written;
 }
 
+// The icon at `size` pixels, RGBA rows from the top, drawn with the CPU back-end.
+bool DrawIcon(int size, Bytes& rgba) {
+  const gfx::ImageRef sprite = EnsureGlowImage();
+  auto backend = gfx::CreateCpuBackend(size, size);
+  if (sprite == nullptr || backend == nullptr) return false;
+  gfx::SetRenderBackend(backend.get());
+  DrawComet(*sprite, size);
+  Bytes rgb;
+  int width = 0, height = 0;
+  backend->ReadPixels(rgb, width, height);
+  gfx::SetRenderBackend(nullptr);
+  rgba = OnTile(rgb, size);
+  return true;
+}
+
+// The file's bytes: the PNG at `size`, or with size 0 the .ico at every icon size.
+bool MakeFile(int size, Bytes& out) {
+  Bytes rgba;
+  if (size != 0) return DrawIcon(size, rgba) && EncodePng(rgba, size, out);
+  std::vector<std::pair<int, Bytes>> images;
+  for (const int side : kIcoSizes) {
+    Bytes image;
+    if (!DrawIcon(side, rgba)) return false;
+    if (side >= kIcoPngFrom) {
+      if (!EncodePng(rgba, side, image)) return false;
+    } else {
+      image = IconBitmap(rgba, side);
+    }
+    images.emplace_back(side, std::move(image));
+  }
+  out = IconFile(images);
+  return true;
+}
+
 int Usage() {
-  std::fprintf(stderr, "usage: lumora-make-icon SIZE OUTPUT.png   (SIZE %d to %d pixels)\n", kMinSize, kMaxSize);
+  std::fprintf(stderr,
+               "usage: lumora-make-icon SIZE OUTPUT.png   (SIZE %d to %d pixels)\n"
+               "       lumora-make-icon --ico OUTPUT.ico  (16 to 256 pixels, for Windows)\n",
+               kMinSize, kMaxSize);
   return 2;
 }
 
@@ -140,25 +246,21 @@ int Usage() {
 
 int main(int argc, char** argv) {
   if (argc != 3) return Usage();
-  char* end = nullptr;
-  const long size = std::strtol(argv[1], &end, 10);
-  if (end == argv[1] || *end != '\0' || size < kMinSize || size > kMaxSize) return Usage();
-  const int side = static_cast<int>(size);
+  int size = 0;  // 0: the .ico
+  if (std::string(argv[1]) != "--ico") {
+    char* end = nullptr;
+    const long asked = std::strtol(argv[1], &end, 10);
+    if (end == argv[1] || *end != '\0' || asked < kMinSize || asked > kMaxSize) return Usage();
+    size = static_cast<int>(asked);
+  }
 
   RegisterGlowSprite();
-  const gfx::ImageRef sprite = EnsureGlowImage();
-  auto backend = gfx::CreateCpuBackend(side, side);
-  if (sprite == nullptr || backend == nullptr) {
-    std::fprintf(stderr, "lumora-make-icon: cannot load the glow sprite or start the CPU back-end\n");
+  Bytes file;
+  if (!MakeFile(size, file)) {
+    std::fprintf(stderr, "lumora-make-icon: cannot draw the icon\n");
     return 1;
   }
-  gfx::SetRenderBackend(backend.get());
-  DrawComet(*sprite, side);
-  std::vector<std::uint8_t> rgb;
-  int width = 0, height = 0;
-  backend->ReadPixels(rgb, width, height);
-  gfx::SetRenderBackend(nullptr);
-  if (!WritePngRgba(argv[2], OnTile(rgb, side), side)) {
+  if (!WriteFile(argv[2], file)) {
     std::fprintf(stderr, "lumora-make-icon: cannot write %s\n", argv[2]);
     std::remove(argv[2]);
     return 1;

@@ -1,0 +1,28 @@
+// The frame loop: keys, frame body and present a step, the host's wait between steps.
+#include "anim/frame_loop.h"
+
+std::optional<LoopEnd> FrameLoop::TakeKeys() {
+  if (host_.WindowGone()) return LoopEnd::WindowGone;
+  if (host_.KeyHits(LoopKey::Space) != 0) animation_.moving = !animation_.moving;
+  if (host_.KeyHits(LoopKey::Escape) != 0) return LoopEnd::Quit;
+  if (host_.CloseRequested()) return LoopEnd::Quit;  // asked only when Escape gave nothing
+  return std::nullopt;
+}
+
+std::optional<LoopEnd> FrameLoop::Step() {
+  if (started_) {
+    if (const auto end = TakeKeys()) return end;
+  }
+  started_ = true;
+  lastDrawn_ = RunFrameBody(animation_).drawn;  // clear, update phase (while moving), draw phase
+  host_.Present();
+  return std::nullopt;
+}
+
+LoopEnd RunFrameLoop(Animation& animation, WaitingHost& host, std::string& why) {
+  FrameLoop loop(animation, host);
+  for (;;) {
+    if (const auto end = loop.Step()) return *end;
+    if (!host.Wait(loop.StillUntilInput(), why)) return LoopEnd::WaitFailed;
+  }
+}

@@ -1,0 +1,41 @@
+// The base of the back-ends that stand in front of another (drawing only while the window
+// can be seen, following the window's pixel size, rasterising only the frames asked for):
+// every call goes on to the inner back-end unless the one in front overrides it.
+#pragma once
+
+#include <memory>
+#include <utility>
+
+#include "gfx/backend.h"
+
+namespace gfx {
+
+class ForwardingBackend : public RenderBackend {
+ public:
+  explicit ForwardingBackend(std::unique_ptr<RenderBackend> inner) : inner_(std::move(inner)) {}
+
+  // The back-end that draws now.
+  RenderBackend& Inner() const { return *inner_; }
+
+  const char* Name() const override { return inner_->Name(); }
+  std::uint32_t ContextGeneration() const override { return inner_->ContextGeneration(); }
+  bool MakeTexture(Image& image) override { return inner_->MakeTexture(image); }
+  void SetViewport(const PixelViewport& viewport) override { inner_->SetViewport(viewport); }
+  void Clear(std::uint8_t red, std::uint8_t green, std::uint8_t blue) override { inner_->Clear(red, green, blue); }
+  void DrawSprite(const Image& image, const SpriteQuad& quad, BlendMode blend) override {
+    inner_->DrawSprite(image, quad, blend);
+  }
+  void Present() override { inner_->Present(); }
+  bool ReadPixels(std::vector<std::uint8_t>& rgb, int& width, int& height) override {
+    return inner_->ReadPixels(rgb, width, height);
+  }
+
+ protected:
+  // A new inner back-end in place of the old one, which goes.
+  void ReplaceInner(std::unique_ptr<RenderBackend> inner) { inner_ = std::move(inner); }
+
+ private:
+  std::unique_ptr<RenderBackend> inner_;
+};
+
+}  // namespace gfx

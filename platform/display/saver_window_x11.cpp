@@ -1,0 +1,244 @@
+// The screensaver's windows on SDL and X11: a foreign X window taken over with
+// SDL_CreateWindowFrom and watched on SDL's own X connection (size, exposure,
+// destruction; its errors after destruction swallowed), or an own resizable or
+// full-screen window; the display opened on it.
+#include "platform/display/saver_window.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/display/display_window.h"
+#include "platform/display/window_hints.h"
+
+namespace platform {
+namespace {
+
+// Written by the X error handler and the event watch, both on the loop thread (SDL
+// pumps X events there); atomic because SDL also calls watches from timer threads.
+std::atomic<unsigned long> watchedWindow{0};
+std::atomic<bool> windowGone{false};
+std::atomic<int> foreignWidth{0}, foreignHeight{0};
+XErrorHandler previousErrorHandler = nullptr;
+constexpr int kFirstExtensionError = 128;  // error codes below are the core protocol's
+
+// Requests on a window its owner has destroyed fail with BadWindow or BadDrawable (the
+// frame's image put, SDL's own calls), or with an extension's own error for it (GLX's
+// GLXBadDrawable from the OpenGL renderer's buffer swap): they mean "gone", not a fault.
+// Anything else goes to the handler that was there before, which reports it.
+bool IsExtensionError(const XErrorEvent& error) { return error.error_code >= kFirstExtensionError; }
+
+int OnXError(Display* display, XErrorEvent* error) {
+  const unsigned long watched = watchedWindow.load();
+  const bool aboutWindow = watched != 0 && error->resourceid == watched;
+  const bool drawableGone =
+      error->error_code == BadWindow || error->error_code == BadDrawable || IsExtensionError(*error);
+  if (aboutWindow && drawableGone) {
+    windowGone = true;
+    return 0;
+  }
+  // Once it is gone, what was made for it may not exist either (a graphics context whose
+  // creation failed with the window, freed later), nor match what remains.
+  const bool madeForIt = drawableGone || error->error_code == BadGC || error->error_code == BadMatch;
+  if (windowGone && madeForIt) return 0;
+  return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
+}
+
+void InstallErrorHandler() {
+  if (previousErrorHandler == nullptr) previousErrorHandler = XSetErrorHandler(OnXError);
+}
+
+// X events of the foreign window, which SDL hands over as system events (SDL tells the
+// display of its exposures itself).
+int SDLCALL WatchForeignWindow(void*, SDL_Event* event) {
+  if (event->type != SDL_SYSWMEVENT || event->syswm.msg == nullptr ||
+      event->syswm.msg->subsystem != SDL_SYSWM_X11) {
+    return 0;
+  }
+  const XEvent& x = event->syswm.msg->msg.x11.event;
+  const unsigned long watched = watchedWindow.load();
+  switch (x.type) {
+    case DestroyNotify:
+      if (x.xdestroywindow.window == watched) windowGone = true;
+      break;
+    case ConfigureNotify:
+      if (x.xconfigure.window == watched) {
+        foreignWidth = x.xconfigure.width;
+        foreignHeight = x.xconfigure.height;
+      }
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+// The window's size, or false when there is no such window. Asked on a connection of
+// its own, before SDL touches the window, so a wrong id ends in a message, not a crash.
+bool ForeignWindowSize(unsigned long& window, int& width, int& height, std::string& why) {
+  Display* probe = XOpenDisplay(nullptr);
+  if (probe == nullptr) {
+    why = "cannot reach the X display";
+    return false;
+  }
+  if (window == 0) window = DefaultRootWindow(probe);
+  watchedWindow = window;
+  XWindowAttributes attributes{};
+  const bool found = XGetWindowAttributes(probe, window, &attributes) != 0;
+  XCloseDisplay(probe);
+  windowGone = false;  // the probe's own error, if any, is answered here
+  if (!found) {
+    char id[32];
+    SDL_snprintf(id, sizeof id, "0x%lx", window);
+    why = std::string("there is no window ") + id;
+    return false;
+  }
+  width = attributes.width;
+  height = attributes.height;
+  return true;
+}
+
+// Structure (size, destruction) and exposure events of the foreign window, added to
+// whatever this connection selected already; never its buttons, which the window's
+// owner holds (selecting them would fail with BadAccess).
+bool WatchWindowEvents(SDL_Window* window, unsigned long xWindow, Display*& connection, std::string& why) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    why = "the window is not an X11 window";
+    return false;
+  }
+  connection = info.info.x11.display;
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(connection, xWindow, &attributes) == 0) {
+    why = "the window went away";
+    return false;
+  }
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  SDL_AddEventWatch(WatchForeignWindow, nullptr);
+  XSelectInput(connection, xWindow, attributes.your_event_mask | StructureNotifyMask | ExposureMask);
+  XSync(connection, False);
+  return !windowGone;
+}
+
+// A window of another program, drawn into at whatever size it has.
+class ForeignWindow final : public DisplayWindow {
+ public:
+  ForeignWindow(SDL_Window* window, SDL_Window* wakeWindow, Display* connection)
+      : window_(window), wakeWindow_(wakeWindow), connection_(connection) {}
+
+  ~ForeignWindow() override {
+    SDL_DelEventWatch(WatchForeignWindow, nullptr);
+    // SDL's wait for events wakes itself through a window of ours with a message on a
+    // second connection, which may reach the X server after the window is gone. (SDL lets
+    // go of a foreign window without destroying it.)
+    for (SDL_Window* window : {window_, wakeWindow_}) {
+      if (window == nullptr) continue;
+      SettleBeforeDestroying(window);
+      SDL_DestroyWindow(window);
+    }
+    // Errors of requests still on their way are answered while our handler is in place.
+    if (connection_ != nullptr) XSync(connection_, False);
+  }
+
+  ForeignWindow(const ForeignWindow&) = delete;
+  ForeignWindow& operator=(const ForeignWindow&) = delete;
+
+  SDL_Window* Sdl() const override { return window_; }
+
+  // As the window's owner last set it: SDL's own idea of a foreign window's size lags.
+  std::optional<PixelSize> DrawableSize() const override {
+    const int width = foreignWidth, height = foreignHeight;
+    if (width <= 0 || height <= 0) return std::nullopt;
+    return PixelSize{width, height};
+  }
+
+  bool Gone() const override { return windowGone; }
+
+ private:
+  SDL_Window* window_;
+  // SDL ends its event wait by sending a message to its newest window, and a message to
+  // a foreign window goes to that window's owner: this hidden window of our own, made
+  // after the foreign one, receives them instead.
+  SDL_Window* wakeWindow_;
+  Display* connection_;  // SDL's own X connection
+};
+
+// Our own window, resizable or covering the screen.
+class OwnWindow final : public DisplayWindow {
+ public:
+  explicit OwnWindow(SDL_Window* window) : window_(window) {}
+  ~OwnWindow() override {
+    SettleBeforeDestroying(window_);
+    SDL_DestroyWindow(window_);
+  }
+  OwnWindow(const OwnWindow&) = delete;
+  OwnWindow& operator=(const OwnWindow&) = delete;
+
+  SDL_Window* Sdl() const override { return window_; }
+
+  std::optional<PixelSize> DrawableSize() const override {
+    PixelSize size;
+    SDL_GetWindowSizeInPixels(window_, &size.width, &size.height);
+    if (size.width <= 0 || size.height <= 0) return std::nullopt;
+    return size;
+  }
+
+ private:
+  SDL_Window* window_;
+};
+
+std::unique_ptr<DisplayWindow> OpenForeignWindow(std::uint64_t id, bool forOpenGl, std::string& why) {
+  InstallErrorHandler();
+  unsigned long xWindow = static_cast<unsigned long>(id);
+  int width = 0, height = 0;
+  if (!ForeignWindowSize(xWindow, width, height, why)) return nullptr;
+  foreignWidth = width;
+  foreignHeight = height;
+  // SDL's OpenGL renderer can draw into a foreign window only when told it may.
+  SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, forOpenGl ? "1" : "0");
+  SDL_Window* window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(xWindow)));
+  if (window == nullptr) {
+    why = SDL_GetError();
+    return nullptr;
+  }
+  SDL_Window* wakeWindow = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+  Display* connection = nullptr;
+  const bool watched = wakeWindow != nullptr && WatchWindowEvents(window, xWindow, connection, why);
+  if (wakeWindow == nullptr) why = SDL_GetError();
+  auto foreign = std::make_unique<ForeignWindow>(window, wakeWindow, connection);
+  if (!watched) return nullptr;
+  return foreign;
+}
+
+std::unique_ptr<DisplayWindow> OpenOwnWindow(const SaverWindowRequest& request, const std::string& title,
+                                             bool forOpenGl, std::string& why) {
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | (request.kind == SaverWindowKind::FullScreen
+                                                   ? Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP}
+                                                   : Uint32{0}) |
+                       (forOpenGl ? Uint32{SDL_WINDOW_OPENGL} : Uint32{0});
+  SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                        request.width, request.height, flags);
+  if (window == nullptr) {
+    why = SDL_GetError();
+    return nullptr;
+  }
+  return std::make_unique<OwnWindow>(window);
+}
+
+}  // namespace
+
+bool OpenSaverDisplay(const SaverWindowRequest& request, std::string& why) {
+  const auto open = [&request](bool forOpenGl, std::string& reason) {
+    if (request.kind == SaverWindowKind::Foreign) return OpenForeignWindow(request.windowId, forOpenGl, reason);
+    return OpenOwnWindow(request, AppTitle(), forOpenGl, reason);
+  };
+  return OpenDisplayOn(open, PixelSize{request.width, request.height}, why);
+}
+
+bool SaverWindowGone() { return windowGone; }
+
+}  // namespace platform

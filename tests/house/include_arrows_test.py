@@ -1,0 +1,97 @@
+"""The include arrows between the rooms of the house: every #include of every source
+file, checked against who may include whom. Front ends (app, tools, saver, web) use the
+animation, its sprite, the drawing layer and the platform, never each other; anim/ uses
+assets/ and gfx/; assets/ uses gfx/; gfx/ only itself. platform/ stands beside them:
+its core uses nothing else, the display uses the core, the drawing layer and (in the
+browser build) the page; the page uses the core. Nothing below the front ends includes
+platform/, and SDL is included only by the display's .cpp files and the GPU back-end's.
+Usage: include_arrows_test.py SOURCE_DIR"""
+import pathlib
+import re
+import sys
+import tempfile
+
+FRONT_ENDS = {"app", "tools", "saver", "web"}
+BELOW_FRONT_ENDS = {"anim", "assets", "gfx", "platform/core", "platform/display", "platform/web"}
+ALLOWED = {
+    **{front: BELOW_FRONT_ENDS for front in FRONT_ENDS},
+    "anim": {"assets", "gfx"},
+    "assets": {"gfx"},
+    "gfx": set(),
+    "platform/core": set(),
+    "platform/display": {"platform/core", "platform/web", "gfx"},
+    "platform/web": {"platform/core"},
+}
+def may_include_sdl(path):
+    """The display's .cpp files and the GPU back-end's; their headers only name SDL's types."""
+    return (path.startswith("platform/display/") and path.endswith(".cpp")) or path == "gfx/backends/gpu.cpp"
+
+SOURCE_SUFFIXES = {".h", ".cpp", ".c"}
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+
+def room_of(path):
+    """The room a path inside the tree belongs to, or None outside the rooms."""
+    parts = pathlib.PurePosixPath(path).parts
+    if not parts:
+        return None
+    if parts[0] == "platform" and len(parts) > 2:
+        return f"platform/{parts[1]}"
+    return parts[0] if parts[0] in ALLOWED else None
+
+
+def wrong_arrows(source_dir):
+    """One line per include that breaks the rules: file:line: what and why."""
+    source_dir = pathlib.Path(source_dir)
+    found = []
+    for room in ALLOWED:
+        for path in sorted((source_dir / room).rglob("*")):
+            if path.suffix not in SOURCE_SUFFIXES:
+                continue
+            relative = path.relative_to(source_dir).as_posix()
+            for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
+                match = INCLUDE.match(line)
+                if match is None:
+                    continue
+                quoted, target = match.group(1) == '"', match.group(2)
+                where = f"{relative}:{number}: {target}"
+                if target.startswith("SDL") and not may_include_sdl(relative):
+                    found.append(f"{where}: SDL outside the display and the GPU back-end")
+                if not quoted:
+                    continue
+                to = room_of(target)
+                if to is None or to == room:
+                    continue
+                if to not in ALLOWED[room]:
+                    found.append(f"{where}: {room}/ may not include {to}/")
+    return found
+
+
+def check_the_checker():
+    """A tree with an arrow running up and SDL where it may not be must be caught, or a
+    broken checker would let every tree pass."""
+    with tempfile.TemporaryDirectory() as tree:
+        for path, text in {"gfx/up.cpp": '#include "platform/core/clock.h"\n',
+                           "anim/sdl.cpp": "#include <SDL.h>\n",
+                           "platform/display/fine.cpp": '#include "gfx/backend.h"\n#include <SDL.h>\n'}.items():
+            (pathlib.Path(tree) / path).parent.mkdir(parents=True, exist_ok=True)
+            (pathlib.Path(tree) / path).write_text(text, encoding="utf-8")
+        found = wrong_arrows(tree)
+    if len(found) != 2 or not found[0].startswith("anim/sdl.cpp") or not found[1].startswith("gfx/up.cpp"):
+        sys.exit(f"the checker missed what it must catch: {found}")
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__.splitlines()[-1])
+    check_the_checker()
+    wrong = wrong_arrows(sys.argv[1])
+    for line in wrong:
+        print(line)
+    if wrong:
+        sys.exit(f"{len(wrong)} include(s) against the rooms' arrows")
+    print("every include runs down or sideways as the rooms allow")
+
+
+if __name__ == "__main__":
+    main()

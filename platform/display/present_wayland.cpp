@@ -131,15 +131,20 @@ class WaylandPresenter final : public Presenter {
     newest_ = -1;
     repaintOwed_ = true;
     for (int i = 0; i < kFirstBuffers; ++i) {
-      if (!MakeBuffer(i, why)) return false;
+      if (!MakeBuffer(i, why)) {
+        ring_.reset();  // no size at all: the next size asked for is made afresh
+        slots_.clear();
+        return false;
+      }
     }
     return true;
   }
 
   bool OwnsFrameMemory() const override { return true; }
 
-  // Whether a buffer the compositor does not hold can be had for the next frame.
-  bool ReadyForFrame() override { return NextFrameMemory() != nullptr; }
+  // Whether a buffer the compositor does not hold can be had for the next frame; without
+  // buffers of any size, FrameMemory makes them.
+  bool ReadyForFrame() override { return !ring_.has_value() || NextFrameMemory() != nullptr; }
 
   std::uint32_t* FrameMemory(int width, int height) override {
     std::string why;  // none of this size: the back-end keeps the size it has

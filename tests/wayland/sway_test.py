@@ -369,6 +369,12 @@ class OnSway(SwayCase):
     def test_the_cpu_backend_draws_on_wayland(self):
         program, _ = self.held_frame(2)
         self.assertEqual(program.backends(), {"cpu"})
+        # Drawn straight into our own XRGB8888 wl_shm buffers of the window's size, not
+        # copied through SDL's renderer: their pools reach past the last row by the
+        # rasteriser's 16 spare pixels, which no library's buffers do.
+        log = program.protocol_log()
+        self.assertRegex(log, rf"create_pool\(new id wl_shm_pool@\d+, fd \d+, {4 * (WIDTH * HEIGHT + 16)}\)")
+        self.assertRegex(log, rf"create_buffer\(new id wl_buffer@\d+, 0, {WIDTH}, {HEIGHT}, {4 * WIDTH}, 1\)")
 
     def test_first_frame_is_black(self):
         _, picture = self.held_frame(1)

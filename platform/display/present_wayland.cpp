@@ -326,15 +326,11 @@ std::unique_ptr<Presenter> CreateWaylandPresenter(SDL_Window* window, int width,
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND) {
-    why = "the window is not a Wayland window";
+    why.clear();  // not a Wayland window: nothing failed
     return nullptr;
   }
   auto presenter = std::make_unique<WaylandPresenter>(window, info.info.wl.display, info.info.wl.surface);
-  if (!presenter->Bind(why) || !presenter->UseSize(width, height, why)) {
-    std::fprintf(stderr, "%s: %s; the frames go through SDL's renderer instead\n", program_invocation_short_name,
-                 why.c_str());
-    return nullptr;
-  }
+  if (!presenter->Bind(why) || !presenter->UseSize(width, height, why)) return nullptr;
   return presenter;
 }
 

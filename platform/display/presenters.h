@@ -17,9 +17,8 @@ namespace platform {
 std::unique_ptr<Presenter> CreateSystemPresenter(SDL_Window* window, int width, int height, std::string& why);
 
 // Shared-memory buffers of our own on a window of SDL's Wayland video
-// (present_wayland.cpp; not on Windows). nullptr, with the reason in `why`, on another
-// video or a compositor without XRGB8888 wl_shm buffers; on a Wayland window, one line on
-// stderr then says that the frames take SDL's renderer instead.
+// (present_wayland.cpp; not on Windows). nullptr on another video, with `why` empty, and
+// on a Wayland compositor without XRGB8888 wl_shm buffers, with the reason in `why`.
 std::unique_ptr<Presenter> CreateWaylandPresenter(SDL_Window* window, int width, int height, std::string& why);
 
 // Whether SDL's video driver takes a window's pixels from memory (X11, Windows), unlike

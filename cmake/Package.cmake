@@ -24,6 +24,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://lumora.org/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# SDL draws the window's title bar with libdecor's plugin where the compositor does not
+# (Weston, GNOME's); Debian only recommends the plugin, and installs often skip those.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libdecor-0-plugin-1-cairo")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_LUMORA_STRIP ${CMAKE_STRIP})

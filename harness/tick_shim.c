@@ -21,7 +21,8 @@
                             so a test waits for this line rather than for a time.
    LUMORA_TEST_PRESENT_LOG  a file that gets one line per present: "gpu" (SDL's renderer
                             drawing sprites), "cpu" (a frame drawn in memory: the window
-                            surface, or a renderer's present of a copied frame texture) or
+                            surface, a renderer's present of a copied frame texture, or
+                            the program's own Wayland buffer committed, see below) or
                             "x11" (a program's own X11 image puts, see below), then the
                             time as above.
    LUMORA_TEST_LATE_WAKEUPS a file: SDL's wake-up messages (a ClientMessage it sends its own
@@ -311,6 +312,16 @@ int XPutImage(void* display, unsigned long drawable, void* gc, void* image, int 
   const int result = real(display, drawable, gc, image, srcX, srcY, dstX, dstY, width, height);
   NoteImagePut(__builtin_return_address(0), display, drawable);
   return result;
+}
+
+/* The program's own Wayland presenter flushes the connection once a frame, right after
+   committing its buffer, and nowhere else while it runs: the one present of that frame.
+   SDL's own flushes are its library's. */
+int wl_display_flush(void* display) {
+  static int (*real)(void*);
+  if (real == NULL) *(void**)&real = Real("wl_display_flush");
+  if (InProgram(__builtin_return_address(0))) LogNow(presentLog, "cpu ");
+  return real(display);
 }
 
 int SDL_PeepEvents(void* events, int count, int action, uint32_t minType, uint32_t maxType) {

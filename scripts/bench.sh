@@ -46,10 +46,11 @@ python3 bench/saver/measure_saver.py --saver build-bench/lumora-saver --shim bui
   --seconds "${SAVER_SECONDS:-10}" --out "$results/saver.json"
 # -----------------------------------------------------------------------------------------
 
-# --- High-density output: the program on a headless sway at scale 1 and at scale 2
-# (HIDPI_SECONDS, default 10, each).
+# --- Wayland beside X11: the program on a headless sway without a GPU at scale 1 and at
+# scale 2 and on a private Xvfb, with the compositor's and the X server's own CPU and the
+# program's resident memory (HIDPI_SECONDS, default 10, each).
 cmake --build build-bench --target lumora lumora_tick_shim lumora-render >/dev/null
-echo "Measuring Lumora on sway at scale 1 and 2..." >&2
+echo "Measuring Lumora on sway at scale 1 and 2 and on Xvfb..." >&2
 python3 bench/hidpi/measure_scale.py --lumora build-bench/lumora --shim build-bench/harness/lumora_tick_shim.so \
   --render build-bench/lumora-render --seconds "${HIDPI_SECONDS:-10}" --out "$results/hidpi.json" >&2
 # -----------------------------------------------------------------------------------------

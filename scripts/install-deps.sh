@@ -3,9 +3,10 @@
 # Usage: scripts/install-deps.sh run|test|bench|windows|package|web|web-test
 #   run       build and run the program and lumora-render
 #   test      run, plus GoogleTest, Google Benchmark (test.sh builds the benchmarks too),
-#             the X and Wayland tools of the window and saver tests, clang for the fuzzer,
-#             the package checks (with a session bus and GLib's schema compiler for MATE's
-#             screensaver, which the check unpacks itself) and ffmpeg for the video test
+#             the X and Wayland tools of the window and saver tests (sway, Weston, mutter),
+#             clang for the fuzzer, the package checks (with a session bus and GLib's schema
+#             compiler for MATE's screensaver, which the check unpacks itself) and ffmpeg for
+#             the video test
 #   bench     test, plus pixman (the benchmarks' library anchor)
 #   windows   the MinGW-w64 cross-build (Wine comes with scripts/test-windows.sh)
 #   package   run, plus what scripts/package.sh needs
@@ -16,12 +17,16 @@ source scripts/lib/log.sh
 source scripts/lib/machine.sh
 source scripts/lib/packages.sh
 
-run_pkgs=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libxext-dev libpng-dev zlib1g-dev)
+# The Wayland presenter talks to the compositor with libwayland-client; SDL draws the
+# window's title bar where the compositor does not (Weston, GNOME's) with libdecor's
+# cairo plugin, which Debian only recommends.
+run_pkgs=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libxext-dev libpng-dev zlib1g-dev
+          libwayland-dev libdecor-0-plugin-1-cairo)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev python3
            xvfb xauth xdotool x11-utils x11-xserver-utils libgl1-mesa-dri openbox fluxbox wmctrl
            imagemagick clang libclang-rt-14-dev procps
            lintian appstream desktop-file-utils man-db sway grim wtype dpkg-dev file
-           ffmpeg python3-xlib xscreensaver dbus-daemon libglib2.0-bin dbus-bin)
+           ffmpeg python3-xlib xscreensaver dbus-daemon libglib2.0-bin dbus-bin weston mutter)
 bench_pkgs=(libpixman-1-dev)
 # The Debian package (scripts/package.sh): dpkg-buildflags, and dpkg-shlibdeps with file.
 package_pkgs=(dpkg-dev file)

@@ -64,6 +64,10 @@ put_back_earlier_package() {
 check_package_files() {
   echo "== $(basename "$deb"): $(stat -c %s "$deb") bytes"
   dpkg-deb -f "$deb" Depends | sed 's/^/Depends: /'
+  # The title bar on compositors that leave it to the program: a dependency, since an
+  # install without recommended packages would skip it.
+  dpkg-deb -f "$deb" Depends | grep -qw libdecor-0-plugin-1-cairo ||
+    die "the package does not depend on libdecor-0-plugin-1-cairo"
   local version
   version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-deb/CMakeCache.txt)
   [[ $(basename "$deb") == "lumora_${version}_$(dpkg --print-architecture).deb" &&

@@ -181,6 +181,13 @@ class RasterBackend final : public CpuBackend {
 
   CpuFrame FinishedFrame() const override { return CpuFrame{pixels_, width_, height_, width_, rects_}; }
 
+  // The tiles drawn and changed still describe the new memory: it holds the same frame.
+  void DrawInto(std::uint32_t* memory) override {
+    if (memory == nullptr || memory == pixels_) return;
+    pixels_ = memory;
+    std::vector<std::uint32_t>().swap(ownPixels_);  // its own frame, if it had one, is done with
+  }
+
   bool ReadPixels(std::vector<std::uint8_t>& rgb, int& width, int& height) override {
     width = width_;
     height = height_;

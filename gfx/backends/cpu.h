@@ -36,6 +36,12 @@ class CpuBackend : public RenderBackend {
   // The frame the last Present finished, with the rectangles changed since the Present
   // before it (all of the frame for the first). Valid until the next drawing call.
   virtual CpuFrame FinishedFrame() const = 0;
+
+  // From the next drawing call on, the frame is drawn in `memory`, laid out as for
+  // CreateCpuBackendInMemory and kept by the caller for as long as it is drawn in, which
+  // holds the pixels of the frame last finished (a window's buffers, which take turns
+  // with the window system reading them, each brought up to date before it is drawn in).
+  virtual void DrawInto(std::uint32_t* memory) = 0;
 };
 
 // Pixels of the memory a width x height frame is drawn into: rows `width` apart, then

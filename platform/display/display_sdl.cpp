@@ -67,14 +67,27 @@ void ForgetLostTextures() {
   if (display.drawable != nullptr) gfx::GpuDeviceReset(display.drawable->Inner());
 }
 
+// Where the presenter owns the frame's memory, the memory this frame is drawn into, given
+// to the CPU back-end (the same each time, or buffers taking turns with the window
+// system): false when there is none now.
+bool GiveFrameMemory() {
+  if (display.presenter == nullptr || display.cpu == nullptr || !display.presenter->OwnsFrameMemory()) return true;
+  const gfx::CpuFrame frame = display.cpu->FinishedFrame();
+  std::uint32_t* memory = display.presenter->FrameMemory(frame.width, frame.height);
+  if (memory == nullptr) return false;
+  display.cpu->DrawInto(memory);
+  return true;
+}
+
 // At the start of every frame: whether it is drawn at all. Not while the window is gone,
-// hidden, minimised or (as its presenter may tell) wholly covered; the presenter may
-// also wait here until its memory is free of the last present.
+// hidden, minimised or (as its presenter may tell) wholly covered or without a buffer
+// free to draw in; the presenter may also wait here until its memory is free of the
+// last present.
 bool StartFrame() {
   if (display.window->Gone()) return false;
   const Uint32 flags = SDL_GetWindowFlags(display.window->Sdl());
   if ((flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0) return false;
-  return display.presenter == nullptr || display.presenter->ReadyForFrame();
+  return display.presenter == nullptr || (display.presenter->ReadyForFrame() && GiveFrameMemory());
 }
 
 // Seen again after frames that were never drawn: the window shows an old frame or
@@ -196,6 +209,7 @@ bool OpenDisplayOn(const WindowOpener& open, PixelSize scene, std::string& why) 
   // Both buffers black before the first frame (each clear fits the view to the window's
   // pixels, which a Wayland window learns only once it is shown on an output).
   for (int buffer = 0; buffer < 2; ++buffer) {
+    if (!GiveFrameMemory()) break;
     display.drawable->Clear(0, 0, 0);
     display.drawable->Present();
     HandOverCpuFrame();

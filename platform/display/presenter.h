@@ -19,14 +19,17 @@ class Presenter {
  public:
   virtual ~Presenter() = default;
 
-  // Whether frames are drawn into memory the presenter owns (the X11 shared image, which
-  // the window system reads without a copy) rather than the back-end's own, which
-  // Present copies from.
+  // Whether frames are drawn into memory the presenter owns (the X11 shared image, or
+  // Wayland's shared buffers, which the window system reads without a copy) rather than
+  // the back-end's own, which Present copies from.
   virtual bool OwnsFrameMemory() const { return false; }
 
-  // For a presenter that owns it, the memory a width x height frame is drawn into:
-  // gfx::CpuFrameMemoryPixels(width, height) pixels, black to begin with. The memory of
-  // the size asked for before stays until a frame drawn in the new memory is presented:
+  // For a presenter that owns it, the memory the next width x height frame is drawn into:
+  // gfx::CpuFrameMemoryPixels(width, height) pixels holding the last frame presented at
+  // that size (black to begin with), kept until the next call. Asked for every frame
+  // drawn, after ReadyForFrame: a presenter may give other memory each time (buffers
+  // taking turns with the window system), brought up to date first. At a new size, the
+  // memory of the size before stays until a frame drawn in the new memory is presented:
   // asked for that size again (no back-end could be made for the new memory), it gives
   // that memory back as it was. nullptr when memory of that size cannot be had now (the
   // frame it had stays as it was).
@@ -54,9 +57,9 @@ class Presenter {
 
 // The presenter for width x height frames on `window`: the window system's own where it
 // has one that takes the frame at its pixel size without a copy or a conversion (an X11
-// shared image on a local display; a DIB section on Windows), else a texture of SDL's
-// renderer where the window system takes no pixels from memory (Wayland), else SDL's
-// window surface. In a web page, whose canvas is the one place to show frames, `window`
+// shared image on a local display; a DIB section on Windows; shared buffers on Wayland),
+// else a texture of SDL's renderer where the window system takes no pixels from memory
+// (a Wayland compositor without XRGB8888 shared buffers), else SDL's window surface. In a web page, whose canvas is the one place to show frames, `window`
 // is nullptr. nullptr, with the reason in `why`, when none can be made.
 std::unique_ptr<Presenter> CreatePresenter(SDL_Window* window, int width, int height, std::string& why);
 

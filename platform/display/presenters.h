@@ -16,6 +16,11 @@ namespace platform {
 // reason in `why`, where it cannot serve this window.
 std::unique_ptr<Presenter> CreateSystemPresenter(SDL_Window* window, int width, int height, std::string& why);
 
+// Shared-memory buffers of our own on a window of SDL's Wayland video
+// (present_wayland.cpp; not on Windows). nullptr on another video, with `why` empty, and
+// on a Wayland compositor without XRGB8888 wl_shm buffers, with the reason in `why`.
+std::unique_ptr<Presenter> CreateWaylandPresenter(SDL_Window* window, int width, int height, std::string& why);
+
 // Whether SDL's video driver takes a window's pixels from memory (X11, Windows), unlike
 // Wayland and KMS/DRM, whose only window surface is a texture of SDL's renderer.
 bool HasNativeFramebuffer();

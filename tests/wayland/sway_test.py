@@ -94,6 +94,8 @@ class Sway:
         os.chmod(self.folder, 0o700)
         self.lumora = self._copy(ARGS.lumora, "lumora")
         self.shim = self._copy(ARGS.shim, "tick_shim.so")
+        saver = getattr(ARGS, "saver", None)  # the measurements run no saver
+        self.saver = self._copy(saver, "lumora-saver") if saver else None
         with open(os.path.join(self.folder, "config"), "w") as file:
             file.write(config)
         os.chown(self.folder, self.uid, self.gid)
@@ -187,7 +189,7 @@ class CompositorMissing(Exception):
 class Program:
     """The real program on `sway`; ticks=N holds it on frame N + 1 (the tick shim)."""
 
-    def __init__(self, sway, ticks=None, extra_env=None):
+    def __init__(self, sway, ticks=None, extra_env=None, command=None):
         self.sway = sway
         self.present_log = os.path.join(sway.folder, f"presents-{time.monotonic_ns()}")
         self.wayland_log = open(os.path.join(sway.folder, f"wayland-debug-{time.monotonic_ns()}"), "w+")
@@ -197,7 +199,7 @@ class Program:
         if ticks is not None:
             env.update(LUMORA_TEST_TICKS=str(ticks), LUMORA_TEST_HOLD_LOG=self.hold_log)
         env.update(extra_env or {})
-        self.process = sway.popen([sway.lumora], env, stdout=subprocess.DEVNULL, stderr=self.wayland_log)
+        self.process = sway.popen(command or [sway.lumora], env, stdout=subprocess.DEVNULL, stderr=self.wayland_log)
         self.node = None
 
     def find_window(self):
@@ -367,6 +369,12 @@ class OnSway(SwayCase):
     def test_the_cpu_backend_draws_on_wayland(self):
         program, _ = self.held_frame(2)
         self.assertEqual(program.backends(), {"cpu"})
+        # Drawn straight into our own XRGB8888 wl_shm buffers of the window's size, not
+        # copied through SDL's renderer: their pools reach past the last row by the
+        # rasteriser's 16 spare pixels, which no library's buffers do.
+        log = program.protocol_log()
+        self.assertRegex(log, rf"create_pool\(new id wl_shm_pool@\d+, fd \d+, {4 * (WIDTH * HEIGHT + 16)}\)")
+        self.assertRegex(log, rf"create_buffer\(new id wl_buffer@\d+, 0, {WIDTH}, {HEIGHT}, {4 * WIDTH}, 1\)")
 
     def test_first_frame_is_black(self):
         _, picture = self.held_frame(1)
@@ -463,6 +471,52 @@ class OnSwayAtScale2(SwayCase):
         self.assertGreater(stretched_mean, GPU_MEAN_DIFFERENCE)
 
 
+def rows_lit(picture):
+    """Which rows of `picture` have any pixel brighter than black."""
+    row = 3 * picture.width
+    return [max(picture.data[y * row:(y + 1) * row]) > 0 for y in range(picture.height)]
+
+
+class SaverOnSway(SwayCase):
+    """lumora-saver's own windows on Wayland alone: drawn into the window's buffers, the
+    800 x 600 scene letterboxed in whatever the compositor makes of the window (a tiled
+    window fills the output, as a full-screen one does)."""
+
+    def start_saver(self, option):
+        if ARGS.saver is None:
+            if os.environ.get("CI") == "true":
+                self.fail("no --saver given: the saver's windows are not tested")
+            self.skipTest("no --saver given")
+        program = Program(self.sway, extra_env={"LUMORA_TEST_BOOT_MS": str(SEED)},
+                          command=[self.sway.saver, option])
+        self.programs.append(program)
+        program.find_window()
+        return program
+
+    def test_window_and_fullscreen_show_the_scene_letterboxed(self):
+        for option in ("--window", "--fullscreen"):
+            with self.subTest(option):
+                program = self.start_saver(option)
+                self.assertEqual(program.node["name"], "Lumora")
+                left, top, width, height = program.client_area()
+                if option == "--fullscreen":
+                    self.assertEqual((width, height), (1280, 1024))
+                # 1280 x 1024 holds the scene at 1280 x 960: black bands of 32 rows above
+                # and below, never drawn into, and comets in between.
+                band = (height - width * HEIGHT // WIDTH) // 2
+                self.assertGreater(band, 0, f"the window is {width} x {height}")
+                wait_for(lambda: program.screenshot().brightest() > 0,
+                                   f"the comets in the saver's {option} window", interval=0.3)
+                time.sleep(1.0)
+                lit = rows_lit(program.screenshot())
+                self.assertFalse(any(lit[:band]) or any(lit[height - band:]), "drawn outside the letterbox")
+                self.assertTrue(any(lit[band:height - band]))
+                self.assertEqual(program.backends(), {"cpu"})
+                self.assertIn("wl_shm@", program.protocol_log())
+                program.process.terminate()
+                self.assertEqual(program.wait_end(), 0, program.errors())
+
+
 def latest_buffers(protocol_log):
     """(buffer scale, (width, height) of the newest buffer) a client's protocol log last set."""
     scales = re.findall(r"set_buffer_scale\((\d+)\)", protocol_log)
@@ -525,14 +579,37 @@ class OnTwoOutputs(SwayCase):
         self.assertIsNone(program.process.poll(), "the program ended")
 
 
-def main():
+def parse_arguments():
+    """The programs under test, from the command line, into ARGS."""
     global ARGS
     parser = argparse.ArgumentParser()
     parser.add_argument("--lumora", required=True)
     parser.add_argument("--shim", required=True)
     parser.add_argument("--render", required=True)
+    parser.add_argument("--saver")
     parser.add_argument("unittest_args", nargs="*")
     ARGS = parser.parse_args()
+
+
+def run_tests(tools, compositor):
+    """The test command of a compositor's tests: FAIL when a tool is missing; when the
+    compositor cannot start here, SKIP (FAIL under CI, where every test must run)."""
+    missing = [tool for tool in tools if shutil.which(tool) is None]
+    if missing:
+        print(f"FAIL: {', '.join(missing)} not installed (scripts/install-deps.sh test installs them)")
+        sys.exit(1)
+    parse_arguments()
+    try:
+        compositor(unprivileged_user()).close()
+    except CompositorMissing as why:
+        under_ci = os.environ.get("CI") == "true"
+        print(f"{'FAIL' if under_ci else 'SKIP'}: {why}")
+        sys.exit(1 if under_ci else SKIP)
+    unittest.main(module="__main__", argv=[sys.argv[0], "-v"] + ARGS.unittest_args)
+
+
+def main():
+    parse_arguments()
     missing = [tool for tool in TOOLS if shutil.which(tool) is None]
     if missing:
         print(f"FAIL: {', '.join(missing)} not installed (scripts/install-deps.sh test installs them)")

@@ -1,0 +1,253 @@
+#!/usr/bin/env python3
+"""The real program on Weston, which expects its windows to draw their own title bars:
+Weston's X11 back-end (pixman) nested in a private Xvfb, as an unprivileged user; the
+program on Wayland alone (no DISPLAY). Screenshots are Weston's X window read back,
+keys reach the program once that window has the X input focus (xdotool), and the close
+box of the title bar is clicked with the X pointer."""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import sway_test
+from sway_test import COMPARED_FRAME, HEIGHT, SEED, WIDTH, Picture, render, unprivileged_user, wait_for
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
+import xserver  # noqa: E402
+
+TOOLS = ("weston", "xdotool", "xwininfo", "import")
+SOCKET = "lumora-weston"
+# Weston's desktop in the desktop's units: room for the 800 x 600 window and its title bar
+# wherever Weston places it. A plain background, no panel: only windows differ from it.
+OUTPUT = (1100, 900)
+BACKGROUND = (0x20, 0x30, 0x40)
+WESTON_INI = f"""[core]
+idle-time=0
+[shell]
+panel-position=none
+background-color=0xff{BACKGROUND[0]:02x}{BACKGROUND[1]:02x}{BACKGROUND[2]:02x}
+"""
+# libdecor's cairo title bar above the content, and its close box at the right end.
+TITLE_HEIGHT = 24
+CLOSE_BOX_WIDTH = 32
+# What a program prints when no decoration plugin is found, and what SDL then does.
+NO_PLUGIN_MESSAGES = ("Couldn't open plugin directory", "No plugins found", "falling back on no decorations")
+# Libraries of OpenGL or the GPU drivers, none of which the CPU back-end on Wayland loads.
+GL_LIBRARIES = ("libEGL", "libGL", "libGLX", "libgallium", "_dri.so", "libLLVM", "libglapi", "libvulkan")
+
+
+def gl_libraries(pid):
+    """The OpenGL and driver libraries mapped into process `pid`."""
+    with open(f"/proc/{pid}/maps") as maps:
+        paths = {line.split()[-1] for line in maps if "/" in line}
+    return sorted(path for path in paths if any(name in os.path.basename(path) for name in GL_LIBRARIES))
+
+
+class Weston:
+    """Weston's X11 back-end in a private Xvfb, as `user`, in a private runtime folder that
+    also holds the program and the shim. Same attributes as sway_test.Sway for Program."""
+
+    def __init__(self, user, scale=1):
+        self.uid, self.gid = user
+        self.scale = scale
+        width, height = OUTPUT
+        self.x = xserver.XServer(screen=f"{width * scale + 64}x{height * scale + 64}x24")
+        self.folder = tempfile.mkdtemp(prefix="lumora-weston-")
+        os.chmod(self.folder, 0o700)
+        self.lumora = self._copy(sway_test.ARGS.lumora, "lumora")
+        self.shim = self._copy(sway_test.ARGS.shim, "tick_shim.so")
+        with open(os.path.join(self.folder, "weston.ini"), "w") as file:
+            file.write(WESTON_INI)
+        os.chown(self.folder, self.uid, self.gid)
+        base = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.folder,
+                "XDG_RUNTIME_DIR": self.folder, "LANG": "C.UTF-8"}
+        self.log = open(os.path.join(self.folder, "weston.log"), "w")
+        self.process = self.popen(["weston", "--backend=x11-backend.so", "--use-pixman", f"--width={width}",
+                                   f"--height={height}", f"--scale={scale}", f"--socket={SOCKET}",
+                                   f"--config={os.path.join(self.folder, 'weston.ini')}"],
+                                  dict(base, DISPLAY=self.x.display), stdout=self.log, stderr=subprocess.STDOUT)
+        # The program sees Wayland alone.
+        self.env = dict(base, WAYLAND_DISPLAY=SOCKET)
+        try:
+            self.window = wait_for(self._output_window, "Weston's X window", timeout=20)
+        except AssertionError:
+            self.close()
+            raise sway_test.CompositorMissing(f"Weston cannot start here: {self.log_tail()}") from None
+        self.park_pointer()
+
+    def park_pointer(self):
+        """Weston draws the pointer into its output: at the top left corner, where no
+        window is placed, it covers no window's pixels."""
+        self.xdotool("mousemove", "--window", self.window, "0", "0")
+
+    def _copy(self, source, name):
+        target = os.path.join(self.folder, name)
+        shutil.copy(source, target)
+        os.chmod(target, 0o755)
+        return target
+
+    def _output_window(self):
+        if self.process.poll() is not None:
+            raise AssertionError(f"Weston ended with status {self.process.returncode}: {self.log_tail()}")
+        if not os.path.exists(os.path.join(self.folder, SOCKET)):
+            return None
+        for line in xserver.run(["xwininfo", "-root", "-children"], env=self.x.env).splitlines():
+            if '"Weston Compositor' in line:
+                return line.split()[0]
+        return None
+
+    def log_tail(self):
+        self.log.flush()
+        with open(os.path.join(self.folder, "weston.log")) as log:
+            return " | ".join(log.read().strip().splitlines()[-3:]) or "it said nothing"
+
+    def popen(self, command, env, **options):
+        if os.getuid() == 0:
+            options.update(user=self.uid, group=self.gid, extra_groups=[])
+        return subprocess.Popen(command, env=env, cwd=self.folder, **options)
+
+    def screenshot(self):
+        """The X screen, Weston's output at its top left."""
+        # The root window: Weston's own X window reads back as its background alone.
+        ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.x.env,
+                             capture_output=True, check=True, timeout=20).stdout
+        # One whitespace byte ends the header; the pixels may begin with another.
+        header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", ppm)
+        if header is None:
+            raise AssertionError(f"import gave no 8-bit PPM: {ppm[:20]!r}")
+        return Picture.of(int(header[1]), int(header[2]), ppm[header.end():])
+
+    def xdotool(self, *words):
+        xserver.run(["xdotool", *words], env=self.x.env)
+
+    def focus(self):
+        """Weston's X window gets the X input focus, which no window manager gives it."""
+        self.xdotool("windowfocus", "--sync", self.window)
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.log.close()
+        self.x.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def find_frame(screen, frame):
+    """(left, top) of `frame` (a Picture) inside `screen`, pixel for pixel; None if it is not there.
+    Searched by its busiest row, then compared whole."""
+    row_bytes = 3 * frame.width
+    rows = [frame.data[y * row_bytes:(y + 1) * row_bytes] for y in range(frame.height)]
+    busiest = max(range(frame.height), key=lambda y: len(set(rows[y])))
+    screen_row = 3 * screen.width
+    for y in range(busiest, screen.height - frame.height + busiest + 1):
+        line = screen.data[y * screen_row:(y + 1) * screen_row]
+        at = line.find(rows[busiest])
+        while at >= 0:
+            if at % 3 == 0:
+                left, top = at // 3, y - busiest
+                if all(screen.data[(top + r) * screen_row + 3 * left:(top + r) * screen_row + 3 * left + row_bytes]
+                       == rows[r] for r in range(frame.height)):
+                    return left, top
+            at = line.find(rows[busiest], at + 1)
+    return None
+
+
+def pixel(picture, x, y):
+    i = 3 * (y * picture.width + x)
+    return tuple(picture.data[i:i + 3])
+
+
+class OnWeston(unittest.TestCase):
+    SCALE = 1
+
+    @classmethod
+    def setUpClass(cls):
+        cls.weston = Weston(unprivileged_user(), cls.SCALE)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.weston.close()
+
+    def setUp(self):
+        self.programs = []
+
+    def tearDown(self):
+        for program in self.programs:
+            program.stop()
+
+    def start(self, ticks=None, extra_env=None):
+        program = sway_test.Program(self.weston, ticks, extra_env)
+        self.programs.append(program)
+        return program
+
+    def held_frame(self):
+        """The program held on frame COMPARED_FRAME, and where that frame is on Weston's output."""
+        program = self.start(ticks=COMPARED_FRAME - 1, extra_env={"LUMORA_TEST_BOOT_MS": str(SEED)})
+        size = (self.SCALE * WIDTH, self.SCALE * HEIGHT)
+        expected = render(size, COMPARED_FRAME)
+
+        def shown():
+            if program.process.poll() is not None:
+                raise AssertionError(f"the program ended with status {program.process.returncode}: {program.errors()}")
+            screen = self.weston.screenshot()
+            place = find_frame(screen, expected)
+            return (screen, place) if place else None
+        screen, place = wait_for(shown, f"lumora-render's frame {COMPARED_FRAME} on Weston's output", interval=0.5)
+        return program, screen, place
+
+    def test_a_held_frame_is_lumora_renders_picture_with_a_title_bar_above_it(self):
+        # Found pixel for pixel on Weston's output (search and comparison are exact), drawn
+        # into our own buffers without OpenGL; above it libdecor's title bar, none of it
+        # Weston's background, and no word from libdecor that it found no plugin.
+        program, screen, (left, top) = self.held_frame()
+        self.assertEqual(gl_libraries(program.process.pid), [])
+        self.assertIn("wl_shm@", program.protocol_log())
+        title = [pixel(screen, x, top - self.SCALE * TITLE_HEIGHT // 2)
+                 for x in range(left, left + self.SCALE * WIDTH)]
+        self.assertNotIn(BACKGROUND, title, "no title bar above the window")
+        self.assertGreater(len(set(title)), 2, "the title bar has no title or buttons")
+        for message in NO_PLUGIN_MESSAGES:
+            self.assertNotIn(message, program.errors())
+        print(f"\nWeston at scale {self.SCALE}: frame {COMPARED_FRAME} found whole at ({left}, {top}) "
+              f"on the {screen.width} x {screen.height} output, a title bar above it", file=sys.stderr)
+
+    def test_space_pauses_and_escape_ends_with_status_0(self):
+        program, _, _ = self.held_frame()
+        self.weston.focus()
+        # Held on one frame, Space shows only in what the program tells its tick shim's log
+        # once ticks are let through: a paused animation stops creating points. Here the
+        # key's effect is its status: Escape after Space ends the program with 0.
+        self.weston.xdotool("key", "space")
+        self.weston.xdotool("key", "Escape")
+        self.assertEqual(program.wait_end(), 0, program.errors())
+
+    def test_the_title_bars_close_box_ends_with_status_0(self):
+        program, _, (left, top) = self.held_frame()
+        x = left + self.SCALE * (WIDTH - CLOSE_BOX_WIDTH // 2)
+        y = top - self.SCALE * TITLE_HEIGHT // 2
+        self.weston.xdotool("mousemove", "--window", self.weston.window, str(x), str(y))
+        time.sleep(0.3)  # the pointer enters the title bar before the click
+        self.weston.xdotool("click", "1")
+        self.assertEqual(program.wait_end(), 0, program.errors())
+        self.weston.park_pointer()
+
+
+class OnWestonAtScale2(OnWeston):
+    SCALE = 2
+
+
+def main():
+    sway_test.run_tests(TOOLS, Weston)
+
+
+if __name__ == "__main__":
+    main()

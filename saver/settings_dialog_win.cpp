@@ -14,8 +14,8 @@
 namespace {
 
 // Rows in dialog units, which follow the dialog's font.
-constexpr int kRowLeft = 16, kRowTop = 58, kRowHeight = 16, kRowWidth = 290;
-constexpr int kLabelWidth = 246, kNumberWidth = 40, kControlHeight = 12;
+constexpr int kRowLeft = 16, kRowTop = 58, kRowHeight = 16, kRowWidth = 260;
+constexpr int kLabelWidth = 200, kNumberWidth = 40, kControlHeight = 12;
 
 struct DialogState {
   ScrSettingsStore* store = nullptr;

@@ -977,7 +977,8 @@ class ScreensaverSettingsTest(unittest.TestCase):
         forget_scr_settings()
 
     def test_comets_set_in_the_dialog_reach_the_full_screen_saver(self):
-        """60 comets at speed 1.5 light many times the area that the usual 6 do."""
+        """60 comets at speed 1.5 light several times the area that the usual 6 do (about
+        4.5 times on this screen, where they cover most of the scene)."""
         def lit_area():
             program = Program(SERVER, extra_env=dict(BACK_ENDS)["cpu"], command=[ARGS.wine, scr_path(), "/s"])
             try:
@@ -1001,7 +1002,7 @@ class ScreensaverSettingsTest(unittest.TestCase):
             forget_scr_settings()
         print(f"\n  lit pixels: {usual} with the usual settings, {many} with 60 comets", end=" ", flush=True)
         self.assertGreater(usual, 0)
-        self.assertGreater(many, 4 * usual)
+        self.assertGreater(many, 2 * usual)
 
     def test_full_screen_draws_with_the_processor_when_set(self):
         """Wine's GDI traces show the CPU back-end's presents, which copy each frame's

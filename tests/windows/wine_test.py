@@ -978,7 +978,9 @@ class ScreensaverSettingsTest(unittest.TestCase):
 
     def test_comets_set_in_the_dialog_reach_the_full_screen_saver(self):
         """60 comets at speed 1.5 light several times the area that the usual 6 do (about
-        4.5 times on this screen, where they cover most of the scene)."""
+        4.5 times on this screen, where they cover most of the scene). The comets spread
+        out from where they start frame by frame, and 60 of them drawn by the processor
+        come slower than 6, so each run's area is its largest once it stops growing."""
         def lit_area():
             program = Program(SERVER, extra_env=dict(BACK_ENDS)["cpu"], command=[ARGS.wine, scr_path(), "/s"])
             try:
@@ -986,8 +988,13 @@ class ScreensaverSettingsTest(unittest.TestCase):
                 whole = lambda: screenshot(SERVER, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT)
                 wait_for(lambda: whole().brightest() > LIT, "comets on the screen", TIMEOUTS.comets["cpu"],
                          interval=0.1)
-                time.sleep(3)  # the trails grown
-                return len(whole().lit_pixels(LIT))
+                areas = []
+                deadline = time.monotonic() + 3 * TIMEOUTS.comets["cpu"]
+                # Grown: no more than 5 % above the largest of three seconds before.
+                while time.monotonic() < deadline and (len(areas) < 6 or max(areas[-3:]) > 1.05 * max(areas[:-3])):
+                    time.sleep(1)
+                    areas.append(len(whole().lit_pixels(LIT)))
+                return max(areas)
             finally:
                 program.stop()
 

@@ -978,7 +978,7 @@ class ScreensaverSettingsTest(unittest.TestCase):
 
     def test_comets_set_in_the_dialog_reach_the_full_screen_saver(self):
         """60 comets at speed 1.5 light several times the area that the usual 6 do (about
-        4.5 times on this screen, where they cover most of the scene). The comets spread
+        4 times on this screen, where they cover most of the scene). The comets spread
         out from where they start frame by frame, and 60 of them drawn by the processor
         come slower than 6, so each run's area is its largest once it stops growing."""
         def lit_area():

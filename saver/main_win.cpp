@@ -50,8 +50,10 @@ int main(int argc, char** argv) {
     ShowScrSettingsDialog(parsed.command.window, *store);
     return 0;
   }
+  const ScrValues settings = LoadScrSettings(*store);
   SaverRun run;
-  run.window = WindowRequest(parsed.command, LoadScrSettings(*store));
+  run.window = WindowRequest(parsed.command, settings);
+  run.settings = ScrAnimationSettings(settings);
   run.program = kProgram;
   run.fail = Fail;
   RunSaver(run);

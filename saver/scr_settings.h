@@ -1,7 +1,8 @@
 // What lumora.scr can be set to: one row per setting (its name in the per-user store,
 // its text in the settings dialog, its kind and range), and reading and writing them
-// through a store, every value checked on the way in. A new setting is a new row here
-// and its use where the saver starts; the dialog and the store follow the table.
+// through a store, every value checked on the way in. The animation's rows come from its
+// settings table (anim/settings.h), so the dialog offers whatever the command lines do;
+// the saver's own rows follow them. The dialog and the store follow the table.
 #pragma once
 
 #include <cstdint>
@@ -10,25 +11,30 @@
 #include <span>
 #include <string>
 
+#include "anim/settings.h"
+
 enum class ScrSettingKind {
   Switch,  // on (1) or off (0): a check box
-  Number,  // a whole number from minimum to maximum: a text box
+  Number,  // a number from minimum to maximum, in units of 1/scale: a text box
 };
 
 struct ScrSetting {
-  const char* name;   // the value's name in the store
-  const char* label;  // what the dialog says of it
+  std::string name;   // the value's name in the store
+  std::string label;  // what the dialog says of it
   ScrSettingKind kind;
+  // Stored as whole numbers: the value times `scale` (speed 1.25 is kept as 125).
   std::int32_t minimum, maximum, standard;  // standard: what it is until the user changes it
+  std::int32_t scale = 1;                   // 1, or 100 for a number with two decimals
+  const SettingInfo* animation = nullptr;   // the animation's setting this row stands for
 };
 
-// Every setting, in the dialog's order.
+// Every setting, in the dialog's order: the animation's, then the saver's own.
 std::span<const ScrSetting> ScrSettings();
 
-// Names of the settings "DrawWithProcessor" and so on, so callers spell them once.
+// Names of the saver's own settings, so callers spell them once.
 inline constexpr const char* kDrawWithProcessor = "DrawWithProcessor";
 
-// Each setting's value by name.
+// Each setting's value by name, as stored.
 using ScrValues = std::map<std::string, std::int32_t>;
 
 // Where the values are kept (the registry on Windows, memory in tests).
@@ -47,6 +53,13 @@ ScrValues LoadScrSettings(ScrSettingsStore& store);
 // Keeps every setting of the table that `values` holds; false at the first failure.
 bool SaveScrSettings(ScrSettingsStore& store, const ScrValues& values, std::string& why);
 
-// A value typed into the dialog for a Number: nothing when it is not a whole number
-// within the setting's range.
+// The animation's settings that `values` hold (rows missing from them: the defaults),
+// read as the command line reads them: speed 125 is exactly what --speed 1.25 gives.
+AnimationSettings ScrAnimationSettings(const ScrValues& values);
+
+// A Number's stored value as the dialog shows it: "6", "1.25", "0.5", "4".
+std::string ScrNumberText(const ScrSetting& setting, std::int32_t value);
+
+// A value typed into the dialog for a Number, as stored: nothing when it is not a number
+// with at most as many decimals as the setting keeps, within the setting's range.
 std::optional<std::int32_t> ParseScrNumber(const ScrSetting& setting, const std::string& text);

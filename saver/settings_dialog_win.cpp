@@ -14,8 +14,8 @@
 namespace {
 
 // Rows in dialog units, which follow the dialog's font.
-constexpr int kRowLeft = 16, kRowTop = 58, kRowHeight = 16, kRowWidth = 230;
-constexpr int kLabelWidth = 170, kNumberWidth = 40, kControlHeight = 12;
+constexpr int kRowLeft = 16, kRowTop = 58, kRowHeight = 16, kRowWidth = 260;
+constexpr int kLabelWidth = 200, kNumberWidth = 40, kControlHeight = 12;
 
 struct DialogState {
   ScrSettingsStore* store = nullptr;
@@ -27,6 +27,11 @@ std::wstring Wide(const std::string& text) {
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
   return wide;
+}
+
+// "1 to 60", "0.25 to 4".
+std::string RangeText(const ScrSetting& setting) {
+  return ScrNumberText(setting, setting.minimum) + " to " + ScrNumberText(setting, setting.maximum);
 }
 
 RECT DialogUnits(HWND dialog, int left, int top, int width, int height) {
@@ -53,12 +58,13 @@ void AddRow(HWND dialog, const ScrSetting& setting, int index, std::int32_t valu
     CheckDlgButton(dialog, id, value != 0 ? BST_CHECKED : BST_UNCHECKED);
     return;
   }
-  const std::string label = std::string(setting.label) + " (" + std::to_string(setting.minimum) + " to " +
-                            std::to_string(setting.maximum) + "):";
+  const std::string label = setting.label + " (" + RangeText(setting) + "):";
   MakeControl(dialog, L"STATIC", Wide(label), SS_LEFT, id + 1,
               DialogUnits(dialog, kRowLeft, top + 2, kLabelWidth, kControlHeight));
-  MakeControl(dialog, L"EDIT", std::to_wstring(value), ES_NUMBER | ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER, id,
-              DialogUnits(dialog, kRowLeft + kLabelWidth + 4, top, kNumberWidth, kControlHeight));
+  // Digits only where the number is whole; a decimal needs its point.
+  const DWORD digits = setting.scale == 1 ? ES_NUMBER : 0;
+  MakeControl(dialog, L"EDIT", Wide(ScrNumberText(setting, value)), digits | ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER,
+              id, DialogUnits(dialog, kRowLeft + kLabelWidth + 4, top, kNumberWidth, kControlHeight));
 }
 
 // Moves a control of the template down by `pixels`.
@@ -85,7 +91,7 @@ void MakeRoomForRows(HWND dialog, int rows) {
 
 void Start(HWND dialog, DialogState& state) {
   const std::string about = "Lumora " + std::string(lumora::kVersion) +
-                            "\nSix glowing comets with fading trails.\n" + std::string(lumora::kCopyright);
+                            "\nGlowing comets with fading trails.\n" + std::string(lumora::kCopyright);
   SetDlgItemTextW(dialog, LUMORA_SCR_ABOUT, Wide(about).c_str());
   const auto settings = ScrSettings();
   for (std::size_t index = 0; index < settings.size(); ++index) {
@@ -109,8 +115,8 @@ bool TakeRows(HWND dialog, DialogState& state) {
     GetDlgItemTextA(dialog, id, text, sizeof text);
     const auto number = ParseScrNumber(setting, text);
     if (!number) {
-      const std::string message = std::string(setting.label) + " is a whole number from " +
-                                  std::to_string(setting.minimum) + " to " + std::to_string(setting.maximum) + ".";
+      const std::string what = setting.scale == 1 ? ": a whole number from " : ": a number from ";
+      const std::string message = setting.label + what + RangeText(setting) + ".";
       MessageBoxW(dialog, Wide(message).c_str(), L"Lumora", MB_OK | MB_ICONWARNING);
       SetFocus(GetDlgItem(dialog, id));
       return false;

@@ -926,8 +926,12 @@ class ScreensaverPreviewTest(unittest.TestCase):
 
 class ScreensaverSettingsTest(unittest.TestCase):
     """lumora.scr /c, and with no argument, as Explorer opens it: the settings dialog (its
-    picture kept in the test output folder) with the version; OK keeps what it says under
-    HKCU\Software\Lumora, Cancel keeps nothing; the full screen saver then draws as set."""
+    picture kept in the test output folder) with the version and a row for each of the
+    animation's settings and the saver's own; OK keeps every row under
+    HKCU\Software\Lumora (speed in hundredths), Cancel keeps nothing; the full screen
+    saver then draws as set."""
+    # Every row as OK keeps it when only the comets and the speed were changed.
+    SET_IN_DIALOG = {"Comets": 60, "Speed": 150, "Trail": 51, "Fps": 0, "DrawWithProcessor": 0}
 
     def open_dialog(self, *args):
         process = subprocess.Popen([ARGS.wine, scr_path(), *args], env=wine_env(), stdout=subprocess.DEVNULL,
@@ -938,12 +942,23 @@ class ScreensaverSettingsTest(unittest.TestCase):
         run(["xdotool", "windowactivate", "--sync", dialog], env=SERVER.env, check=False)
         return process, dialog
 
-    def test_ok_keeps_the_setting_and_cancel_keeps_nothing(self):
+    def set_in_dialog(self, process):
+        """Types 60 comets into the first row, which has the focus, and speed 1.5 into the
+        next, then OK with Return."""
+        for text in ("60", "1.5"):
+            run(["xdotool", "key", "End", "shift+Home"], env=SERVER.env)
+            run(["xdotool", "type", "--delay", "50", text], env=SERVER.env)
+            run(["xdotool", "key", "Tab"], env=SERVER.env)
+        run(["xdotool", "key", "Return"], env=SERVER.env)
+        self.assertEqual(process.wait(TIMEOUTS.end), 0)
+
+    def test_ok_keeps_the_settings_and_cancel_keeps_nothing(self):
         forget_scr_settings()
         for args in ([], ["/c"], ["/C:65548"]):
             with self.subTest(" ".join(args) or "no argument"):
                 process, _ = self.open_dialog(*args)
-                run(["xdotool", "key", "space", "Escape"], env=SERVER.env)  # a change, then Cancel
+                run(["xdotool", "type", "9"], env=SERVER.env)  # a change, then Cancel
+                run(["xdotool", "key", "Escape"], env=SERVER.env)
                 self.assertEqual(process.wait(TIMEOUTS.end), 0)
                 self.assertEqual(scr_settings(), {})
 
@@ -951,9 +966,50 @@ class ScreensaverSettingsTest(unittest.TestCase):
         _, _, width, height = client_geometry(SERVER, dialog)
         shot = keep_screenshot(dialog, "screensaver-settings.png")
         print(f"\n  settings dialog {width} x {height}, screenshot {shot}", end=" ", flush=True)
-        run(["xdotool", "key", "space", "Return"], env=SERVER.env)  # the first setting on, then OK
+        self.set_in_dialog(process)
+        self.assertEqual(scr_settings(), self.SET_IN_DIALOG)
+
+        # Opened again, it shows what was kept: OK at once keeps the same.
+        process, _ = self.open_dialog("/c")
+        run(["xdotool", "key", "Return"], env=SERVER.env)
         self.assertEqual(process.wait(TIMEOUTS.end), 0)
-        self.assertEqual(scr_settings(), {"DrawWithProcessor": 1})
+        self.assertEqual(scr_settings(), self.SET_IN_DIALOG)
+        forget_scr_settings()
+
+    def test_comets_set_in_the_dialog_reach_the_full_screen_saver(self):
+        """60 comets at speed 1.5 light several times the area that the usual 6 do (about
+        4 times on this screen, where they cover most of the scene). The comets spread
+        out from where they start frame by frame, and 60 of them drawn by the processor
+        come slower than 6, so each run's area is its largest once it stops growing."""
+        def lit_area():
+            program = Program(SERVER, extra_env=dict(BACK_ENDS)["cpu"], command=[ARGS.wine, scr_path(), "/s"])
+            try:
+                program.find_window(TIMEOUTS.start)
+                whole = lambda: screenshot(SERVER, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT)
+                wait_for(lambda: whole().brightest() > LIT, "comets on the screen", TIMEOUTS.comets["cpu"],
+                         interval=0.1)
+                areas = []
+                deadline = time.monotonic() + 3 * TIMEOUTS.comets["cpu"]
+                # Grown: no more than 5 % above the largest of three seconds before.
+                while time.monotonic() < deadline and (len(areas) < 6 or max(areas[-3:]) > 1.05 * max(areas[:-3])):
+                    time.sleep(1)
+                    areas.append(len(whole().lit_pixels(LIT)))
+                return max(areas)
+            finally:
+                program.stop()
+
+        forget_scr_settings()
+        usual = lit_area()
+        process, _ = self.open_dialog()
+        self.set_in_dialog(process)
+        self.assertEqual(scr_settings(), self.SET_IN_DIALOG)
+        try:
+            many = lit_area()
+        finally:
+            forget_scr_settings()
+        print(f"\n  lit pixels: {usual} with the usual settings, {many} with 60 comets", end=" ", flush=True)
+        self.assertGreater(usual, 0)
+        self.assertGreater(many, 2 * usual)
 
     def test_full_screen_draws_with_the_processor_when_set(self):
         """Wine's GDI traces show the CPU back-end's presents, which copy each frame's

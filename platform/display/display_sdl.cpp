@@ -177,6 +177,15 @@ std::unique_ptr<DisplayWindow> OpenWindowFor(BackendPlan& plan, const WindowOpen
 
 }  // namespace
 
+std::optional<PixelSize> DisplayWindow::DrawableSize() const {
+  // A minimised window has no client area; SDL would give its size in the desktop's units.
+  if ((SDL_GetWindowFlags(Sdl()) & SDL_WINDOW_MINIMIZED) != 0) return std::nullopt;
+  PixelSize size;
+  SDL_GetWindowSizeInPixels(Sdl(), &size.width, &size.height);
+  if (size.width <= 0 || size.height <= 0) return std::nullopt;
+  return size;
+}
+
 bool OpenDisplayOn(const WindowOpener& open, PixelSize scene, std::string& why) {
   if (display.window != nullptr) {
     why = "the display is open already";

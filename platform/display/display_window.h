@@ -22,8 +22,8 @@ class DisplayWindow {
   virtual SDL_Window* Sdl() const = 0;
 
   // The window's drawable in pixels now; nothing while it has none (minimised, or a
-  // size it has not told yet).
-  virtual std::optional<PixelSize> DrawableSize() const = 0;
+  // size it has not told yet). By default SDL's pixel size of the window.
+  virtual std::optional<PixelSize> DrawableSize() const;
 
   // Whether its owner has destroyed it (a foreign window): nothing is drawn into it.
   virtual bool Gone() const { return false; }

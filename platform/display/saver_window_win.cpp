@@ -125,13 +125,6 @@ class FullScreenWindows final : public DisplayWindow {
 
   SDL_Window* Sdl() const override { return window_; }
 
-  std::optional<PixelSize> DrawableSize() const override {
-    PixelSize size;
-    SDL_GetWindowSizeInPixels(window_, &size.width, &size.height);
-    if (size.width <= 0 || size.height <= 0) return std::nullopt;
-    return size;
-  }
-
  private:
   SDL_Window* window_;
   std::vector<HWND> covers_;

@@ -228,13 +228,6 @@ class OwnWindow final : public DisplayWindow {
 
   SDL_Window* Sdl() const override { return window_; }
 
-  std::optional<PixelSize> DrawableSize() const override {
-    PixelSize size;
-    SDL_GetWindowSizeInPixels(window_, &size.width, &size.height);
-    if (size.width <= 0 || size.height <= 0) return std::nullopt;
-    return size;
-  }
-
  private:
   SDL_Window* window_;
 };

@@ -33,15 +33,6 @@ class ProgramWindow final : public DisplayWindow {
 
   SDL_Window* Sdl() const override { return window_; }
 
-  std::optional<PixelSize> DrawableSize() const override {
-    // A minimised window has no client area; SDL would give its size in the desktop's units.
-    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0) return std::nullopt;
-    PixelSize size;
-    SDL_GetWindowSizeInPixels(window_, &size.width, &size.height);
-    if (size.width <= 0 || size.height <= 0) return std::nullopt;
-    return size;
-  }
-
   void Show() override {
     SDL_ShowWindow(window_);
     // The fixed size as a minimum and maximum: SDL tells Wayland nothing of a window that

@@ -759,6 +759,7 @@ SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 1024  # the test X server's screen
 SCENE_WIDTH, SCENE_HEIGHT = 800, 600
 SETTINGS_CAPTION = "Lumora Screensaver Settings"
 SETTINGS_KEY = r"HKCU\Software\Lumora"
+KEY_RETRY_S = 5.0  # a dialog that has not ended this long after a key is given the key again
 
 
 def scr_path():
@@ -942,6 +943,19 @@ class ScreensaverSettingsTest(unittest.TestCase):
         run(["xdotool", "windowactivate", "--sync", dialog], env=SERVER.env, check=False)
         return process, dialog
 
+    def close_dialog_with(self, process, key):
+        """Presses `key` (Return: OK, Escape: Cancel) until the dialog's process ends, and
+        gives its status. Under emulation a dialog may show before it takes keys, and a
+        key sent then is lost; pressed again, it finds the dialog as it was."""
+        deadline = time.monotonic() + TIMEOUTS.end
+        while True:
+            run(["xdotool", "key", key], env=SERVER.env)
+            try:
+                return process.wait(KEY_RETRY_S)
+            except subprocess.TimeoutExpired:
+                if time.monotonic() > deadline:
+                    raise
+
     def set_in_dialog(self, process):
         """Types 60 comets into the first row, which has the focus, and speed 1.5 into the
         next, then OK with Return."""
@@ -949,8 +963,7 @@ class ScreensaverSettingsTest(unittest.TestCase):
             run(["xdotool", "key", "End", "shift+Home"], env=SERVER.env)
             run(["xdotool", "type", "--delay", "50", text], env=SERVER.env)
             run(["xdotool", "key", "Tab"], env=SERVER.env)
-        run(["xdotool", "key", "Return"], env=SERVER.env)
-        self.assertEqual(process.wait(TIMEOUTS.end), 0)
+        self.assertEqual(self.close_dialog_with(process, "Return"), 0)
 
     def test_ok_keeps_the_settings_and_cancel_keeps_nothing(self):
         forget_scr_settings()
@@ -958,8 +971,7 @@ class ScreensaverSettingsTest(unittest.TestCase):
             with self.subTest(" ".join(args) or "no argument"):
                 process, _ = self.open_dialog(*args)
                 run(["xdotool", "type", "9"], env=SERVER.env)  # a change, then Cancel
-                run(["xdotool", "key", "Escape"], env=SERVER.env)
-                self.assertEqual(process.wait(TIMEOUTS.end), 0)
+                self.assertEqual(self.close_dialog_with(process, "Escape"), 0)
                 self.assertEqual(scr_settings(), {})
 
         process, dialog = self.open_dialog()
@@ -971,8 +983,7 @@ class ScreensaverSettingsTest(unittest.TestCase):
 
         # Opened again, it shows what was kept: OK at once keeps the same.
         process, _ = self.open_dialog("/c")
-        run(["xdotool", "key", "Return"], env=SERVER.env)
-        self.assertEqual(process.wait(TIMEOUTS.end), 0)
+        self.assertEqual(self.close_dialog_with(process, "Return"), 0)
         self.assertEqual(scr_settings(), self.SET_IN_DIALOG)
         forget_scr_settings()
 

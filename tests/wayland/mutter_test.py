@@ -14,7 +14,7 @@ import tempfile
 import unittest
 
 import sway_test
-from sway_test import APP_ID, unprivileged_user, wait_for
+from sway_test import APP_ID, end_compositor, unprivileged_user, wait_for
 from weston_test import NO_PLUGIN_MESSAGES
 
 TOOLS = ("mutter", "dbus-run-session")
@@ -67,13 +67,7 @@ class Mutter:
         return subprocess.Popen(command, env=env, cwd=self.folder, **options)
 
     def close(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_compositor(self.process)
         self.log.close()
         shutil.rmtree(self.folder, ignore_errors=True)
 

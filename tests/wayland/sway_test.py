@@ -171,15 +171,20 @@ class Sway:
         return Picture(self.run(["grim", "-t", "ppm", "-g", f"{left},{top} {width}x{height}", "-"]))
 
     def close(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_compositor(self.process)
         self.log.close()
         shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def end_compositor(process):
+    """Ends a compositor the test started: asked first, killed if it has not gone in 10 s."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
 
 
 class CompositorMissing(Exception):

@@ -14,7 +14,7 @@ import time
 import unittest
 
 import sway_test
-from sway_test import COMPARED_FRAME, HEIGHT, SEED, WIDTH, Picture, render, unprivileged_user, wait_for
+from sway_test import COMPARED_FRAME, HEIGHT, SEED, WIDTH, Picture, end_compositor, render, unprivileged_user, wait_for
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 import xserver  # noqa: E402
@@ -129,13 +129,7 @@ class Weston:
         self.xdotool("windowfocus", "--sync", self.window)
 
     def close(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_compositor(self.process)
         self.log.close()
         self.x.close()
         shutil.rmtree(self.folder, ignore_errors=True)

@@ -578,8 +578,6 @@ class RenderAgreementTest(unittest.TestCase):
 
     def test_the_processor_without_avx2_is_what_the_program_sees(self):
         """The automatic choice above is SSE2 only if the emulated processor really hides AVX2."""
-        if not ARGS.emulated:
-            self.skipTest("the processor is chosen only under qemu-i386")
         status, _, errors = wine(os.path.join(ARGS.exe_dir, "lumora-render.exe"), "--kernel", "avx2", "--frames", "1",
                                  env=wine_env({"QEMU_CPU": "Nehalem"}), timeout=TIMEOUTS.start)
         self.assertEqual(status, 2, errors)
@@ -1141,6 +1139,10 @@ def main():
     parser.add_argument("--emulated", action="store_true", help="Wine runs under qemu-i386 (QEMU_CPU applies)")
     parser.add_argument("unittest_args", nargs="*")
     ARGS = parser.parse_args()
+    if not ARGS.emulated:
+        # Only an emulated processor can be told to hide AVX2: natively this check does not
+        # exist, rather than being skipped.
+        del RenderAgreementTest.test_the_processor_without_avx2_is_what_the_program_sees
     unittest.main(argv=[sys.argv[0], "-v"] + ARGS.unittest_args)
 
 

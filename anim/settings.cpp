@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "anim/command_line.h"
+
 namespace {
 
 constexpr std::array<SettingInfo, 4> kSettings{{
@@ -58,18 +60,18 @@ std::string NumberText(double value) {
   return text;
 }
 
-std::string RangeText(const SettingInfo& setting) {
-  const char* what = setting.kind == SettingKind::Count ? "a whole number" : "a number";
-  return std::string(what) + " from " + NumberText(setting.low) + " to " + NumberText(setting.high);
-}
-
 std::string Refusal(const SettingInfo& setting, std::string_view prefix, std::string_view value, std::string range) {
   std::string line(prefix);
-  line.append(setting.name).append(": '").append(value).append("' is not ").append(range);
+  line.append(setting.name).append(": ").append(QuotedValue(value)).append(" is not ").append(range);
   return line;
 }
 
 }  // namespace
+
+std::string SettingRangeText(const SettingInfo& setting) {
+  const char* what = setting.kind == SettingKind::Count ? "a whole number" : "a number";
+  return std::string(what) + " from " + NumberText(setting.low) + " to " + NumberText(setting.high);
+}
 
 std::span<const SettingInfo> SettingsTable() { return kSettings; }
 
@@ -90,14 +92,14 @@ std::string ApplySetting(AnimationSettings& settings, const SettingInfo& setting
   if (setting.kind == SettingKind::Count) {
     const auto number = ParseWhole(value);
     if (!number || *number < setting.low || *number > setting.high) {
-      return Refusal(setting, prefix, value, RangeText(setting));
+      return Refusal(setting, prefix, value, SettingRangeText(setting));
     }
     (setting.name == "comets" ? settings.comets : settings.trail) = static_cast<std::int32_t>(*number);
     return {};
   }
   const auto number = ParseDecimal(value);
   if (!number || *number < setting.low || *number > setting.high) {
-    return Refusal(setting, prefix, value, RangeText(setting));
+    return Refusal(setting, prefix, value, SettingRangeText(setting));
   }
   settings.speed = static_cast<float>(*number);
   return {};
@@ -154,37 +156,4 @@ TrailSteps StepsForTrail(std::int32_t draws) {
 float MinSpacingSquared(float speed) {
   const float spacing = kSpacing * speed;
   return spacing * spacing;
-}
-
-SettingArgument ReadSettingArgument(int argc, const char* const* argv, int& index, AnimationSettings& settings,
-                                    SettingsSeen& seen, bool singleDash) {
-  const std::string_view arg = argv[index];
-  std::string_view name;
-  if (arg.starts_with("--")) {
-    name = arg.substr(2);
-  } else if (singleDash && arg.starts_with("-")) {
-    name = arg.substr(1);
-  } else {
-    return {};
-  }
-  std::optional<std::string_view> inlineValue;
-  if (const std::size_t equals = name.find('='); equals != std::string_view::npos) {
-    inlineValue = name.substr(equals + 1);
-    name = name.substr(0, equals);
-  }
-  const SettingInfo* setting = FindSetting(name);
-  if (setting == nullptr) return {};
-  SettingArgument result{true, {}};
-  const std::string option = "--" + std::string(name);
-  if (!seen.Mark(*setting)) {
-    result.error = option + ": given more than once";
-  } else if (setting->kind == SettingKind::Flag) {
-    if (inlineValue) result.error = option + ": takes no value";
-    if (!inlineValue) ApplySetting(settings, *setting, "");
-  } else if (!inlineValue && index + 1 >= argc) {
-    result.error = option + ": missing value, " + RangeText(*setting);
-  } else {
-    result.error = ApplySetting(settings, *setting, inlineValue ? *inlineValue : std::string_view(argv[++index]));
-  }
-  return result;
 }

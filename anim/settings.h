@@ -48,6 +48,9 @@ const SettingInfo* FindSetting(std::string_view name);
 std::string ApplySetting(AnimationSettings& settings, const SettingInfo& setting, std::string_view value,
                          std::string_view prefix = "--");
 
+// What a setting's values are: "a whole number from 1 to 60", "a number from 0.25 to 4".
+std::string SettingRangeText(const SettingInfo& setting);
+
 // The settings' lines of a usage text: "  --comets N       help (1-60, default 6)".
 std::string SettingsUsage();
 
@@ -77,15 +80,3 @@ TrailSteps StepsForTrail(std::int32_t draws);
 // The squared distance a walker passes before it drops its next trail point, for speed
 // `speed`: (7 * speed)^2 in single precision; exactly 49 at speed 1.
 float MinSpacingSquared(float speed);
-
-// What ReadSettingArgument made of one command-line argument.
-struct SettingArgument {
-  bool isSetting = false;  // false: not a setting's name; the caller reads it
-  std::string error;       // one line when it is one but wrong: bad value, given twice
-};
-
-// For a command-line parser: when argv[index] names a setting ("--comets 12",
-// "--comets=12", "--fps"; with `singleDash` also "-comets 12"), reads it and its value
-// into `settings` and leaves `index` on the last argument taken.
-SettingArgument ReadSettingArgument(int argc, const char* const* argv, int& index, AnimationSettings& settings,
-                                    SettingsSeen& seen, bool singleDash);

@@ -4,58 +4,33 @@
 #include <array>
 #include <string_view>
 
+#include "anim/command_line.h"
+
 namespace {
 
 // lumora-saver's own options, which typed at lumora would otherwise mean nothing.
 constexpr std::array<std::string_view, 4> kSaverOptions{"root", "window-id", "window", "fullscreen"};
-
-bool IsSaverOption(std::string_view arg) {
-  std::string_view name = arg.substr(arg.starts_with("--") ? 2 : 1);
-  name = name.substr(0, name.find('='));
-  for (const std::string_view option : kSaverOptions) {
-    if (name == option) return true;
-  }
-  return false;
-}
-
-std::string Quoted(std::string_view text) {
-  std::string quoted(1, '\'');
-  quoted.append(text).append(1, '\'');
-  return quoted;
-}
-
-// One line for an argument that is neither a setting nor --help or --version.
-std::string Refusal(std::string_view arg) {
-  if (!arg.starts_with("-") || arg == "-") return "unexpected argument " + Quoted(arg);
-  if (IsSaverOption(arg)) {
-    return Quoted(arg) + " is an option of the screensaver: run lumora-saver " + std::string(arg);
-  }
-  return "unknown option " + Quoted(arg);
-}
 
 }  // namespace
 
 ParsedAppOptions ParseAppOptions(int argc, const char* const* argv) {
   ParsedAppOptions parsed;
   AppOptions& options = parsed.options;
-  SettingsSeen seen;
-  for (int i = 1; i < argc; ++i) {
-    const SettingArgument setting = ReadSettingArgument(argc, argv, i, options.settings, seen, false);
-    if (!setting.error.empty()) {
-      parsed.error = setting.error;
-      return parsed;
-    }
-    if (setting.isSetting) continue;
-    const std::string_view arg = argv[i];
-    if (arg == "-h" || arg == "--help") {
-      options.help = true;
-    } else if (arg == "--version") {
-      options.version = true;
-    } else {
-      parsed.error = Refusal(arg);
-      return parsed;
-    }
+  std::vector<OptionRule> rules;
+  AddSettingRules(rules, options.settings);
+  AddHelpAndVersion(rules, options.help, options.version);
+  for (const std::string_view saverOption : kSaverOptions) {
+    const std::string name(saverOption);
+    OptionRule rule;
+    rule.name = name;
+    rule.value = "value";
+    rule.valueOptional = true;
+    rule.take = [name](std::string_view) {
+      return "--" + name + " is an option of the screensaver: run lumora-saver --" + name;
+    };
+    rules.push_back(std::move(rule));
   }
+  parsed.error = ReadCommandLine(argc, argv, rules);
   return parsed;
 }
 
@@ -68,6 +43,9 @@ Glowing comets (six unless --comets says otherwise) travel on black in an
          R"(  -h, --help        this text
   --version         the version
 
+Options may be shortened while no other begins the same way (--com 12), and
+take their value as "--comets 12" or "--comets=12"; "--" ends the options.
+
 Keys: Space stops and restarts the comets; Escape or closing the window ends it.
 
 Environment:
@@ -78,6 +56,7 @@ Environment:
 
 Other programs: lumora-saver (the screensaver, or full screen: --root,
 --fullscreen), lumora-render (frames as PNG, video or traces, no window).
-Exit status: 0 ended, 1 no display or window, 2 bad command line.
+Exit status: 0 ended, 1 no display or window (or this text not written),
+2 bad command line.
 )";
 }

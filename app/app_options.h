@@ -17,8 +17,9 @@ struct ParsedAppOptions {
   std::string error;  // one line without the program name; empty when the command line is good
 };
 
-// Reads argv[1..argc-1]: "--comets 12" or "--comets=12", -h, --help, --version.
+// Reads argv[1..argc-1] by GNU's rules (anim/command_line.h): the settings ("--comets
+// 12", "--comets=12", "--com 12"), -h, --help, --version.
 ParsedAppOptions ParseAppOptions(int argc, const char* const* argv);
 
-// The text --help prints, and the usage shown after a bad command line.
+// The text --help prints.
 std::string AppUsage();

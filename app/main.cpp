@@ -1,8 +1,8 @@
 // Lumora's entry point: the command line, the start-up sequence, then the frame loop
 // until Escape or a close request.
-#include <cstdio>
 #include <string>
 
+#include "anim/command_line.h"
 #include "app/app_options.h"
 #include "lumora_version.h"
 
@@ -10,6 +10,7 @@
 #include "anim/frame_loop.h"
 #include "anim/scene.h"
 #include "platform/core/clock.h"
+#include "platform/core/console.h"
 #include "platform/core/fatal_error.h"
 #include "platform/core/keyboard.h"
 #include "platform/core/timer.h"
@@ -49,6 +50,7 @@ class WindowHost final : public WaitingHost {
   platform::Timer& frameTimer_;
 };
 
+constexpr int kExitUnwritten = 1;  // --help or --version could not be written
 constexpr int kExitUsage = 2;
 
 }  // namespace
@@ -56,16 +58,12 @@ constexpr int kExitUsage = 2;
 int main(int argc, char** argv) {
   const ParsedAppOptions parsed = ParseAppOptions(argc, argv);
   if (!parsed.error.empty()) {
-    std::fprintf(stderr, "lumora: %s\n%s", parsed.error.c_str(), AppUsage().c_str());
+    platform::WriteStandardError(UsageErrorText("lumora", parsed.error));
     return kExitUsage;
   }
-  if (parsed.options.help) {
-    std::fputs(AppUsage().c_str(), stdout);
-    return 0;
-  }
-  if (parsed.options.version) {
-    std::fputs(lumora::VersionText("lumora").c_str(), stdout);
-    return 0;
+  if (parsed.options.help || parsed.options.version) {
+    const std::string text = parsed.options.help ? AppUsage() : lumora::VersionText("lumora");
+    return platform::PrintText("lumora", text) ? 0 : kExitUnwritten;
   }
   std::string why;
 

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "anim/command_line.h"
 #include "anim/scene.h"
+#include "platform/core/console.h"
 #include "platform/display/process.h"
 #include "platform/display/saver_window.h"
 #include "saver/run_saver.h"
@@ -13,11 +15,12 @@
 
 namespace {
 
-constexpr int kExitNoDisplay = 1;
+constexpr const char* kProgram = "lumora-saver";
+constexpr int kExitNoDisplay = 1;  // also: --help or --version could not be written
 constexpr int kExitUsage = 2;
 
 [[noreturn]] void Fail(const char* what, const std::string& why) {
-  std::fprintf(stderr, "lumora-saver: %s: %s\n", what, why.c_str());
+  std::fprintf(stderr, "%s: %s: %s\n", kProgram, what, why.c_str());
   platform::EndProcess(kExitNoDisplay);
 }
 
@@ -42,7 +45,7 @@ platform::SaverWindowRequest WindowRequest(const SaverOptions& options) {
       const char* named = std::getenv("XSCREENSAVER_WINDOW");
       if (named != nullptr && *named != '\0') {
         const auto id = ParseWindowId(named);
-        if (!id) Fail("XSCREENSAVER_WINDOW", std::string("'") + named + "' is not a window id");
+        if (!id) Fail("XSCREENSAVER_WINDOW", QuotedValue(named) + " is not a window id");
         request.windowId = *id;
       }
       break;  // no variable: 0, the root window
@@ -56,23 +59,19 @@ platform::SaverWindowRequest WindowRequest(const SaverOptions& options) {
 int main(int argc, char** argv) {
   const ParsedSaverOptions parsed = ParseSaverOptions(argc, argv);
   if (!parsed.error.empty()) {
-    std::fprintf(stderr, "lumora-saver: %s\n%s", parsed.error.c_str(), SaverUsage().c_str());
+    platform::WriteStandardError(UsageErrorText(kProgram, parsed.error));
     return kExitUsage;
   }
   const SaverOptions& options = parsed.options;
-  if (options.help) {
-    std::fputs(SaverUsage().c_str(), stdout);
-    return 0;
-  }
-  if (options.version) {
-    std::fputs(lumora::VersionText("lumora-saver").c_str(), stdout);
-    return 0;
+  if (options.help || options.version) {
+    const std::string text = options.help ? SaverUsage() : lumora::VersionText(kProgram);
+    return platform::PrintText(kProgram, text) ? 0 : kExitNoDisplay;
   }
 
   SaverRun run;
   run.window = WindowRequest(options);
   run.settings = options.settings;
-  run.program = "lumora-saver";
+  run.program = kProgram;
   run.fail = Fail;
   RunSaver(run);
 }

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "anim/scene.h"
+#include "lumora_version.h"
+#include "platform/core/console.h"
 #include "platform/core/fatal_error.h"
 #include "platform/display/process.h"
 #include "saver/run_saver.h"
@@ -42,8 +44,12 @@ platform::SaverWindowRequest WindowRequest(const ScrCommand& command, const ScrV
 int main(int argc, char** argv) {
   const ParsedScrCommand parsed = ParseScrCommand(argc, argv);
   if (!parsed.error.empty()) {
-    platform::ShowFatalError(kProgram, "Lumora", parsed.error);
+    platform::ShowFatalError(kProgram, "Lumora", parsed.error + "\nTry 'lumora.scr --help' for more information.");
     return kExitUsage;
+  }
+  if (parsed.command.mode == ScrMode::Help || parsed.command.mode == ScrMode::Version) {
+    const std::string text = parsed.command.mode == ScrMode::Help ? ScrUsage() : lumora::VersionText(kProgram);
+    return platform::PrintText(kProgram, text) ? 0 : kExitFailed;
   }
   const std::unique_ptr<ScrSettingsStore> store = OpenRegistrySettings();
   if (parsed.command.mode == ScrMode::Settings) {

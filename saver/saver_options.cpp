@@ -2,24 +2,13 @@
 #include "saver/saver_options.h"
 
 #include <string_view>
+#include <vector>
+
+#include "anim/command_line.h"
 
 namespace {
 
 constexpr std::uint64_t kMaxWindowId = 0xffffffffu;  // X resource ids are 32-bit values
-
-std::string Quoted(std::string_view text) {
-  std::string quoted(1, '\'');
-  quoted.append(text);
-  quoted += '\'';
-  return quoted;
-}
-
-// The option's name without its one or two leading dashes; empty for a non-option.
-std::string_view OptionName(std::string_view arg) {
-  if (arg.starts_with("--")) return arg.substr(2);
-  if (arg.starts_with("-")) return arg.substr(1);
-  return {};
-}
 
 std::optional<std::uint64_t> ParseDigits(std::string_view digits, int base) {
   if (digits.empty()) return std::nullopt;
@@ -36,6 +25,56 @@ std::optional<std::uint64_t> ParseDigits(std::string_view digits, int base) {
   return value;
 }
 
+// The window options: one of them at most, each once, except that the settings
+// dialog's preview passes --root as well as the window to draw in, which then wins.
+class WindowChoice {
+ public:
+  explicit WindowChoice(SaverOptions& options) : options_(options) {}
+
+  void AddRules(std::vector<OptionRule>& rules) {
+    rules.push_back(Rule("root", "", SaverTarget::Root));
+    rules.push_back(Rule("window-id", "window id", SaverTarget::WindowId));
+    rules.push_back(Rule("window", "", SaverTarget::OwnWindow));
+    rules.push_back(Rule("fullscreen", "", SaverTarget::FullScreen));
+  }
+
+ private:
+  OptionRule Rule(const char* name, const char* value, SaverTarget target) {
+    OptionRule rule;
+    rule.name = name;
+    rule.value = value;
+    rule.once = true;
+    rule.take = [this, name, target](std::string_view text) { return Take(name, target, text); };
+    return rule;
+  }
+
+  std::string Take(std::string_view name, SaverTarget target, std::string_view value) {
+    const std::string option = "--" + std::string(name);
+    if (chosen_ && !RootWithWindowId(*chosen_, target)) {
+      return option + ": not together with --" + chosenName_ + " (one window at a time)";
+    }
+    if (target == SaverTarget::WindowId) {
+      const auto id = ParseWindowId(std::string(value));
+      if (!id) return option + ": " + QuotedValue(value) + " is not a window id (0x hex or decimal, nonzero)";
+      options_.windowId = *id;
+    }
+    if (!chosen_ || target == SaverTarget::WindowId) {
+      chosen_ = target;
+      chosenName_ = name;
+    }
+    options_.target = *chosen_;
+    return {};
+  }
+
+  static bool RootWithWindowId(SaverTarget a, SaverTarget b) {
+    return (a == SaverTarget::Root && b == SaverTarget::WindowId) || (a == SaverTarget::WindowId && b == SaverTarget::Root);
+  }
+
+  SaverOptions& options_;
+  std::optional<SaverTarget> chosen_;
+  std::string chosenName_;
+};
+
 }  // namespace
 
 std::optional<std::uint64_t> ParseWindowId(const std::string& text) {
@@ -49,62 +88,12 @@ std::optional<std::uint64_t> ParseWindowId(const std::string& text) {
 ParsedSaverOptions ParseSaverOptions(int argc, const char* const* argv) {
   ParsedSaverOptions parsed;
   SaverOptions& options = parsed.options;
-  bool haveWindowId = false;
-  SettingsSeen seen;
-  for (int i = 1; i < argc; ++i) {
-    const SettingArgument setting = ReadSettingArgument(argc, argv, i, options.settings, seen, true);
-    if (!setting.error.empty()) {
-      parsed.error = setting.error;
-      return parsed;
-    }
-    if (setting.isSetting) continue;
-    const std::string_view arg = argv[i];
-    std::string_view name = OptionName(arg);
-    std::optional<std::string_view> inlineValue;
-    if (const std::size_t equals = name.find('='); equals != std::string_view::npos) {
-      inlineValue = name.substr(equals + 1);
-      name = name.substr(0, equals);
-    }
-    if (name.empty()) {
-      parsed.error = "unexpected argument " + Quoted(arg);
-      return parsed;
-    }
-    if (name == "window-id") {
-      if (!inlineValue && i + 1 >= argc) {
-        parsed.error = std::string(arg) + ": missing window id";
-        return parsed;
-      }
-      const std::string value(inlineValue ? *inlineValue : std::string_view(argv[++i]));
-      const auto id = ParseWindowId(value);
-      if (!id) {
-        parsed.error = "--window-id: " + Quoted(value) + " is not a window id (0x hex or decimal, nonzero)";
-        return parsed;
-      }
-      options.windowId = *id;
-      haveWindowId = true;
-      continue;
-    }
-    if (inlineValue) {
-      parsed.error = Quoted(arg) + ": the option takes no value";
-      return parsed;
-    }
-    if (name == "root") {
-      options.target = SaverTarget::Root;
-    } else if (name == "window") {
-      options.target = SaverTarget::OwnWindow;
-    } else if (name == "fullscreen") {
-      options.target = SaverTarget::FullScreen;
-    } else if (name == "help" || name == "h") {
-      options.help = true;
-    } else if (name == "version") {
-      options.version = true;
-    } else {
-      parsed.error = "unknown option " + Quoted(arg);
-      return parsed;
-    }
-  }
-  // The settings dialog's preview passes --root as well as the window to draw in.
-  if (haveWindowId) options.target = SaverTarget::WindowId;
+  std::vector<OptionRule> rules;
+  WindowChoice window(options);
+  window.AddRules(rules);
+  AddSettingRules(rules, options.settings);
+  AddHelpAndVersion(rules, options.help, options.version);
+  parsed.error = ReadCommandLine(argc, argv, rules, DashForms::SingleToo);
   return parsed;
 }
 
@@ -115,15 +104,18 @@ Six glowing comets on black, as a screensaver or full screen, at any size: the
 
   --root            draw into the window named by XSCREENSAVER_WINDOW (how the
                     screensaver daemon runs it), or into the root window
-  --window-id ID    draw into window ID (0x hex or decimal); wins over --root
+  --window-id ID    draw into window ID (0x hex or decimal); wins over --root,
+                    the one window option that may go with another
   --window          a resizable window of its own, titled Lumora (the default)
   --fullscreen      its own window covering the screen
-  --help            this text
+  -h, --help        this text
   --version         the version
 )") + SettingsUsage() + R"(
-Every option may be written with one dash or two (-root, --root). In its own
+Every option may be written with one dash or two (-root, --root), and shortened
+while no other begins the same way (--full); "--" ends the options. In its own
 window Space stops and restarts the comets, Escape or closing the window ends it.
 It ends with status 0 on SIGTERM or SIGINT, and when the window it draws into is
-destroyed. Exit status: 0 ended, 1 no display or window, 2 bad command line.
+destroyed. Exit status: 0 ended, 1 no display or window (or this text not
+written), 2 bad command line.
 )";
 }

@@ -12,7 +12,7 @@ enum class SaverTarget {
   OwnWindow,   // --window: a resizable window of its own (the default)
   FullScreen,  // --fullscreen: its own window covering the screen
   Root,        // --root: XSCREENSAVER_WINDOW, or the root window when that is unset
-  WindowId,    // --window-id ID: that window; wins over every other choice
+  WindowId,    // --window-id ID: that window; wins over --root given with it
 };
 
 struct SaverOptions {
@@ -28,13 +28,14 @@ struct ParsedSaverOptions {
   std::string error;  // one line without the program name; empty when the command line is good
 };
 
-// Reads argv[1..argc-1]. Every option has a single- and a double-dash form (-root,
-// --root); --window-id and the settings take their value as the next argument or
-// after '='.
+// Reads argv[1..argc-1] by GNU's rules (anim/command_line.h), where every option also
+// has a single-dash form (-root, --root); --window-id and the settings take their value
+// as the next argument or after '='. One window option at most, each once; --root may
+// come with --window-id, which wins.
 ParsedSaverOptions ParseSaverOptions(int argc, const char* const* argv);
 
 // A window id as X prints them: hex with 0x, or decimal; nonzero, at most 32 bits.
 std::optional<std::uint64_t> ParseWindowId(const std::string& text);
 
-// The text --help prints, and the usage shown after a bad command line.
+// The text --help prints.
 std::string SaverUsage();

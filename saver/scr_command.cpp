@@ -4,10 +4,11 @@
 #include <cctype>
 #include <optional>
 #include <string_view>
+#include <vector>
+
+#include "anim/command_line.h"
 
 namespace {
-
-constexpr const char* kUsage = "Use /s to run it, /p WINDOW to preview it or /c to set it up.";
 
 // A window handle as Windows passes it (decimal) or as people write it (0x hex): nonzero.
 std::optional<std::uint64_t> ParseHandle(std::string_view text) {
@@ -33,17 +34,21 @@ std::optional<std::uint64_t> ParseHandle(std::string_view text) {
   return value;
 }
 
-std::string Quoted(std::string_view text) {
-  std::string quoted(1, '\'');
-  quoted.append(text);
-  quoted += '\'';
-  return quoted;
+ParsedScrCommand Error(std::string line) {
+  ParsedScrCommand parsed;
+  parsed.error = std::move(line);
+  return parsed;
 }
 
-ParsedScrCommand Error(std::string sentence) {
+// "--help" or "--version" (or a beginning of them), read as the other programs read them.
+ParsedScrCommand ParseLongOptions(int argc, const char* const* argv) {
   ParsedScrCommand parsed;
-  parsed.error = std::move(sentence);
-  parsed.error.append(" ").append(kUsage);
+  bool help = false;
+  bool version = false;
+  std::vector<OptionRule> rules;
+  AddHelpAndVersion(rules, help, version);
+  parsed.error = ReadCommandLine(argc, argv, rules);
+  parsed.command.mode = help ? ScrMode::Help : ScrMode::Version;
   return parsed;
 }
 
@@ -53,14 +58,16 @@ ParsedScrCommand ParseScrCommand(int argc, const char* const* argv) {
   ParsedScrCommand parsed;
   if (argc < 2) return parsed;  // opened from Explorer: the settings
   const std::string_view option = argv[1];
+  if (option.starts_with("--") || option == "-h") return ParseLongOptions(argc, argv);
+  if ((option == "/?" || option == "-?") && argc == 2) return {{ScrMode::Help, 0}, {}};
   if (option.size() < 2 || (option[0] != '/' && option[0] != '-')) {
-    return Error("Unexpected argument " + Quoted(option) + ".");
+    return Error("unexpected argument " + QuotedValue(option));
   }
   const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(option[1])));
   const std::string_view name = option.substr(0, 2);
   const std::string_view attached = option.substr(2);
   if (std::string_view("spc").find(letter) == std::string_view::npos || (!attached.empty() && attached[0] != ':')) {
-    return Error("Unknown option " + Quoted(option) + ".");
+    return Error("unknown option " + QuotedValue(option));
   }
 
   // The handle: after ':' or as the next argument.
@@ -72,12 +79,12 @@ ParsedScrCommand ParseScrCommand(int argc, const char* const* argv) {
     handleText = argv[2];
     used = 3;
   }
-  if (argc > used) return Error("Unexpected argument " + Quoted(argv[used]) + ".");
+  if (argc > used) return Error("unexpected argument " + QuotedValue(argv[used]));
   std::optional<std::uint64_t> handle;
   if (handleText) {
-    if (letter == 's') return Error(Quoted(name) + " takes no window handle.");
+    if (letter == 's') return Error(std::string(name) + ": takes no window handle");
     handle = ParseHandle(*handleText);
-    if (!handle) return Error(Quoted(*handleText) + " is not a window handle (after " + Quoted(name) + ").");
+    if (!handle) return Error(std::string(name) + ": " + QuotedValue(*handleText) + " is not a window handle");
   }
 
   switch (letter) {
@@ -85,7 +92,7 @@ ParsedScrCommand ParseScrCommand(int argc, const char* const* argv) {
       parsed.command.mode = ScrMode::FullScreen;
       break;
     case 'p':
-      if (!handle) return Error(Quoted(name) + " needs the handle of the window to preview in.");
+      if (!handle) return Error(std::string(name) + ": missing the handle of the window to preview in");
       parsed.command = {ScrMode::Preview, *handle};
       break;
     default:  // 'c'
@@ -93,4 +100,26 @@ ParsedScrCommand ParseScrCommand(int argc, const char* const* argv) {
       break;
   }
   return parsed;
+}
+
+std::string ScrUsage() {
+  return R"(Usage: lumora.scr [/s | /p HWND | /c [HWND]]
+The Lumora screensaver: glowing comets travel on black, each leaving a fading
+trail of additive glow. Windows starts it with one of these:
+
+  /s                the screensaver itself, full screen; a key, a mouse button
+                    or moving the mouse ends it
+  /p HWND           inside window HWND: the settings' little preview
+  /c [HWND]         its settings dialog, owned by window HWND (also with no
+                    argument at all, as a double-click in Explorer starts it)
+  -h, --help, /?    this text
+  --version         the version
+
+Letters in either case, with / or -; HWND, a decimal or 0x hex handle, after a
+colon or a space. The dialog's settings are kept for each user, under
+HKEY_CURRENT_USER\Software\Lumora; the comets, speed, trail and frame rate are
+those of lumora.exe's options of the same names.
+Exit status: 0 ended, 1 it could not run (or this text not written), 2 bad
+command line.
+)";
 }

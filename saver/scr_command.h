@@ -1,7 +1,7 @@
 // lumora.scr's command line, as Windows starts a screensaver: /s to run full screen, /p
 // with the window to preview in, /c (or nothing) for the settings. Letters in either
-// case, with '/' or '-', a window handle after ':' or as the next argument. Parsed
-// without side effects.
+// case, with '/' or '-', a window handle after ':' or as the next argument; --help and
+// --version as the other programs take them. Parsed without side effects.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,8 @@ enum class ScrMode {
   Settings,    // /c, or no argument: the settings dialog
   FullScreen,  // /s: the screensaver itself, over every monitor
   Preview,     // /p HWND: inside the settings' little preview window
+  Help,        // --help: the usage text
+  Version,     // --version
 };
 
 struct ScrCommand {
@@ -22,8 +24,11 @@ struct ScrCommand {
 
 struct ParsedScrCommand {
   ScrCommand command;
-  std::string error;  // one sentence for the message box; empty when the command line is good
+  std::string error;  // one line without the program's name; empty when the command line is good
 };
 
 // Reads argv[1..argc-1].
 ParsedScrCommand ParseScrCommand(int argc, const char* const* argv);
+
+// The text --help prints.
+std::string ScrUsage();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "anim/command_line.h"
 #include "tools/output_file.h"
 #include "tools/output_file_os.h"
 #include "tools/png_writer.h"
@@ -63,11 +64,11 @@ bool FramesFolder::Prepare(const std::string& folder, std::string& error) {
   bool made = false;
   if (fs::exists(status)) {
     if (!fs::is_directory(status)) {
-      error = "'" + folder + "' is not a folder";
+      error = QuotedValue(folder) + " is not a folder";
       return false;
     }
   } else if (!fs::create_directory(where, code)) {
-    error = "cannot make folder '" + folder + "': " + code.message();
+    error = "cannot make folder " + QuotedValue(folder) + ": " + code.message();
     return false;
   } else {
     made = true;
@@ -93,13 +94,12 @@ bool FramesFolder::RemoveEarlierFrames(std::string& error) const {
     std::error_code typeCode;
     if (!frame || !entry->is_regular_file(typeCode)) continue;
     if (!fs::remove(entry->path(), typeCode) && typeCode) {
-      error = "cannot remove the earlier run's '" + Join(folder_, name) +
-              "': " + typeCode.message();
+      error = "cannot remove the earlier run's " + QuotedValue(Join(folder_, name)) + ": " + typeCode.message();
       return false;
     }
   }
   if (code) {
-    error = "cannot read folder '" + folder_ + "': " + code.message();
+    error = "cannot read folder " + QuotedValue(folder_) + ": " + code.message();
     return false;
   }
   return true;
@@ -119,6 +119,6 @@ bool FramesFolder::Write(std::int64_t frame, const std::vector<std::uint8_t>& rg
 bool FramesFolder::Finish(std::string& error) {
   std::string reason;
   if (!Active() || output_os::SyncFolder(folder_, reason)) return true;
-  error = "cannot write folder '" + folder_ + "': " + reason;
+  error = "cannot write folder " + QuotedValue(folder_) + ": " + reason;
   return false;
 }

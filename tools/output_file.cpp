@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "anim/command_line.h"
 #include "tools/output_file_os.h"
 
 namespace {
@@ -62,7 +63,7 @@ void RemoveTemporariesAndDie(int signal) {
 }
 
 std::string CannotWrite(const std::string& path, const std::string& reason) {
-  return "cannot write '" + path + "': " + reason;
+  return "cannot write " + QuotedValue(path) + ": " + reason;
 }
 
 std::string CannotWrite(const std::string& path) { return CannotWrite(path, std::strerror(errno)); }

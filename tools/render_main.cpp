@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "anim/command_line.h"
 #include "anim/frame.h"
 #include "anim/frame_rate_overlay.h"
 #include "anim/line_point.h"
@@ -16,6 +17,7 @@
 #include "gfx/backends/cpu.h"
 #include "gfx/backends/null.h"
 #include "platform/core/clock.h"
+#include "platform/core/console.h"
 #include "gfx/graphics.h"
 #include "tools/frames_folder.h"
 #include "tools/on_demand_backend.h"
@@ -30,6 +32,7 @@
 
 namespace {
 
+constexpr const char* kProgram = "lumora-render";
 constexpr int kExitInternal = 1;
 constexpr int kExitUsage = 2;  // bad command line or an output that cannot be written
 
@@ -276,15 +279,14 @@ int Render(const RenderOptions& options) {
 
 int main(int argc, char** argv) {
   const ParsedOptions parsed = ParseRenderOptions(argc, argv);
-  if (!parsed.error.empty()) return Fail(kExitUsage, parsed.error);
-  for (const std::string& warning : parsed.warnings) std::fprintf(stderr, "lumora-render: warning: %s\n", warning.c_str());
-  if (parsed.options.help) {
-    std::fputs(RenderUsage().c_str(), stdout);
-    return 0;
+  if (!parsed.error.empty()) {
+    platform::WriteStandardError(UsageErrorText(kProgram, parsed.error));
+    return kExitUsage;
   }
-  if (parsed.options.version) {
-    std::fputs(lumora::VersionText("lumora-render").c_str(), stdout);
-    return 0;
+  for (const std::string& warning : parsed.warnings) std::fprintf(stderr, "lumora-render: warning: %s\n", warning.c_str());
+  if (parsed.options.help || parsed.options.version) {
+    const std::string text = parsed.options.help ? RenderUsage() : lumora::VersionText(kProgram);
+    return platform::PrintText(kProgram, text) ? 0 : kExitUsage;
   }
   RemoveTemporariesOnSignals();
   try {

@@ -6,9 +6,10 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
-#include <set>
 #include <stdexcept>
 #include <string_view>
+
+#include "anim/command_line.h"
 
 namespace {
 
@@ -17,13 +18,6 @@ constexpr std::uint64_t kMaxSeed = 4294967295u;  // the millisecond clock is 32 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
-
-std::string Quoted(std::string_view text) {
-  std::string quoted;  // appended piece by piece: GCC 12 warns falsely about "'" + string
-  quoted.reserve(text.size() + 2);
-  quoted.append(1, '\'').append(text).append(1, '\'');
-  return quoted;
-}
 
 // Decimal digits only (no sign, no spaces); values beyond 64 bits saturate so that they
 // are reported as out of range rather than malformed.
@@ -41,7 +35,7 @@ std::optional<std::uint64_t> ParseDecimal(std::string_view text) {
 
 std::uint64_t RequireDecimal(std::string_view option, std::string_view text) {
   const auto value = ParseDecimal(text);
-  if (!value) throw UsageError(std::string(option) + ": " + Quoted(text) + " is not a decimal number");
+  if (!value) throw UsageError(std::string(option) + ": " + QuotedValue(text) + " is not a decimal number");
   return *value;
 }
 
@@ -51,20 +45,20 @@ gfx::raster::Kernel ParseKernel(std::string_view text) {
   for (const Kernel kernel : {Kernel::Scalar, Kernel::Sse2, Kernel::Avx2, Kernel::Avx512}) {
     if (text == gfx::raster::KernelName(kernel)) return kernel;
   }
-  throw UsageError("--kernel: " + Quoted(text) + " is not one of best, scalar, sse2, avx2, avx512");
+  throw UsageError("--kernel: " + QuotedValue(text) + " is not one of best, scalar, sse2, avx2, avx512");
 }
 
 std::uint32_t ParseSeed(std::string_view text) {
   const std::uint64_t value = RequireDecimal("--seed", text);
-  if (value > kMaxSeed) throw UsageError("--seed: " + Quoted(text) + " is outside 0-4294967295");
+  if (value > kMaxSeed) throw UsageError("--seed: " + QuotedValue(text) + " is outside 0-4294967295");
   return static_cast<std::uint32_t>(value);
 }
 
 std::int32_t ParseFrameNumber(std::string_view option, std::string_view text) {
   const std::uint64_t value = RequireDecimal(option, text);
-  if (value < 1) throw UsageError(std::string(option) + ": " + Quoted(text) + " is below 1");
+  if (value < 1) throw UsageError(std::string(option) + ": " + QuotedValue(text) + " is below 1");
   if (value > static_cast<std::uint64_t>(kMaxFrames)) {
-    throw UsageError(std::string(option) + ": " + Quoted(text) + " is above " + std::to_string(kMaxFrames));
+    throw UsageError(std::string(option) + ": " + QuotedValue(text) + " is above " + std::to_string(kMaxFrames));
   }
   return static_cast<std::int32_t>(value);
 }
@@ -134,7 +128,7 @@ constexpr std::size_t kMaxToggleFileBytes = 16 * 1024 * 1024;
 // The whole of a --toggle @FILE, read up to kMaxToggleFileBytes.
 std::string ReadToggleFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
-  if (!file) throw UsageError("--toggle: cannot read " + Quoted(path) + ": " + std::strerror(errno));
+  if (!file) throw UsageError("--toggle: cannot read " + QuotedValue(path) + ": " + std::strerror(errno));
   constexpr std::size_t kChunk = 64 * 1024;
   std::string text;
   while (file && text.size() <= kMaxToggleFileBytes) {
@@ -143,8 +137,8 @@ std::string ReadToggleFile(const std::string& path) {
     file.read(text.data() + had, kChunk);
     text.resize(had + static_cast<std::size_t>(file.gcount()));
   }
-  if (file.bad()) throw UsageError("--toggle: cannot read " + Quoted(path) + ": " + std::strerror(errno));
-  if (text.size() > kMaxToggleFileBytes) throw UsageError("--toggle: " + Quoted(path) + " is larger than 16 MiB");
+  if (file.bad()) throw UsageError("--toggle: cannot read " + QuotedValue(path) + ": " + std::strerror(errno));
+  if (text.size() > kMaxToggleFileBytes) throw UsageError("--toggle: " + QuotedValue(path) + " is larger than 16 MiB");
   return text;
 }
 
@@ -152,7 +146,7 @@ std::string ReadToggleFile(const std::string& path) {
 std::vector<std::int32_t> ParseToggles(std::string_view text) {
   ToggleList list;
   if (!text.starts_with('@')) {
-    list.Add(Quoted(text), text, false);
+    list.Add(QuotedValue(text), text, false);
     return list.Take();
   }
   const std::string path(text.substr(1));
@@ -161,7 +155,7 @@ std::vector<std::int32_t> ParseToggles(std::string_view text) {
   std::size_t start = 0;
   for (int number = 1; start < rest.size(); ++number) {
     const std::size_t end = std::min(rest.find('\n', start), rest.size());
-    list.Add(Quoted(path) + " line " + std::to_string(number), rest.substr(start, end - start), true);
+    list.Add(QuotedValue(path) + " line " + std::to_string(number), rest.substr(start, end - start), true);
     start = end + 1;
   }
   return list.Take();
@@ -172,10 +166,10 @@ void ParseSize(RenderOptions& options, std::string_view text) {
   const std::size_t x = text.find('x');
   const auto width = x == std::string_view::npos ? std::nullopt : ParseDecimal(text.substr(0, x));
   const auto height = x == std::string_view::npos ? std::nullopt : ParseDecimal(text.substr(x + 1));
-  if (!width || !height) throw UsageError("--size: " + Quoted(text) + " is not WIDTHxHEIGHT (e.g. 1920x1080)");
+  if (!width || !height) throw UsageError("--size: " + QuotedValue(text) + " is not WIDTHxHEIGHT (e.g. 1920x1080)");
   for (const std::uint64_t side : {*width, *height}) {
     if (side < 1 || side > static_cast<std::uint64_t>(kMaxPictureSide)) {
-      throw UsageError("--size: " + Quoted(text) + " has a side outside 1-" + std::to_string(kMaxPictureSide));
+      throw UsageError("--size: " + QuotedValue(text) + " has a side outside 1-" + std::to_string(kMaxPictureSide));
     }
   }
   options.width = static_cast<std::int32_t>(*width);
@@ -187,97 +181,55 @@ std::string ParsePath(std::string_view option, std::string_view text) {
   return std::string(text);
 }
 
-// One option: its name, what its value is called in messages (null: takes none) and
-// where the value goes.
+// One option of the tool's own: its name, what its value is called (empty: it takes
+// none) and where the value goes.
 struct OptionSpec {
-  std::string_view name;
+  const char* name;
   const char* value;
   void (*apply)(RenderOptions& options, std::string_view name, std::string_view value);
 };
 
 constexpr OptionSpec kOptions[] = {
-    {"--help", nullptr, [](RenderOptions& o, std::string_view, std::string_view) { o.help = true; }},
-    {"-h", nullptr, [](RenderOptions& o, std::string_view, std::string_view) { o.help = true; }},
-    {"--version", nullptr, [](RenderOptions& o, std::string_view, std::string_view) { o.version = true; }},
-    {"--seed", "number", [](RenderOptions& o, std::string_view, std::string_view v) { o.seed = ParseSeed(v); }},
-    {"--frames", "number",
+    {"seed", "number", [](RenderOptions& o, std::string_view, std::string_view v) { o.seed = ParseSeed(v); }},
+    {"frames", "number",
      [](RenderOptions& o, std::string_view n, std::string_view v) { o.frames = ParseFrameNumber(n, v); }},
-    {"--toggle", "frame list", [](RenderOptions& o, std::string_view, std::string_view v) { o.toggles = ParseToggles(v); }},
-    {"--size", "size", [](RenderOptions& o, std::string_view, std::string_view v) { ParseSize(o, v); }},
-    {"--png", "file name", [](RenderOptions& o, std::string_view n, std::string_view v) { o.pngPath = ParsePath(n, v); }},
-    {"--video", "file name",
+    {"toggle", "frame list", [](RenderOptions& o, std::string_view, std::string_view v) { o.toggles = ParseToggles(v); }},
+    {"size", "size", [](RenderOptions& o, std::string_view, std::string_view v) { ParseSize(o, v); }},
+    {"png", "file name", [](RenderOptions& o, std::string_view n, std::string_view v) { o.pngPath = ParsePath(n, v); }},
+    {"video", "file name",
      [](RenderOptions& o, std::string_view n, std::string_view v) { o.videoPath = ParsePath(n, v); }},
-    {"--frames-dir", "folder name",
+    {"frames-dir", "folder name",
      [](RenderOptions& o, std::string_view n, std::string_view v) { o.framesDir = ParsePath(n, v); }},
-    {"--trace", "file name",
+    {"trace", "file name",
      [](RenderOptions& o, std::string_view n, std::string_view v) { o.tracePath = ParsePath(n, v); }},
-    {"--counts", "file name",
+    {"counts", "file name",
      [](RenderOptions& o, std::string_view n, std::string_view v) { o.countsPath = ParsePath(n, v); }},
-    {"--kernel", "kernel name", [](RenderOptions& o, std::string_view, std::string_view v) { o.kernel = ParseKernel(v); }},
+    {"kernel", "kernel name", [](RenderOptions& o, std::string_view, std::string_view v) { o.kernel = ParseKernel(v); }},
 };
 
-const OptionSpec* FindOption(std::string_view name) {
-  for (const OptionSpec& rule : kOptions) {
-    if (rule.name == name) return &rule;
-  }
-  return nullptr;
-}
-
-// Walks argv, handing each option and its value to its entry in kOptions.
-class Parser {
- public:
-  Parser(int argc, const char* const* argv) : argc_(argc), argv_(argv) {}
-
-  RenderOptions Run() {
-    for (index_ = 1; index_ < argc_ && !options_.help && !options_.version; ++index_) {
-      const SettingArgument setting = ReadSettingArgument(argc_, argv_, index_, options_.settings, settingsSeen_, false);
-      if (!setting.error.empty()) throw UsageError(setting.error);
-      if (setting.isSetting) continue;
-      const std::string_view arg = argv_[index_];
-      if (!arg.starts_with("-") || arg == "-") throw UsageError("unexpected argument " + Quoted(arg) + " (see --help)");
-      const std::size_t equals = arg.starts_with("--") ? arg.find('=') : std::string_view::npos;
-      const std::string_view name = arg.substr(0, equals);
-      const OptionSpec* rule = FindOption(name);
-      if (rule == nullptr) throw UsageError("unknown option " + Quoted(name) + " (see --help)");
-      if (equals == std::string_view::npos) {
-        Apply(*rule, std::nullopt);
-      } else {
-        Apply(*rule, arg.substr(equals + 1));
+// The rules of the whole command line: the tool's own options, each at most once, the
+// settings, --help and --version.
+std::vector<OptionRule> Rules(RenderOptions& options) {
+  std::vector<OptionRule> rules;
+  for (const OptionSpec& spec : kOptions) {
+    OptionRule rule;
+    rule.name = spec.name;
+    rule.value = spec.value;
+    rule.once = true;
+    rule.take = [&options, &spec](std::string_view value) {
+      try {
+        spec.apply(options, "--" + std::string(spec.name), value);
+      } catch (const UsageError& error) {
+        return std::string(error.what());
       }
-    }
-    return options_;
+      return std::string();
+    };
+    rules.push_back(std::move(rule));
   }
-
- private:
-  void Apply(const OptionSpec& rule, std::optional<std::string_view> inlineValue) {
-    const std::string name(rule.name);
-    if (rule.value == nullptr) {
-      if (inlineValue) throw UsageError(name + ": takes no value");
-      rule.apply(options_, rule.name, {});
-      return;
-    }
-    if (!seen_.insert(name).second) throw UsageError(name + ": given more than once");
-    rule.apply(options_, rule.name, Value(rule, inlineValue));
-  }
-
-  // The option's value: after '=', or the next argument unless that is an option itself
-  // (a value that starts with "--" can still be given as --opt=--value; "-" is a value).
-  std::string_view Value(const OptionSpec& rule, std::optional<std::string_view> inlineValue) {
-    if (inlineValue) return *inlineValue;
-    const bool hasNext = index_ + 1 < argc_;
-    if (!hasNext || std::string_view(argv_[index_ + 1]).starts_with("--")) {
-      throw UsageError(std::string(rule.name) + ": missing " + rule.value);
-    }
-    return argv_[++index_];
-  }
-
-  int argc_;
-  const char* const* argv_;
-  int index_ = 1;
-  RenderOptions options_;
-  std::set<std::string> seen_;
-  SettingsSeen settingsSeen_;
-};
+  AddSettingRules(rules, options.settings);
+  AddHelpAndVersion(rules, options.help, options.version);
+  return rules;
+}
 
 // Toggles after the last frame change nothing; one line says so.
 std::vector<std::string> Warnings(const RenderOptions& options) {
@@ -295,12 +247,8 @@ std::vector<std::string> Warnings(const RenderOptions& options) {
 
 ParsedOptions ParseRenderOptions(int argc, const char* const* argv) {
   ParsedOptions parsed;
-  try {
-    parsed.options = Parser(argc, argv).Run();
-  } catch (const UsageError& error) {
-    parsed.error = error.what();
-    return parsed;
-  }
+  parsed.error = ReadCommandLine(argc, argv, Rules(parsed.options));
+  if (!parsed.error.empty()) return parsed;
   const RenderOptions& options = parsed.options;
   if (!options.videoPath.empty() && (options.width % 2 != 0 || options.height % 2 != 0)) {
     parsed.error = "--video: a 4:2:0 stream needs even sides, and --size " + std::to_string(options.width) + "x" +
@@ -347,8 +295,9 @@ with the same seed and the same Space presses, and writes what is asked for.
   --version         the version
 )") + SettingsUsage() + R"(                    (with --fps, the rate the frames are made for: 62.5)
 
-Options take their value as "--opt value" or "--opt=value". Files are written
-whole or not at all; two outputs may not name the same file. Only the frames a
+Options take their value as "--opt value" or "--opt=value", and may be
+shortened while no other begins the same way (--fr 300); "--" ends the options.
+Files are written whole or not at all; two outputs may not name the same file. Only the frames a
 picture is asked of are rasterised; the drawing calls, the points and the
 counts are the same either way.
 Exit status: 0 done, 1 internal failure, 2 bad command line or unwritable output.

@@ -42,8 +42,9 @@ struct ParsedOptions {
   std::vector<std::string> warnings;  // one line each, for a command line that runs but may not mean what it says
 };
 
-// Reads argv[1..argc-1]. Accepts "--opt value" and "--opt=value"; -h, --help and
-// --version stop the parse where they stand.
+// Reads argv[1..argc-1] by GNU's rules (anim/command_line.h): "--opt value",
+// "--opt=value", unique beginnings of names; -h, --help and --version stop the parse
+// where they stand.
 ParsedOptions ParseRenderOptions(int argc, const char* const* argv);
 
 // The text --help prints.

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "anim/command_line.h"
 #include "tools/frames_folder.h"
 #include "tools/output_file_os.h"
 
@@ -40,7 +41,7 @@ bool Same(const Where& a, const Where& b, bool stdoutKnown) {
 }
 
 std::string Describe(const NamedOutput& output) {
-  return output.path == "-" ? std::string("standard output") : "'" + output.path + "'";
+  return output.path == "-" ? std::string("standard output") : QuotedValue(output.path);
 }
 
 }  // namespace

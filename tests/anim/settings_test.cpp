@@ -97,44 +97,6 @@ TEST(Settings, TheTableNamesEachOnceWithItsDefault) {
   EXPECT_EQ(FindSetting("colour"), nullptr);
 }
 
-TEST(Settings, ArgumentsInEveryFormAndGivenTwice) {
-  struct Case {
-    std::vector<const char*> argv;
-    bool singleDash;
-    bool isSetting;
-    const char* error;
-    int lastIndex;
-  };
-  const Case cases[] = {
-      {{"x", "--comets", "12"}, false, true, "", 2},
-      {{"x", "--comets=12"}, false, true, "", 1},
-      {{"x", "-comets", "12"}, true, true, "", 2},
-      {{"x", "-comets", "12"}, false, false, "", 1},
-      {{"x", "--comets"}, false, true, "--comets: missing value, a whole number from 1 to 60", 1},
-      {{"x", "--fps"}, false, true, "", 1},
-      {{"x", "--fps=1"}, false, true, "--fps: takes no value", 1},
-      {{"x", "--comet", "3"}, false, false, "", 1},
-      {{"x", "comets"}, true, false, "", 1},
-  };
-  for (const Case& c : cases) {
-    AnimationSettings settings;
-    SettingsSeen seen;
-    int index = 1;
-    const SettingArgument read =
-        ReadSettingArgument(static_cast<int>(c.argv.size()), c.argv.data(), index, settings, seen, c.singleDash);
-    EXPECT_EQ(read.isSetting, c.isSetting) << c.argv[1];
-    EXPECT_EQ(read.error, c.error) << c.argv[1];
-    EXPECT_EQ(index, c.lastIndex) << c.argv[1];
-  }
-  AnimationSettings settings;
-  SettingsSeen seen;
-  const char* argv[] = {"x", "--trail", "9", "--trail=9"};
-  int index = 1;
-  EXPECT_EQ(ReadSettingArgument(4, argv, index, settings, seen, false).error, "");
-  index = 3;
-  EXPECT_EQ(ReadSettingArgument(4, argv, index, settings, seen, false).error, "--trail: given more than once");
-}
-
 TEST(Settings, SpacingIsSevenPixelsTimesTheSpeed) {
   EXPECT_EQ(MinSpacingSquared(1.0f), 49.0f);  // the comparison the animation always made
   EXPECT_EQ(MinSpacingSquared(2.0f), 196.0f);

@@ -28,23 +28,35 @@ TEST(AppOptions, ReadsTheSettingsHelpAndVersion) {
 TEST(AppOptions, RefusesWithOneLine) {
   const std::pair<std::vector<const char*>, const char*> cases[] = {
       {{"--colour"}, "unknown option '--colour'"},
-      {{"-comets", "3"}, "unknown option '-comets'"},
+      {{"-comets", "3"}, "unknown option '-comets' (did you mean --comets?)"},
       {{"stray"}, "unexpected argument 'stray'"},
       {{"-"}, "unexpected argument '-'"},
-      {{"--root"}, "'--root' is an option of the screensaver: run lumora-saver --root"},
-      {{"-root"}, "'-root' is an option of the screensaver: run lumora-saver -root"},
-      {{"--window-id=0x400005"},
-       "'--window-id=0x400005' is an option of the screensaver: run lumora-saver --window-id=0x400005"},
-      {{"--fullscreen"}, "'--fullscreen' is an option of the screensaver: run lumora-saver --fullscreen"},
+      {{"--", "--fps"}, "unexpected argument '--fps'"},
+      {{"--root"}, "--root is an option of the screensaver: run lumora-saver --root"},
+      {{"-root"}, "unknown option '-root' (did you mean --root?)"},
+      {{"--window-id=0x400005"}, "--window-id is an option of the screensaver: run lumora-saver --window-id"},
+      {{"--full"}, "--fullscreen is an option of the screensaver: run lumora-saver --fullscreen"},
+      {{"--w"}, "ambiguous option '--w': --window-id or --window?"},
       {{"--comets", "61"}, "--comets: '61' is not a whole number from 1 to 60"},
       {{"--speed", "fast"}, "--speed: 'fast' is not a number from 0.25 to 4"},
       {{"--trail"}, "--trail: missing value, a whole number from 2 to 255"},
       {{"--fps", "--fps"}, "--fps: given more than once"},
-      {{"--help=yes"}, "unknown option '--help=yes'"},
+      {{"--help=yes"}, "--help: takes no value"},
   };
   for (const auto& [args, message] : cases) {
     EXPECT_EQ(Parse(args).error, message) << args.front();
   }
+}
+
+TEST(AppOptions, TakesAbbreviationsAndEndsAtDoubleDash) {
+  const ParsedAppOptions parsed = Parse({"--com", "12", "--sp=1.5", "--tr", "80", "--fp", "--"});
+  EXPECT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.options.settings.comets, 12);
+  EXPECT_EQ(parsed.options.settings.speed, 1.5f);
+  EXPECT_EQ(parsed.options.settings.trail, 80);
+  EXPECT_TRUE(parsed.options.settings.fps);
+  EXPECT_TRUE(Parse({"--he"}).options.help);
+  EXPECT_TRUE(Parse({"--vers"}).options.version);
 }
 
 TEST(AppOptions, UsageListsTheSettingsKeysAndEnvironment) {

@@ -1,7 +1,7 @@
 """lumora-saver under Xvfb: drawing into foreign windows made by the test (by --window-id
 and by --root with XSCREENSAVER_WINDOW) at several sizes, the letterbox in screenshots,
 following resizes, ending on the window's destruction and on signals, memory through a
-resize storm, its own windows, and the command line."""
+resize storm, and its own windows (its command line: command_line_test.py)."""
 import argparse
 import os
 import random
@@ -487,32 +487,6 @@ class OwnWindowTest(SaverTest):
         wait_for(lambda: window.get_geometry().width == SCREEN[0], "the window to cover the screen")
         self.shows_letterbox(window, *SCREEN)
         self.assert_ends_cleanly(self.end_request(lambda: self.saver.send_signal(signal.SIGTERM)))
-
-
-class CommandLineTest(unittest.TestCase):
-    def run_saver(self, *args):
-        return subprocess.run([SAVER, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=10,
-                              env={k: v for k, v in os.environ.items() if k != "DISPLAY"})
-
-    def test_unknown_options_name_themselves_then_the_usage_and_status_2(self):
-        for args, named in [(["--bogus"], "'--bogus'"), (["-root", "-speedy", "3"], "'-speedy'"),
-                            (["--window-id", "zz"], "'zz'"), (["--window-id"], "--window-id"),
-                            (["stray"], "'stray'"), (["--fps=1"], "--fps: takes no value"),
-                            (["-comets", "0"], "--comets: '0' is not a whole number from 1 to 60")]:
-            with self.subTest(args=args):
-                result = self.run_saver(*args)
-                self.assertEqual(result.returncode, 2)
-                self.assertEqual(result.stdout, "")
-                first, rest = result.stderr.split("\n", 1)
-                self.assertTrue(first.startswith("lumora-saver: ") and named in first, first)
-                self.assertTrue(rest.startswith("Usage: lumora-saver"), rest)
-
-    def test_help_in_either_form(self):
-        for flag in ("--help", "-help", "-h"):
-            result = self.run_saver(flag)
-            self.assertEqual(result.returncode, 0)
-            self.assertIn("--window-id", result.stdout)
-            self.assertEqual(result.stderr, "")
 
 
 def virtual_kib(pid):

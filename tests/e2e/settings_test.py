@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The real program with settings: the window shows, byte for byte, what lumora-render
 draws with the same seed and settings (the defaults, spelled out or not, today's frames);
---fps draws the frame rate in the top left corner and nothing else; bad settings end it
-with one line and status 2 before any window opens."""
+--fps draws the frame rate in the top left corner and nothing else. (The command line's
+refusals, --help and --version: command_line_test.py.)"""
 import os
 import subprocess
 import tempfile
@@ -60,39 +60,6 @@ class FrameRateOnScreen(e2e.ServerTest):
         outside = [(x, y) for x, y, _ in lit if not (left <= x < right and top <= y < bottom)]
         self.assertEqual(outside, [], "lit pixels outside the frame rate's corner")
         self.assertEqual(self.paused_and_faded([]).lit_pixels(), [], "lit pixels without --fps")
-
-
-class CommandLine(e2e.ServerTest):
-    def run_program(self, *args):
-        return subprocess.run([e2e.ARGS.lumora, *args], env=self.server.env, capture_output=True, text=True,
-                              timeout=20)
-
-    def test_bad_settings_and_unknown_options_end_with_one_line_and_the_usage(self):
-        for args, line in ((["--comets", "0"], "--comets: '0' is not a whole number from 1 to 60"),
-                           (["--speed", "4.5"], "--speed: '4.5' is not a number from 0.25 to 4"),
-                           (["--trail", "x"], "--trail: 'x' is not a whole number from 2 to 255"),
-                           (["--comets", "3", "--comets=4"], "--comets: given more than once"),
-                           (["--colour"], "unknown option '--colour'"),
-                           (["--root"], "'--root' is an option of the screensaver: run lumora-saver --root")):
-            with self.subTest(args=args):
-                result = self.run_program(*args)
-                self.assertEqual(result.returncode, 2)
-                self.assertEqual(result.stdout, "")
-                first, rest = result.stderr.split("\n", 1)
-                self.assertEqual(first, "lumora: " + line)
-                self.assertTrue(rest.startswith("Usage: lumora [OPTION]..."), rest[:80])
-        windows = e2e.run(["xdotool", "search", "--name", "^Lumora$"], env=self.server.env, check=False).split()
-        self.assertEqual(windows, [], "a window was opened")
-
-    def test_help_and_version(self):
-        result = self.run_program("--help")
-        self.assertEqual((result.returncode, result.stderr), (0, ""))
-        for text in ("--comets N", "--speed F", "--trail N", "--fps", "SDL_RENDER_DRIVER", "lumora-saver"):
-            self.assertIn(text, result.stdout)
-        self.assertEqual(self.run_program("-h").stdout, result.stdout)
-        version = self.run_program("--version")
-        self.assertEqual(version.returncode, 0)
-        self.assertRegex(version.stdout, r"^lumora \d+\.\d+\.\d+\n.*\nLicence: MIT")
 
 
 if __name__ == "__main__":

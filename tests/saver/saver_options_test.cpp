@@ -35,7 +35,7 @@ TEST(SaverOptions, ChoosesTheWindowAsTheScreensaverFrameworkDoes) {
       // The settings preview: --root and the id, in either order; the id wins.
       {{"--root", "--window-id", "0x400005"}, SaverTarget::WindowId, 0x400005, false},
       {{"-window-id", "0x400005", "-root", "--fps"}, SaverTarget::WindowId, 0x400005, true},
-      {{"--root", "--window"}, SaverTarget::OwnWindow, 0, false},  // otherwise the last one
+      {{"--full"}, SaverTarget::FullScreen, 0, false},
       {{"--window-id", "0xffffffff"}, SaverTarget::WindowId, 0xffffffff, false},
   };
   for (const TargetCase& c : cases) {
@@ -56,6 +56,7 @@ TEST(SaverOptions, RefusesWithOneLineNamingWhatIsWrong) {
       {{"--fps", "-fps"}, "--fps: given more than once"},
       {{"--fps=1"}, "--fps: takes no value"},
       {{"-root", "-install"}, "unknown option '-install'"},
+      {{"--", "-root"}, "unexpected argument '-root'"},
       {{"---root"}, "unknown option '---root'"},
       {{"root"}, "unexpected argument 'root'"},
       {{"-"}, "unexpected argument '-'"},
@@ -67,7 +68,17 @@ TEST(SaverOptions, RefusesWithOneLineNamingWhatIsWrong) {
       {{"--window-id", "0x100000000"}, "--window-id: '0x100000000' is not a window id (0x hex or decimal, nonzero)"},
       {{"--window-id", "99999999999999999999999"},
        "--window-id: '99999999999999999999999' is not a window id (0x hex or decimal, nonzero)"},
-      {{"--root=yes"}, "'--root=yes': the option takes no value"},
+      {{"--root=yes"}, "--root: takes no value"},
+      // The window options: each once, one at a time, but for the preview's --root with
+      // the window it names.
+      {{"--window-id", "0x1", "--window-id", "0x2"}, "--window-id: given more than once"},
+      {{"-root", "--root"}, "--root: given more than once"},
+      {{"--fullscreen", "--window"}, "--window: not together with --fullscreen (one window at a time)"},
+      {{"--window-id", "0x1", "--fullscreen"}, "--fullscreen: not together with --window-id (one window at a time)"},
+      {{"--root", "--window-id", "0x1", "--window"}, "--window: not together with --window-id (one window at a time)"},
+      {{"--window", "--root"}, "--root: not together with --window (one window at a time)"},
+      {{"-win"}, "ambiguous option '-win': --window-id or --window?"},
+      {{"--window-id", "\x1b]0;owned\x07"}, "--window-id: '\\x1b]0;owned\\x07' is not a window id (0x hex or decimal, nonzero)"},
   };
   for (const auto& [args, message] : cases) {
     EXPECT_EQ(Parse(args).error, message);

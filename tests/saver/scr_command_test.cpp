@@ -1,5 +1,5 @@
 // lumora.scr's command line as Windows and people give it: every form of each letter, the
-// handle after ':' or apart, and one sentence for each mistake.
+// handle after ':' or apart, --help and --version, and one line for each mistake.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,30 +52,48 @@ TEST(ScrCommand, ReadsEveryFormWindowsAndPeopleUse) {
   }
 }
 
-TEST(ScrCommand, RefusesWithOneSentenceNamingWhatIsWrong) {
+TEST(ScrCommand, RefusesWithOneLineNamingWhatIsWrong) {
   const std::pair<std::vector<const char*>, const char*> cases[] = {
-      {{"/p"}, "'/p' needs the handle of the window to preview in."},
-      {{"/P:"}, "'' is not a window handle (after '/P')."},
-      {{"/p", "0"}, "'0' is not a window handle (after '/p')."},
-      {{"/p", "abc"}, "'abc' is not a window handle (after '/p')."},
-      {{"/p", "-5"}, "'-5' is not a window handle (after '/p')."},
-      {{"/p", "18446744073709551616"}, "'18446744073709551616' is not a window handle (after '/p')."},
-      {{"/x"}, "Unknown option '/x'."},
-      {{"/a"}, "Unknown option '/a'."},
-      {{"/x", "12"}, "Unknown option '/x'."},
-      {{"/save"}, "Unknown option '/save'."},
-      {{"--s"}, "Unknown option '--s'."},
-      {{"/"}, "Unexpected argument '/'."},
-      {{"s"}, "Unexpected argument 's'."},
-      {{"/s", "12"}, "'/s' takes no window handle."},
-      {{"/s:12"}, "'/s' takes no window handle."},
-      {{"/p", "12", "extra"}, "Unexpected argument 'extra'."},
-      {{"/c:12", "extra"}, "Unexpected argument 'extra'."},
+      {{"/p"}, "/p: missing the handle of the window to preview in"},
+      {{"/P:"}, "/P: '' is not a window handle"},
+      {{"/p", "0"}, "/p: '0' is not a window handle"},
+      {{"/p", "abc"}, "/p: 'abc' is not a window handle"},
+      {{"/p", "-5"}, "/p: '-5' is not a window handle"},
+      {{"/p", "18446744073709551616"}, "/p: '18446744073709551616' is not a window handle"},
+      {{"/p", "\x1b[2J"}, "/p: '\\x1b[2J' is not a window handle"},
+      {{"/x"}, "unknown option '/x'"},
+      {{"/a"}, "unknown option '/a'"},
+      {{"/x", "12"}, "unknown option '/x'"},
+      {{"/save"}, "unknown option '/save'"},
+      {{"--s"}, "unknown option '--s'"},
+      {{"--help=1"}, "--help: takes no value"},
+      {{"--help", "/s"}, ""},  // help ends the reading
+      {{"/?", "/s"}, "unknown option '/?'"},
+      {{"/"}, "unexpected argument '/'"},
+      {{"s"}, "unexpected argument 's'"},
+      {{"/s", "12"}, "/s: takes no window handle"},
+      {{"/s:12"}, "/s: takes no window handle"},
+      {{"/p", "12", "extra"}, "unexpected argument 'extra'"},
+      {{"/c:12", "extra"}, "unexpected argument 'extra'"},
   };
-  for (const auto& [args, sentence] : cases) {
+  for (const auto& [args, line] : cases) {
     SCOPED_TRACE(Joined(args));
-    EXPECT_EQ(Parse(args).error, std::string(sentence) + " Use /s to run it, /p WINDOW to preview it or /c to set it up.");
+    EXPECT_EQ(Parse(args).error, line);
   }
+}
+
+TEST(ScrCommand, HelpAndVersionAsTheOtherProgramsTakeThem) {
+  for (const auto& [args, mode] : {std::pair{std::vector<const char*>{"--help"}, ScrMode::Help},
+                                   {{"-h"}, ScrMode::Help},
+                                   {{"--he"}, ScrMode::Help},
+                                   {{"/?"}, ScrMode::Help},
+                                   {{"--version"}, ScrMode::Version}}) {
+    SCOPED_TRACE(Joined(args));
+    const ParsedScrCommand parsed = Parse(args);
+    EXPECT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.command.mode, mode);
+  }
+  EXPECT_TRUE(ScrUsage().starts_with("Usage: lumora.scr "));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "anim/command_line.h"
 #include "anim/settings.h"
 #include "saver/scr_settings.h"
 
@@ -126,12 +127,11 @@ TEST(ScrSettings, StoredAnimationSettingsReachTheAnimationAsTheCommandLineGivesT
     SCOPED_TRACE(std::string(test.name) + " = " + std::to_string(test.stored));
     AnimationSettings expected;
     if (!test.arguments.empty()) {
-      const int argc = static_cast<int>(test.arguments.size());
-      int index = 0;
-      SettingsSeen seen;
-      const SettingArgument read = ReadSettingArgument(argc, test.arguments.data(), index, expected, seen, false);
-      ASSERT_TRUE(read.isSetting);
-      ASSERT_EQ(read.error, "");
+      std::vector<const char*> argv{"lumora"};
+      argv.insert(argv.end(), test.arguments.begin(), test.arguments.end());
+      std::vector<OptionRule> rules;
+      AddSettingRules(rules, expected);
+      ASSERT_EQ(ReadCommandLine(static_cast<int>(argv.size()), argv.data(), rules), "");
     }
     MemoryStore store;
     store.values[test.name] = test.stored;

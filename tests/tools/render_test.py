@@ -28,6 +28,9 @@ SYNC_SHIM = os.environ.get("LUMORA_SYNC_SHIM", "build/tests/tools/lumora_sync_lo
 WIDTH, HEIGHT = 800, 600
 
 
+TRY = "Try 'lumora-render --help' for more information.\n"  # the line after a refused command line
+
+
 def render(*args, **kwargs):
     """Runs lumora-render; returns the CompletedProcess with text stdout and stderr."""
     return subprocess.run([BINARY, *args], capture_output=True, text=True, timeout=60, **kwargs)
@@ -377,7 +380,8 @@ class Durability(TempDirCase):
 
 
 class BadInput(TempDirCase):
-    """Every bad command line: status 2, one line naming the option, nothing written."""
+    """Every bad command line: status 2, the line naming the option and the pointer to
+    --help; every refused output: status 2 and one line; nothing written either way."""
 
     def setUp(self):
         super().setUp()
@@ -385,15 +389,18 @@ class BadInput(TempDirCase):
         with open(self.path("a-file"), "w") as f:
             f.write("x")
 
-    def cases(self):
-        out, missing, a_file = self.path("out"), self.path("missing"), self.path("a-file")
+    def usage_cases(self):
         return [
-            # (arguments, text the message must contain)
-            (["--speedy", "3"], "'--speedy'"),
-            (["-s", "3"], "'-s'"),
-            (["stray"], "'stray'"),
-            (["--seed"], "--seed: missing"),
-            (["--seed", "--frames", "3"], "--seed: missing"),
+            # (arguments, text the first line must contain)
+            (["--speedy", "3"], "unknown option '--speedy'"),
+            (["-s", "3"], "unknown option '-s'"),
+            (["-frames", "3"], "unknown option '-frames' (did you mean --frames?)"),
+            (["stray"], "unexpected argument 'stray'"),
+            (["--seed", "1", "--", "--frames"], "unexpected argument '--frames'"),
+            (["--fr", "3"], "ambiguous option '--fr': --frames or --frames-dir?"),
+            (["--t", "3"], "ambiguous option '--t': --toggle, --trace or --trail?"),
+            (["--seed"], "--seed: missing number"),
+            (["--seed", "--frames", "3"], "--seed: missing number"),
             (["--seed="], "--seed: '' is not a decimal number"),
             (["--seed", "12x"], "--seed: '12x' is not a decimal number"),
             (["--seed", "-1"], "--seed: '-1' is not a decimal number"),
@@ -404,6 +411,7 @@ class BadInput(TempDirCase):
             (["--seed", "4294967296"], "--seed: '4294967296' is outside 0-4294967295"),
             (["--seed", "99999999999999999999999"], "--seed: '99999999999999999999999' is outside 0-4294967295"),
             (["--seed", "1", "--seed", "2"], "--seed: given more than once"),
+            (["--seed", "1", "--se=2"], "--seed: given more than once"),
             (["--frames", "0"], "--frames: '0' is below 1"),
             (["--frames", "2147483648"], "--frames: '2147483648' is above 2147483647"),
             (["--frames", "1.5"], "--frames: '1.5' is not a decimal number"),
@@ -419,11 +427,21 @@ class BadInput(TempDirCase):
             (["--kernel"], "--kernel: missing kernel name"),
             (["--kernel", "mmx"], "--kernel: 'mmx' is not one of best, scalar, sse2, avx2, avx512"),
             (["--kernel", "AVX2"], "--kernel: 'AVX2' is not one of"),
+            (["--kernel", "\x1b[2J\x1b]0;x\x07"], "--kernel: '\\x1b[2J\\x1b]0;x\\x07' is not one of"),
+            (["--seed", "7" * 100000], "--seed: '" + "7" * 38 + "..." + "7" * 39 + "' is outside 0-4294967295"),
             (["--png"], "--png: missing file name"),
             (["--png="], "--png: missing file name"),
+            (["-x"], "unknown option '-x'"),
+            (["-"], "unexpected argument '-'"),
+        ]
+
+    def output_cases(self):
+        out, missing, a_file = self.path("out"), self.path("missing"), self.path("a-file")
+        return [
             (["--png", os.path.join(missing, "x.png")], f"--png: cannot write '{missing}/x.png'"),
             (["--png", out], f"--png: cannot write '{out}': it is a folder"),
             (["--png", os.path.join(a_file, "x.png")], "--png: cannot write"),
+            (["--png", os.path.join(missing, "\x1b[2J.png")], f"--png: cannot write '{missing}/\\x1b[2J.png'"),
             (["--trace", os.path.join(missing, "t.csv")], "--trace: cannot write"),
             (["--counts", os.path.join(missing, "c.csv")], "--counts: cannot write"),
             (["--frames-dir", a_file], "--frames-dir: '" + a_file + "' is not a folder"),
@@ -434,23 +452,30 @@ class BadInput(TempDirCase):
             (["--png", os.path.join(out, "x.png"), "--frames-dir", os.path.join(missing, "f")], "--frames-dir:"),
             (["--trace", "-", "--counts", "-"], "--counts: standard output"),
             (["--png", "-", "--video", "-"], "--video: standard output"),
-            (["-x"], "unknown option '-x'"),
-            (["-"], "unexpected argument '-'"),
             (["--trace", "-", "--png", os.path.join(missing, "x.png")], "--png: cannot write"),
         ]
 
+    def assertRefused(self, args, expected, lines_after):
+        result = render(*args, cwd=self.path("out"))
+        self.assertEqual(result.returncode, 2, result.stderr)
+        self.assertEqual(result.stdout, "")
+        lines = result.stderr.splitlines()
+        self.assertEqual(lines[1:], lines_after, result.stderr[:400])
+        self.assertTrue(lines[0].startswith("lumora-render: "), lines[0][:400])
+        self.assertIn(expected, lines[0])
+        self.assertLess(len(lines[0]), 300, "the line is not bounded")
+        self.assertEqual(os.listdir(self.path("out")), [], "left behind")
+        self.assertFalse(os.path.exists(self.path("missing")))
+
     def test_each_bad_command_line(self):
-        for args, expected in self.cases():
+        for args, expected in self.usage_cases():
+            with self.subTest(args=[a[:40] for a in args]):
+                self.assertRefused(args, expected, TRY.splitlines())
+
+    def test_each_refused_output(self):
+        for args, expected in self.output_cases():
             with self.subTest(args=args):
-                result = render(*args, cwd=self.path("out"))
-                self.assertEqual(result.returncode, 2, result.stderr)
-                self.assertEqual(result.stdout, "")
-                lines = result.stderr.splitlines()
-                self.assertEqual(len(lines), 1, result.stderr)
-                self.assertTrue(lines[0].startswith("lumora-render: "), lines[0])
-                self.assertIn(expected, lines[0])
-                self.assertEqual(os.listdir(self.path("out")), [], "left behind")
-                self.assertFalse(os.path.exists(self.path("missing")))
+                self.assertRefused(args, expected, [])
 
     def test_unwritable_output_is_reported_before_any_frame_runs(self):
         start = time.monotonic()
@@ -925,10 +950,10 @@ class ToggleFile(TempDirCase):
                     f.write(text)
                 result = render("--toggle", "@" + self.path("toggles"))
                 self.assertEqual(result.returncode, 2)
-                self.assertEqual(result.stderr, "lumora-render: " + expected.replace("{f}", self.path("toggles")) + "\n")
+                self.assertEqual(result.stderr, "lumora-render: " + expected.replace("{f}", self.path("toggles")) + "\n" + TRY)
         result = render("--toggle", "@" + missing)
         self.assertEqual(result.returncode, 2)
-        self.assertEqual(result.stderr, f"lumora-render: --toggle: cannot read '{missing}': No such file or directory\n")
+        self.assertEqual(result.stderr, f"lumora-render: --toggle: cannot read '{missing}': No such file or directory\n" + TRY)
 
     def test_a_file_is_read_up_to_16_mib(self):
         limit = 16 * 1024 * 1024
@@ -943,11 +968,11 @@ class ToggleFile(TempDirCase):
                 else:
                     self.assertEqual(result.returncode, 2)
                     self.assertEqual(result.stderr,
-                                     f"lumora-render: --toggle: '{self.path('toggles')}' is larger than 16 MiB\n")
+                                     f"lumora-render: --toggle: '{self.path('toggles')}' is larger than 16 MiB\n" + TRY)
         # A file without end is refused as soon as the limit is passed, not read for ever.
         result = render("--toggle", "@/dev/zero")
         self.assertEqual((result.returncode, result.stderr),
-                         (2, "lumora-render: --toggle: '/dev/zero' is larger than 16 MiB\n"))
+                         (2, "lumora-render: --toggle: '/dev/zero' is larger than 16 MiB\n" + TRY))
 
     def test_toggles_past_the_last_frame_give_one_warning(self):
         for toggles, warning in [("5,40", "frame 40 lies past the last frame (30) and changes nothing"),
@@ -1096,7 +1121,8 @@ class Settings(TempDirCase):
                            (["--fps=1"], "--fps: takes no value")):
             with self.subTest(args=args):
                 result = render(*args, "--counts", "-")
-                self.assertEqual((result.returncode, result.stdout, result.stderr), (2, "", f"lumora-render: {line}\n"))
+                self.assertEqual((result.returncode, result.stdout, result.stderr),
+                                 (2, "", f"lumora-render: {line}\n" + TRY))
 
 
 if __name__ == "__main__":

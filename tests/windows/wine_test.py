@@ -1053,9 +1053,8 @@ class ScreensaverErrorTest(unittest.TestCase):
     """A bad command line, and a fatal error, as lumora.scr shows them: one message box
     captioned "Lumora", the same line on standard error, the status once it is dismissed."""
     CASES = [  # (arguments, environment, status, the line on standard error)
-        (["/p"], {}, 2, "lumora.scr: '/p' needs the handle of the window to preview in. "
-                        "Use /s to run it, /p WINDOW to preview it or /c to set it up."),
-        (["/x"], {}, 2, "lumora.scr: Unknown option '/x'. Use /s to run it, /p WINDOW to preview it or /c to set it up."),
+        (["/p"], {}, 2, "lumora.scr: /p: missing the handle of the window to preview in"),
+        (["/x"], {}, 2, "lumora.scr: unknown option '/x'"),
         (["/s"], {"SDL_VIDEODRIVER": "nosuchdriver"}, 1, "lumora.scr: cannot open the display: nosuchdriver not available"),
     ]
 

@@ -122,8 +122,11 @@ std::string SettingsUsage() {
     line.resize(std::max(kHelpColumn, line.size() + 1), ' ');
     line.append(setting.help);
     if (setting.kind != SettingKind::Flag) {
-      line.append(" (").append(NumberText(setting.low)).append("-").append(NumberText(setting.high));
-      line.append(", default ").append(NumberText(setting.defaultValue)).append(")");
+      // One format: built from short pieces, the words would be scattered through the
+      // code as immediate operands, which read as misspellings to a scan of the strings.
+      char range[64];
+      std::snprintf(range, sizeof range, " (%g-%g, default %g)", setting.low, setting.high, setting.defaultValue);
+      line.append(range);
     }
     text.append(line).append("\n");
   }

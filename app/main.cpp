@@ -9,6 +9,7 @@
 #include "anim/frame.h"
 #include "anim/frame_loop.h"
 #include "anim/scene.h"
+#include "assets/window_icon.h"
 #include "platform/core/clock.h"
 #include "platform/core/console.h"
 #include "platform/core/fatal_error.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
   platform::SetAppId(kAppId);
   if (!platform::StartPlatform(why)) Fail("cannot open the display", why);
   platform::SetAppTitle("Lumora");
+  platform::SetAppIcon(LoadWindowIcon());
   if (!platform::OpenDisplay(kSceneWidth, kSceneHeight, why)) Fail("cannot create the window", why);
   Animation animation;
   StartAnimation(animation, platform::MillisecondClock(), parsed.options.settings);

@@ -7,6 +7,7 @@
 #include "anim/command_line.h"
 #include "anim/scene.h"
 #include "platform/core/console.h"
+#include "platform/display/platform.h"
 #include "platform/display/process.h"
 #include "platform/display/saver_window.h"
 #include "saver/run_saver.h"
@@ -16,6 +17,7 @@
 namespace {
 
 constexpr const char* kProgram = "lumora-saver";
+constexpr const char* kAppId = "org.lumora.Lumora";  // the desktop entry's id
 constexpr int kExitNoDisplay = 1;  // also: --help or --version could not be written
 constexpr int kExitUsage = 2;
 
@@ -68,6 +70,8 @@ int main(int argc, char** argv) {
     return platform::PrintText(kProgram, text) ? 0 : kExitNoDisplay;
   }
 
+  // The menu entry's "Full screen" action starts the saver: its window is the entry's.
+  platform::SetAppId(kAppId);
   SaverRun run;
   run.window = WindowRequest(options);
   run.settings = options.settings;

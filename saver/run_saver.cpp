@@ -7,6 +7,7 @@
 #include "anim/frame.h"
 #include "anim/frame_loop.h"
 #include "anim/scene.h"
+#include "assets/window_icon.h"
 #include "platform/core/clock.h"
 #include "platform/core/keyboard.h"
 #include "platform/core/timer.h"
@@ -67,6 +68,7 @@ void RunSaver(const SaverRun& run) {
   std::string why;
   if (!platform::StartPlatform(why)) Fail(run, "cannot open the display", why);
   platform::SetAppTitle("Lumora");
+  platform::SetAppIcon(LoadWindowIcon());
   if (!platform::OpenSaverDisplay(run.window, why)) {
     // Closed while we were setting up (a preview the user left at once): done, not failed.
     if (platform::SaverWindowGone()) EndAfterWindowGone();

@@ -6,11 +6,18 @@
 
 #include <string>
 
+#include "gfx/image.h"
+
 namespace platform {
 
 // The text the program's window shows as its caption (and the screensaver's own windows);
 // set before the display opens.
 void SetAppTitle(const std::string& title);
+
+// The icon the application's own windows carry for window managers that read it from
+// the window (X11's _NET_WM_ICON); set before the display opens. Nothing, or an empty
+// reference: the window system's own choice.
+void SetAppIcon(gfx::ImageRef icon);
 
 // Opens the display on the program's window: client area width x height (also the
 // scene's size) at screen (32, 32), captioned with the application title, movable and

@@ -14,6 +14,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "gfx/backends/cpu.h"
 #include "gfx/backends/gpu.h"
@@ -55,6 +56,7 @@ struct DisplayState {
 };
 
 std::string appTitle;
+gfx::ImageRef appIcon;
 DisplayState display;
 
 // The window lost what it showed: show the last frame again.
@@ -229,6 +231,18 @@ bool OpenDisplayOn(const WindowOpener& open, PixelSize scene, std::string& why) 
 void SetAppTitle(const std::string& title) { appTitle = title; }
 
 const std::string& AppTitle() { return appTitle; }
+
+void SetAppIcon(gfx::ImageRef icon) { appIcon = std::move(icon); }
+
+void ApplyAppIcon(SDL_Window* window) {
+  if (appIcon == nullptr || appIcon->pixels.empty()) return;
+  // SDL copies the pixels into the window's property; the surface only lends them.
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(appIcon->pixels.data(), appIcon->width, appIcon->height,
+                                                            32, appIcon->pitch, SDL_PIXELFORMAT_RGBA32);
+  if (surface == nullptr) return;
+  SDL_SetWindowIcon(window, surface);
+  SDL_FreeSurface(surface);
+}
 
 bool OpenDisplay(int width, int height, std::string& why) {
   const auto open = [width, height](bool forOpenGl, std::string& reason) {

@@ -43,4 +43,7 @@ bool OpenDisplayOn(const WindowOpener& open, PixelSize scene, std::string& why);
 // The caption the application's own windows show (SetAppTitle).
 const std::string& AppTitle();
 
+// Gives `window`, one of the application's own, the icon SetAppIcon set, if any.
+void ApplyAppIcon(SDL_Window* window);
+
 }  // namespace platform

@@ -267,6 +267,7 @@ std::unique_ptr<DisplayWindow> OpenOwnWindow(const SaverWindowRequest& request, 
     why = SDL_GetError();
     return nullptr;
   }
+  ApplyAppIcon(window);
   return std::make_unique<OwnWindow>(window);
 }
 

@@ -18,6 +18,7 @@ class ProgramWindow final : public DisplayWindow {
  public:
   explicit ProgramWindow(SDL_Window* window) : window_(window) {
     ApplyWindowManagerHints(window_);
+    ApplyAppIcon(window_);
     cursor_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     if (cursor_ != nullptr) SDL_SetCursor(cursor_);
   }

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# The Debian package, checked: named and versioned by the CMake project, lintian --pedantic
-# shows no error and no warning, the desktop entries and the software-centre metadata
-# validate; then it is installed into this machine with apt-get, the program is started
-# from it under a private Xvfb and ended by Escape, MATE's screensaver lists and runs it,
+# The Debian package, checked: built twice from the commit, the second time from an empty
+# build folder, to the same bytes, scripts/package.sh printing its path alone; named and
+# versioned by the CMake project, lintian --pedantic has nothing to say of it, the desktop
+# entries and the software-centre metadata validate; then it is installed into this
+# machine with apt-get, the program is started from it under a private Xvfb (its window's
+# class and icon read as a window manager reads them) and ended by Escape, MATE's
+# screensaver lists and runs it,
 # the manual pages render, its lumora-render gives the bytes of the build's, and it is
 # purged at the end (on failure too) leaving none of its files behind. A lumora package
 # installed before the stage is repacked first (dpkg-repack) and installed again at the
@@ -61,6 +64,30 @@ put_back_earlier_package() {
   earlier=
 }
 
+# scripts/package.sh, whose standard output must be the package's path alone.
+package_path() {
+  local out
+  out=$(scripts/package.sh 2>>"$work/package.log") ||
+    { tail -n 20 "$work/package.log" >&2; die "scripts/package.sh failed"; }
+  [[ $out == build-deb/lumora_*.deb && $out != *$'\n'* ]] ||
+    die "scripts/package.sh printed more than the package's path: $(head -n 3 <<<"$out")"
+  echo "$out"
+}
+
+# The same commit, built again from nothing, gives the same bytes.
+build_package_twice() {
+  echo "== scripts/package.sh twice, the second time in an empty build-deb/"
+  local first again
+  first=$(package_path)
+  cp "$first" "$work/first.deb"
+  rm -rf build-deb
+  again=$(package_path)
+  cmp "$work/first.deb" "$again" ||
+    die "two builds of commit $(git rev-parse --short HEAD 2>/dev/null) gave different packages"
+  echo "the same bytes twice: $(sha256sum "$again" | cut -d' ' -f1)"
+  deb=$(realpath "$again")
+}
+
 check_package_files() {
   echo "== $(basename "$deb"): $(stat -c %s "$deb") bytes"
   dpkg-deb -f "$deb" Depends | sed 's/^/Depends: /'
@@ -75,7 +102,7 @@ check_package_files() {
     die "$(basename "$deb") (Version $(dpkg-deb -f "$deb" Version)) is not the project's version $version"
 
   echo "== lintian --pedantic"
-  bounded lintian --pedantic --display-info --fail-on error,warning "$deb"
+  bounded lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$deb"
 
   echo "== desktop-file-validate, appstreamcli validate"
   dpkg-deb -x "$deb" "$work/tree"
@@ -129,11 +156,13 @@ check_installed_program() {
   wm_class=$(bounded xprop -id "$window" WM_CLASS)
   grep -q '"org.lumora.Lumora", "org.lumora.Lumora"' <<<"$wm_class" ||
     die "WM_CLASS is not the desktop entry's: $wm_class"
+  bounded xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (48 x 48)' ||
+    die "the window carries no 48 x 48 _NET_WM_ICON"
   bounded xdotool key Escape
   wait_for_exit
   [[ $lumora_status -eq 0 ]] ||
     die "lumora ended with status $lumora_status after Escape: $(cat "$work/lumora.err")"
-  echo "window shown, WM_CLASS org.lumora.Lumora, Escape ended it with status 0"
+  echo "window shown, WM_CLASS org.lumora.Lumora, a 48 x 48 icon, Escape ended it with status 0"
 }
 
 check_mate_screensaver() {
@@ -185,8 +214,9 @@ purge_package() {
   echo "nothing left behind"
 }
 
-deb=$(scripts/package.sh | tail -n 1)
-deb=$(realpath "$deb")
+deb=
+trap 'rm -rf "$work"' EXIT
+build_package_twice
 # Two checkouts would install and purge the one lumora package under each other.
 machine_lock package-stage
 trap clean_up EXIT

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """What the desktop sees of Lumora: the icon tool's pictures and its errors, the manual
 page against lumora-render's own options, one id across the menu entry, the metadata and
-the real window's X11 class, one version everywhere, and installed metadata that tells the
-truth about the programs it installs."""
+the real windows' X11 class and icon, one version everywhere, and installed metadata that
+tells the truth about the programs it installs, to the package's prefix and another."""
 import argparse
 import configparser
 import datetime
 import email.utils
+import glob
 import gzip
 import os
 import re
@@ -131,17 +132,33 @@ class OneId(unittest.TestCase):
         self.assertEqual(metadata.findtext("launchable"), f"{APP_ID}.desktop")
         self.assertTrue(os.path.exists(os.path.join(folder, f"{APP_ID}.svg")))
 
-    def test_the_x11_window_class_is_the_id(self):
+    def test_the_x11_windows_carry_the_id_and_the_icon(self):
+        # The program's window and the screensaver's own, each as a window manager reads
+        # them: the class, and _NET_WM_ICON with the very pixels lumora-make-icon draws.
         sys.path.insert(0, os.path.join(ARGS.source_dir, "tests", "e2e"))
         import lumora_e2e as e2e
         e2e.ARGS = argparse.Namespace(lumora=ARGS.lumora, shim=ARGS.shim)
+        with tempfile.TemporaryDirectory() as folder:
+            drawn = os.path.join(folder, "48.png")
+            subprocess.run([ARGS.make_icon, "48", drawn], check=True)
+            icon = png.read(drawn)
+        expected = [48, 48] + [(a << 24) | (r << 16) | (g << 8) | b
+                               for y in range(48) for x in range(48) for r, g, b, a in [icon.pixel(x, y)]]
         server = e2e.XServer()
-        program = e2e.Program(server, ticks=0)
         try:
-            program.find_window()
-            self.assertIn(f'WM_CLASS(STRING) = "{APP_ID}", "{APP_ID}"', program.xprop("WM_CLASS"))
+            for command in (None, [ARGS.saver, "--window"]):
+                with self.subTest(command or "lumora"):
+                    program = e2e.Program(server, ticks=0, command=command)
+                    try:
+                        program.find_window()
+                        self.assertIn(f'WM_CLASS(STRING) = "{APP_ID}", "{APP_ID}"', program.xprop("WM_CLASS"))
+                        cardinals = program.xprop("-notype", "-f", "_NET_WM_ICON", "32c", " = $0+", "_NET_WM_ICON")
+                        values = [int(v) for v in cardinals.split("=", 1)[1].split(",")]
+                        self.assertEqual(values[:2], [48, 48], "not one 48 x 48 icon")
+                        self.assertEqual(values, expected, "not the drawn icon's pixels")
+                    finally:
+                        program.stop()
         finally:
-            program.stop()
             server.close()
 
 
@@ -197,15 +214,24 @@ class OneVersion(unittest.TestCase):
 
 
 class InstalledMetadata(unittest.TestCase):
-    """`cmake --install` into a scratch folder: what the menu, the software centre, MATE's
-    screensaver and man are told matches the programs installed beside them."""
+    """`cmake --install` as the package does it, below /usr in a staging folder: what the
+    menu, the software centre, MATE's screensaver and man are told matches the programs
+    installed beside them."""
+    PREFIX = "/usr"
+    STAGED = True  # into a staging folder (DESTDIR), as a package's files are
 
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.TemporaryDirectory()
-        subprocess.run([ARGS.cmake, "--install", ARGS.binary_dir, "--prefix", "/usr"], check=True,
-                       stdout=subprocess.DEVNULL, env=dict(os.environ, DESTDIR=cls.folder.name))
-        cls.usr = os.path.join(cls.folder.name, "usr")
+        env = dict(os.environ)
+        if cls.STAGED:
+            cls.root, cls.prefix = cls.folder.name, cls.PREFIX
+            env["DESTDIR"] = cls.root
+        else:
+            cls.root, cls.prefix = "/", os.path.join(cls.folder.name, cls.PREFIX.lstrip("/"))
+        subprocess.run([ARGS.cmake, "--install", ARGS.binary_dir, "--prefix", cls.prefix], check=True,
+                       stdout=subprocess.DEVNULL, env=env)
+        cls.usr = os.path.join(cls.root, cls.prefix.lstrip("/"))
         cls.programs = sorted(os.listdir(os.path.join(cls.usr, "games")))
 
     @classmethod
@@ -215,10 +241,13 @@ class InstalledMetadata(unittest.TestCase):
     def path(self, *parts):
         return os.path.join(self.usr, *parts)
 
+    def installed(self, path):
+        """Where a path the installed files name lies in this test's tree."""
+        return os.path.join(self.root, path.lstrip("/"))
+
     def installed_program(self, command):
         """What a command of the installed files runs: a path, or a name on Debian's PATH."""
-        path = os.path.join(self.folder.name, command.lstrip("/")) if command.startswith("/") \
-            else self.path("games", command)
+        path = self.installed(command) if command.startswith("/") else self.path("games", command)
         self.assertTrue(os.path.exists(path), f"{command} is not installed")
         return os.path.realpath(path)
 
@@ -244,8 +273,8 @@ class InstalledMetadata(unittest.TestCase):
             # XSCREENSAVER_WINDOW set to its own window.
             "applications/screensavers/lumora.desktop": [
                 ("Desktop Entry", "Name", "Lumora"),
-                ("Desktop Entry", "Exec", "/usr/libexec/xscreensaver/lumora --root"),
-                ("Desktop Entry", "TryExec", "/usr/libexec/xscreensaver/lumora"),
+                ("Desktop Entry", "Exec", f"{self.prefix}/libexec/xscreensaver/lumora --root"),
+                ("Desktop Entry", "TryExec", f"{self.prefix}/libexec/xscreensaver/lumora"),
                 ("Desktop Entry", "Categories", "Screensaver;"),
                 ("Desktop Entry", "OnlyShowIn", "MATE;"),
             ],
@@ -289,6 +318,33 @@ class InstalledMetadata(unittest.TestCase):
         carried = copyright_file.split("License: Expat\n")[-1]
         carried = "\n".join("" if line == " ." else line[1:] for line in carried.strip("\n").splitlines())
         self.assertEqual(" ".join(carried.split()), " ".join(body.split()))
+
+
+    def test_the_manual_names_the_installed_files(self):
+        with gzip.open(self.path("share", "man", "man6", "lumora.6.gz"), "rt") as page:
+            files = page.read().split(".SH FILES", 1)[1].split(".SH ", 1)[0]
+        named = re.findall(r"^\.I (\S+)$", files.replace("\\-", "-"), re.M)
+        self.assertEqual(len(named), 3, files)
+        for path in named:
+            with self.subTest(path):
+                self.assertTrue(path.startswith(self.prefix + "/share/"), path)
+                self.assertTrue(glob.glob(self.installed(path)), f"{path} is not installed")
+
+
+class InstalledToAnotherPrefix(InstalledMetadata):
+    """A real install into a second prefix, as /usr/local, /opt or a bundle gets it: every
+    folder the installed files name is that prefix's, and the programs there run."""
+    PREFIX = "/opt/lumora"
+    STAGED = False
+
+    def test_the_installed_programs_run_from_there(self):
+        for program in ("lumora-render", "lumora-saver"):
+            with self.subTest(program):
+                result = subprocess.run([self.path("games", program), "--version"], capture_output=True, text=True,
+                                        timeout=30)
+                self.assertEqual(result.returncode, 0, result.stderr)
+        hack = self.path("libexec", "xscreensaver", "lumora")
+        self.assertEqual(os.path.realpath(hack), os.path.realpath(self.path("games", "lumora-saver")))
 
 
 if __name__ == "__main__":

@@ -34,7 +34,7 @@ class WindowHost final : public WaitingHost {
  public:
   explicit WindowHost(platform::Timer& frameTimer) : frameTimer_(frameTimer) {}
 
-  void Present() override { platform::PresentFrame(); }
+  void EndFrame() override { platform::EndFrame(); }
   bool Wait(bool untilInput, std::string& why) override {
     return (untilInput ? platform::WaitTimerAfterInput(frameTimer_, why) : platform::WaitTimer(frameTimer_, why))
         .has_value();

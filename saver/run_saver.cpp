@@ -37,7 +37,7 @@ class SaverHost final : public WaitingHost {
  public:
   SaverHost(platform::Timer& frameTimer, const SaverRun& run) : frameTimer_(frameTimer), run_(run) {}
 
-  void Present() override { platform::PresentFrame(); }
+  void EndFrame() override { platform::EndFrame(); }
   bool Wait(bool untilInput, std::string& why) override {
     return (untilInput ? platform::WaitTimerAfterInput(frameTimer_, why) : platform::WaitTimer(frameTimer_, why))
         .has_value();

@@ -14,7 +14,7 @@
 #include "platform/core/keyboard.h"
 #include "platform/core/timer.h"
 #include "platform/display/display.h"
-#include "platform/display/platform.h"
+#include "platform/display/platform_sdl.h"
 #include "platform/display/process.h"
 
 namespace {
@@ -40,7 +40,7 @@ class WindowHost final : public WaitingHost {
         .has_value();
   }
   std::int32_t KeyHits(LoopKey key) override {
-    return platform::KeyHit(key == LoopKey::Space ? platform::kKeySpace : platform::kKeyEscape);
+    return platform::TakeKeyHits(key == LoopKey::Space ? platform::kKeySpace : platform::kKeyEscape);
   }
   bool CloseRequested() override { return platform::CloseRequested(); }
   std::uint32_t MillisecondsNow() override { return platform::MillisecondClock(); }

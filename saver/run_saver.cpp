@@ -11,7 +11,7 @@
 #include "platform/core/keyboard.h"
 #include "platform/core/timer.h"
 #include "platform/display/display.h"
-#include "platform/display/platform.h"
+#include "platform/display/platform_sdl.h"
 #include "platform/display/process.h"
 
 namespace {
@@ -44,7 +44,7 @@ class SaverHost final : public WaitingHost {
   }
   std::uint32_t MillisecondsNow() override { return platform::MillisecondClock(); }
   std::int32_t KeyHits(LoopKey key) override {
-    return platform::KeyHit(key == LoopKey::Space ? platform::kKeySpace : platform::kKeyEscape);
+    return platform::TakeKeyHits(key == LoopKey::Space ? platform::kKeySpace : platform::kKeyEscape);
   }
   // SIGTERM, SIGINT, the close box; on Windows' full screen any key, button or mouse move.
   bool CloseRequested() override { return platform::CloseRequested() || platform::SaverInputEnded(); }

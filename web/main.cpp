@@ -13,9 +13,8 @@
 #include "gfx/backends/cpu.h"
 #include "gfx/graphics.h"
 #include "platform/core/clock.h"
-#include "platform/core/keyboard.h"
 #include "platform/display/presenter.h"
-#include "platform/web/keyboard.h"
+#include "platform/web/page_keys.h"
 #include "platform/web/page.h"
 #include "platform/web/pointer.h"
 #include "platform/web/ticker.h"
@@ -37,8 +36,7 @@ class PageHost final : public LoopHost {
   void EndFrame() override { EndPageFrame(); }
   std::int32_t KeyHits(LoopKey key) override {
     if (key != LoopKey::Space) return 0;
-    const std::int32_t spaces = platform::web::KeyHit(platform::kKeySpace);
-    return spaces + platform::web::TapHits();
+    return platform::web::TakeSpaceHits() + platform::web::TakeTapHits();
   }
   bool CloseRequested() override { return false; }
   std::uint32_t MillisecondsNow() override { return platform::MillisecondClock(); }

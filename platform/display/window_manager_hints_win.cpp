@@ -69,8 +69,4 @@ void ApplyWindowManagerHints(SDL_Window* window) {
                SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE);
 }
 
-// SDL's wake-up on Windows is a thread message.
-void ForgiveLateWakeUps() {}
-void SettleBeforeDestroying(SDL_Window* /*window*/) {}
-
 }  // namespace platform

@@ -1,7 +1,7 @@
 // Window-manager hints on Windows: a window style with caption, system menu and close box
 // but no minimise or maximise box and no sizing border, and the client area placed
 // exactly where the window was created, whatever frame the new style has.
-#include "platform/display/window_hints.h"
+#include "platform/display/window_manager_hints.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

@@ -1,6 +1,6 @@
 // Window-manager hints on X11: _MOTIF_WM_HINTS for the frame's buttons and functions,
 // and static gravity so that a frame grows around the client area instead of moving it.
-#include "platform/display/window_hints.h"
+#include "platform/display/window_manager_hints.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

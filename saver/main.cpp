@@ -7,7 +7,7 @@
 #include "anim/command_line.h"
 #include "anim/scene.h"
 #include "platform/core/console.h"
-#include "platform/display/platform.h"
+#include "platform/display/platform_sdl.h"
 #include "platform/display/process.h"
 #include "platform/display/saver_window.h"
 #include "saver/run_saver.h"

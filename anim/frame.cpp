@@ -44,10 +44,13 @@ void StartAnimation(Animation& animation, std::uint32_t seed, const AnimationSet
   animation.moving = true;
 }
 
-FrameCounts RunFrameBody(Animation& animation) {
+FrameCounts RunFrameBody(Animation& animation, FrameDrawing drawing) {
   FrameCounts counts;
-  gfx::ClearScreen();
-  gfx::SetColor(255, 255, 255);
+  const bool drawn = drawing == FrameDrawing::Drawn;
+  if (drawn) {
+    gfx::ClearScreen();
+    gfx::SetColor(255, 255, 255);
+  }
 
   // Update phase: each walker drops one trail point, in index order.
   if (animation.moving) {
@@ -57,7 +60,11 @@ FrameCounts RunFrameBody(Animation& animation) {
 
   // Draw phase: every live point once, oldest first; expired points leave the list.
   counts.drawn = static_cast<std::int32_t>(points.size());
-  TLinePoint::DrawAll();
+  if (drawn) {
+    TLinePoint::DrawAll();
+  } else {
+    TLinePoint::FadeAll();
+  }
   counts.live = static_cast<std::int32_t>(points.size());
   return counts;
 }

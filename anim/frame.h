@@ -29,5 +29,13 @@ struct FrameCounts {
 // set from `settings`, and `moving` set. The first frame body may follow at once.
 void StartAnimation(Animation& animation, std::uint32_t seed, const AnimationSettings& settings = {});
 
+// Whether a frame body reaches the drawing layer.
+enum class FrameDrawing {
+  Drawn,    // cleared and every point drawn: a frame to show
+  Undrawn,  // nothing reaches the drawing layer, but every point fades and expires as if drawn
+};
+
 // One frame's body: clear, drawing colour white, update phase while moving, draw phase.
-FrameCounts RunFrameBody(Animation& animation);
+// An undrawn body leaves the drawing layer alone and the animation exactly where a drawn
+// one would: the next drawn frame is the same picture either way.
+FrameCounts RunFrameBody(Animation& animation, FrameDrawing drawing = FrameDrawing::Drawn);

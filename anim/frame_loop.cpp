@@ -1,6 +1,12 @@
 // The frame loop: keys, frame body and its end a step, the host's wait between steps.
 #include "anim/frame_loop.h"
 
+#include "anim/scene.h"
+
+std::chrono::nanoseconds LoopStepPeriod(const AnimationSettings& settings) {
+  return kFramePeriod * settings.drawEvery;
+}
+
 std::optional<LoopEnd> FrameLoop::TakeKeys() {
   if (host_.WindowGone()) return LoopEnd::WindowGone;
   if (host_.KeyHits(LoopKey::Space) != 0) animation_.moving = !animation_.moving;
@@ -14,6 +20,11 @@ std::optional<LoopEnd> FrameLoop::Step() {
     if (const auto end = TakeKeys()) return end;
   }
   started_ = true;
+  // With the power setting, the frames before the one shown run undrawn: the comets
+  // keep their pace and the frame shown is the very one the full rate would show.
+  for (std::int32_t undrawn = 1; undrawn < animation_.settings.drawEvery; ++undrawn) {
+    RunFrameBody(animation_, FrameDrawing::Undrawn);
+  }
   lastDrawn_ = RunFrameBody(animation_).drawn;  // clear, update phase (while moving), draw phase
   if (animation_.settings.fps) overlay_.Frame(host_.MillisecondsNow());
   host_.EndFrame();

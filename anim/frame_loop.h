@@ -6,6 +6,7 @@
 // sees no operating system, only the host.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,6 +42,11 @@ class WaitingHost : public LoopHost {
   virtual bool Wait(bool untilInput, std::string& why) = 0;
 };
 
+// How often a host steps the loop (its frame timer's period): one frame period for each
+// frame body a step runs, so that the comets keep their pace whatever share of the
+// frames is drawn, and a host wakes only for the frames it shows.
+std::chrono::nanoseconds LoopStepPeriod(const AnimationSettings& settings);
+
 // Why the loop ended.
 enum class LoopEnd {
   Quit,        // Escape or a close request
@@ -55,7 +61,9 @@ class FrameLoop {
   FrameLoop(Animation& animation, LoopHost& host) : animation_(animation), host_(host) {}
 
   // The keys that came since the last step (none before the first), then, unless they
-  // ended the loop, one frame: its body and its end. Nothing while the loop runs on.
+  // ended the loop, one frame: its body and its end; with the settings' drawEvery N,
+  // first the N - 1 bodies before it, undrawn. A host steps the loop once every
+  // LoopStepPeriod. Nothing while the loop runs on.
   std::optional<LoopEnd> Step();
 
   // Whether the frames stay the same until input: paused, nothing left on screen.

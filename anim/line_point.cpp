@@ -46,6 +46,10 @@ void TLinePoint::Draw() {
   gfx::SetColor(red, green, blue);
   // Without a sprite the point draws nothing but still fades on schedule.
   if (glowImage) gfx::DrawImage(*glowImage, x, y);
+  Fade();  // may delete this point: the last statement
+}
+
+void TLinePoint::Fade() {
   size = size - trailSteps.size;
   alpha = alpha - trailSteps.alpha;
   // Exactly 0 keeps the point one more draw; only a negative (or NaN) alpha ends it.
@@ -66,4 +70,12 @@ void TLinePoint::DrawAll() {
   }
   gfx::SetAlpha(1.0f);
   gfx::SetScale(1.0f, 1.0f);
+}
+
+void TLinePoint::FadeAll() {
+  for (auto next = points.begin(); next != points.end();) {
+    TLinePoint& point = **next;
+    ++next;
+    point.Fade();
+  }
 }

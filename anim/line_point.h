@@ -35,6 +35,8 @@ class TLinePoint {
   // Draws the point once, fades and shrinks it, and removes it from `points` (ending
   // its life) once its alpha has gone negative. Only DrawAll calls it.
   void Draw();
+  // A draw's fading, shrinking and end of life, without the drawing. Only FadeAll calls it.
+  void Fade();
 
   // What every point loses with each draw from now on: StepsForTrail of the trail's
   // length. Set at the animation's start; 0.02f and 0.01f (51 draws) until then.
@@ -44,6 +46,10 @@ class TLinePoint {
   // Draws every point in `points` once, oldest first, then resets the drawing alpha
   // and scale (not the colour). Once per frame, in the draw phase.
   static void DrawAll();
+
+  // What DrawAll does to every point, for a frame that is not drawn: the same fading,
+  // shrinking and expiry, nothing drawn and the drawing state untouched.
+  static void FadeAll();
 
  private:
   friend struct std::default_delete<TLinePoint>;

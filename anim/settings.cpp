@@ -12,12 +12,14 @@
 
 namespace {
 
-constexpr std::array<SettingInfo, 4> kSettings{{
+constexpr std::array<SettingInfo, 5> kSettings{{
     {"comets", SettingKind::Count, 1, 60, 6, "N", "number of comets", FieldOf<&AnimationSettings::comets>()},
     {"speed", SettingKind::Factor, 0.25, 4.0, 1, "F", "speed of the comets, times the usual",
      FieldOf<&AnimationSettings::speed>()},
     {"trail", SettingKind::Count, 2, 255, 51, "N", "trail length: draws of each trail point",
      FieldOf<&AnimationSettings::trail>()},
+    {"draw-every", SettingKind::Count, 1, 8, 1, "N", "draw every Nth frame only, to save power",
+     FieldOf<&AnimationSettings::drawEvery>()},
     {"fps", SettingKind::Flag, 0, 1, 0, "", "show the frame rate in the top left corner",
      FieldOf<&AnimationSettings::fps>()},
 }};
@@ -164,6 +166,8 @@ TrailSteps StepsForTrail(std::int32_t draws) {
   while (!(alphaAfterFades() >= 0.0f)) steps.alpha = std::nextafter(steps.alpha, 0.0f);
   return steps;
 }
+
+bool FrameIsDrawn(const AnimationSettings& settings, std::int64_t frame) { return frame % settings.drawEvery == 0; }
 
 float MinSpacingSquared(float speed) {
   const float spacing = kSpacing * speed;

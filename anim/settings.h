@@ -1,5 +1,5 @@
-// The animation's settings: how many comets, how fast, how long their trails, and the
-// frame rate on screen. One table names each with its range, default, help line and
+// The animation's settings: how many comets, how fast, how long their trails, how many
+// of the frames are drawn, and the frame rate on screen. One table names each with its range, default, help line and
 // field; every front end reads its settings through it under the same names.
 #pragma once
 
@@ -15,6 +15,10 @@ struct AnimationSettings {
   std::int32_t comets = 6;  // walkers
   float speed = 1.0f;       // the spacing of trail points is 7 px times this
   std::int32_t trail = 51;  // draws of every trail point, the last one transparent
+  // Only every drawEvery-th frame is drawn and shown, to save power; the frames between
+  // run undrawn, so the comets keep their pace and the shown frames are the very frames
+  // drawEvery, 2 * drawEvery, ... of the full-rate animation.
+  std::int32_t drawEvery = 1;
   bool fps = false;         // the measured frame rate drawn in the top left corner
 };
 
@@ -98,6 +102,9 @@ struct TrailSteps {
   float size;
 };
 TrailSteps StepsForTrail(std::int32_t draws);
+
+// Whether frame `frame` (the first is 1) is drawn and shown: every settings.drawEvery-th.
+bool FrameIsDrawn(const AnimationSettings& settings, std::int64_t frame);
 
 // The squared distance a walker passes before it drops its next trail point, for speed
 // `speed`: (7 * speed)^2 in single precision; exactly 49 at speed 1.

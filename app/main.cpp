@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   if (!platform::OpenDisplay(kSceneWidth, kSceneHeight, why)) Fail("cannot create the window", why);
   Animation animation;
   StartAnimation(animation, platform::MillisecondClock(), parsed.options.settings);
-  platform::Timer* frameTimer = platform::CreateTimer(kFramePeriod, why);
+  platform::Timer* frameTimer = platform::CreateTimer(LoopStepPeriod(parsed.options.settings), why);
   if (frameTimer == nullptr) Fail("cannot start the frame timer", why);
 
   // The frame loop; the first frame starts at once.

@@ -75,7 +75,7 @@ void RunSaver(const SaverRun& run) {
     platform::SaverWindowFailed(why);  // the X server's own reason, where it gave one
     Fail(run, "cannot draw into the window", why);
   }
-  platform::Timer* frameTimer = platform::CreateTimer(kFramePeriod, why);
+  platform::Timer* frameTimer = platform::CreateTimer(LoopStepPeriod(run.settings), why);
   if (frameTimer == nullptr) Fail(run, "cannot start the frame timer", why);
   Animation animation;
   StartAnimation(animation, platform::MillisecondClock(), run.settings);

@@ -18,10 +18,25 @@ std::string Capitalised(std::string_view text) {
   return result;
 }
 
+// A setting's name as the store keeps it: "draw-every" as "DrawEvery".
+std::string StoreName(std::string_view name) {
+  std::string result;
+  bool wordStart = true;
+  for (const char c : name) {
+    if (c == '-') {
+      wordStart = true;
+      continue;
+    }
+    result += wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+    wordStart = false;
+  }
+  return result;
+}
+
 std::int32_t Scaled(double value, std::int32_t scale) { return static_cast<std::int32_t>(std::lround(value * scale)); }
 
 ScrSetting RowOf(const SettingInfo& info) {
-  ScrSetting row{Capitalised(info.name), Capitalised(info.help), ScrSettingKind::Number, 0, 1, 0, 1, &info};
+  ScrSetting row{StoreName(info.name), Capitalised(info.help), ScrSettingKind::Number, 0, 1, 0, 1, &info};
   if (info.kind == SettingKind::Flag) {
     row.kind = ScrSettingKind::Switch;
     return row;

@@ -25,7 +25,7 @@ namespace {
 
 constexpr std::chrono::milliseconds kSlice{50};  // a fixed run gives the browser a turn this often
 
-void EndPageFrame();
+void EndPageFrame(std::int32_t bodies);
 
 // The page's side of the frame loop: its canvas, its Space key and taps on the canvas,
 // which count as Space (any number of them in one tick toggle once, as Space does in the
@@ -33,7 +33,8 @@ void EndPageFrame();
 // the next step at its tick.
 class PageHost final : public LoopHost {
  public:
-  void EndFrame() override { EndPageFrame(); }
+  // A step of the loop ran drawEvery bodies, the last of them drawn.
+  void EndFrame() override;
   std::int32_t KeyHits(LoopKey key) override {
     if (key != LoopKey::Space) return 0;
     return platform::web::TakeSpaceHits() + platform::web::TakeTapHits();
@@ -56,10 +57,11 @@ struct Page {
 
 Page* page = nullptr;  // lives as long as the page: the browser calls back into it
 
-// Finishes the frame body just run and, unless a fixed run is between slices, puts it
-// on the canvas; after frames that went by unshown, the next one shown is copied whole.
-void EndPageFrame() {
-  ++page->status.bodies;
+// Finishes the frame just drawn, the last of `bodies` frame bodies, and, unless a fixed
+// run is between slices, puts it on the canvas; after frames that went by unshown, the
+// next one shown is copied whole.
+void EndPageFrame(std::int32_t bodies) {
+  page->status.bodies += bodies;
   gfx::FinishFrame();
   if (page->showPresents) {
     page->canvas->Present(page->backend->FinishedFrame());
@@ -67,6 +69,8 @@ void EndPageFrame() {
     page->canvas->RepaintNext();
   }
 }
+
+void PageHost::EndFrame() { EndPageFrame(page->options.settings.drawEvery); }
 
 // One step of the loop: the keys noticed since the last, then the frame.
 void Step() {
@@ -79,17 +83,23 @@ void Step() {
 void OnTick(void* /*unused*/) { Step(); }
 
 // A slice of a fixed run: frame bodies, each ended and followed by its toggle as in
-// lumora-render, until the slice's time is up; the canvas shows the slice's last frame.
+// lumora-render, until the slice's time is up; the canvas shows the slice's last frame
+// drawn. With the power setting only every drawEvery-th body is drawn, and the last.
 void RunSlice(void* /*unused*/) {
   const std::int32_t frames = *page->options.frames;
   const auto& toggles = page->options.toggles;
   const platform::SteadyTime sliceEnd = platform::SteadyNow() + kSlice;
   while (page->status.bodies < frames) {
-    RunFrameBody(page->animation);
     const std::int32_t frame = page->status.bodies + 1;
-    const bool showIt = frame == frames || platform::SteadyNow() >= sliceEnd;
+    const bool drawn = frame == frames || FrameIsDrawn(page->options.settings, frame);
+    RunFrameBody(page->animation, drawn ? FrameDrawing::Drawn : FrameDrawing::Undrawn);
+    const bool showIt = drawn && (frame == frames || platform::SteadyNow() >= sliceEnd);
     page->showPresents = showIt;
-    EndPageFrame();
+    if (drawn) {
+      EndPageFrame(1);
+    } else {
+      ++page->status.bodies;
+    }
     // Space noticed at the end of this frame: the walkers stop or go on from the next.
     if (page->nextToggle < toggles.size() && toggles[page->nextToggle] == frame) {
       page->animation.moving = !page->animation.moving;
@@ -142,6 +152,6 @@ int main() {
   if (platform::web::PrefersReducedMotion()) page->animation.moving = false;
   // The first frame at once, then one a tick.
   Step();
-  platform::web::StartTicks(kFramePeriod, OnTick, nullptr);
+  platform::web::StartTicks(LoopStepPeriod(page->options.settings), OnTick, nullptr);
   return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "anim/command_line.h"
 #include "anim/frame.h"
+#include "anim/frame_loop.h"
 #include "anim/frame_rate_overlay.h"
 #include "anim/line_point.h"
 #include "anim/scene.h"
@@ -95,7 +96,10 @@ bool OpenOutputs(const RenderOptions& options, Outputs& outputs, std::string& er
   if (outputs.counts.Active()) std::fputs("frame,drawn,live\n", outputs.counts.Stream());
   outputs.width = options.width;
   outputs.height = options.height;
-  if (outputs.video.Active()) std::fputs(Y4mHeader(outputs.width, outputs.height).c_str(), outputs.video.Stream());
+  if (outputs.video.Active()) {
+    const std::string header = Y4mHeader(outputs.width, outputs.height, LoopStepPeriod(options.settings));
+    std::fputs(header.c_str(), outputs.video.Stream());
+  }
   return true;
 }
 
@@ -127,12 +131,11 @@ bool ReadFrame(gfx::RenderBackend& backend, const Outputs& outputs, std::vector<
 
 // Without a picture to write the pixels are never looked at: the null back-end takes
 // the same drawing calls and skips the rasterising. With one, only the frames that are
-// written are rasterised.
+// written are rasterised (RunFrames says which).
 std::unique_ptr<gfx::RenderBackend> MakeBackend(const Outputs& outputs, gfx::raster::Kernel kernel) {
   if (!outputs.WantsPixels()) return std::make_unique<gfx::NullBackend>();
   auto backend =
       std::make_unique<OnDemandBackend>(gfx::CreateCpuBackendWithKernel(outputs.width, outputs.height, kernel));
-  backend->SetDrawing(outputs.PixelsEveryFrame());
   return backend;
 }
 
@@ -159,19 +162,29 @@ struct FrameBuffers {
   std::vector<std::uint8_t> yuv;
 };
 
-bool WritePictures(Outputs& outputs, gfx::RenderBackend& backend, FrameNumber frame, bool last,
+// Whether frame `frame` is rasterised: every frame the program shows (with the power
+// setting every drawEvery-th) when every shown frame is written, and the last for --png.
+bool Rasterised(const Outputs& outputs, const RenderOptions& options, FrameNumber frame) {
+  const bool shown = FrameIsDrawn(options.settings, frame);
+  return (shown && outputs.PixelsEveryFrame()) || (frame == options.frames && outputs.png.Active());
+}
+
+bool WritePictures(Outputs& outputs, gfx::RenderBackend& backend, FrameNumber frame, bool last, bool shown,
                    FrameBuffers& buffers, Failure& failure) {
+  const bool everyShown = shown && outputs.PixelsEveryFrame();
+  const bool png = last && outputs.png.Active();
+  if (!everyShown && !png) return true;
   std::string error;
-  if (!outputs.PixelsEveryFrame() && !(last && outputs.png.Active())) return true;
   if (!ReadFrame(backend, outputs, buffers.rgb, error)) return Fails(failure, kExitInternal, error);
-  if (outputs.frames.Active() && !outputs.frames.Write(frame, buffers.rgb, outputs.width, outputs.height, error)) {
+  if (everyShown && outputs.frames.Active() &&
+      !outputs.frames.Write(frame, buffers.rgb, outputs.width, outputs.height, error)) {
     return Fails(failure, kExitUsage, "--frames-dir: " + error);
   }
-  if (outputs.video.Active()) {
+  if (everyShown && outputs.video.Active()) {
     RgbToYuv420(MatrixForHeight(outputs.height), buffers.rgb, outputs.width, outputs.height, buffers.yuv);
     WriteY4mFrame(outputs.video.Stream(), buffers.yuv);
   }
-  if (last && outputs.png.Active() && !WritePngRgb(outputs.png.Stream(), buffers.rgb, outputs.width, outputs.height, error)) {
+  if (png && !WritePngRgb(outputs.png.Stream(), buffers.rgb, outputs.width, outputs.height, error)) {
     return Fails(failure, kExitUsage, "--png: " + outputs.png.CannotWriteHere(error));
   }
   return true;
@@ -180,13 +193,13 @@ bool WritePictures(Outputs& outputs, gfx::RenderBackend& backend, FrameNumber fr
 // Writes what frame `frame` owes to each output: its trace rows, its counts row, its
 // picture in the frames folder and the video and, for the last frame, the PNG. Stops at
 // the first failed write, with the system's reason.
-bool WriteFrameOutputs(Outputs& outputs, gfx::RenderBackend& backend, FrameNumber frame, bool last,
+bool WriteFrameOutputs(Outputs& outputs, gfx::RenderBackend& backend, FrameNumber frame, bool last, bool shown,
                        const FrameCounts& counts, FrameBuffers& buffers, Failure& failure) {
   if (outputs.trace.Active()) WriteTraceRows(outputs.trace.Stream(), frame, counts.created);
   if (outputs.counts.Active()) {
     std::fprintf(outputs.counts.Stream(), "%lld,%d,%d\n", static_cast<long long>(frame), counts.drawn, counts.live);
   }
-  if (!WritePictures(outputs, backend, frame, last, buffers, failure)) return false;
+  if (!WritePictures(outputs, backend, frame, last, shown, buffers, failure)) return false;
   std::string error;
   for (const auto& [option, stream] : {std::pair{"--trace: ", &outputs.trace}, std::pair{"--counts: ", &outputs.counts},
                                        std::pair{"--video: ", &outputs.video}, std::pair{"--png: ", &outputs.png}}) {
@@ -215,10 +228,11 @@ bool RunFrames(const RenderOptions& options, std::uint32_t seed, Outputs& output
   auto toggle = options.toggles.begin();
   for (FrameNumber frame = 1; frame <= options.frames; ++frame) {
     const bool last = frame == options.frames;
-    if (last && onDemand != nullptr) onDemand->SetDrawing(true);
+    const bool shown = FrameIsDrawn(options.settings, frame);
+    if (onDemand != nullptr) onDemand->SetDrawing(Rasterised(outputs, options, frame));
     const FrameCounts counts = RunFrameBody(animation);
-    if (options.settings.fps) overlay.Frame(FrameTimeMs(frame));
-    if (!WriteFrameOutputs(outputs, backend, frame, last, counts, buffers, failure)) return false;
+    if (options.settings.fps && (shown || last)) overlay.Frame(FrameTimeMs(frame));
+    if (!WriteFrameOutputs(outputs, backend, frame, last, shown, counts, buffers, failure)) return false;
     gfx::FinishFrame();
     // Space noticed at the end of this frame: the walkers stop or go on from the next.
     if (toggle != options.toggles.end() && *toggle == frame) {

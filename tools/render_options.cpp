@@ -293,7 +293,9 @@ with the same seed and the same Space presses, and writes what is asked for.
                     the same pixels
   -h, --help        this text
   --version         the version
-)") + SettingsUsage() + R"(                    (with --fps, the rate the frames are made for: 62.5)
+)") + SettingsUsage() + R"(                    (with --draw-every N, --frames-dir and --video take the
+                    frames the program shows: N, 2N, ...; with --fps, the rate
+                    the frames are made for: 62.5, or 62.5/N)
 
 Options take their value as "--opt value" or "--opt=value", and may be
 shortened while no other begins the same way (--fr 300); "--" ends the options.

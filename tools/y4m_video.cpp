@@ -80,12 +80,12 @@ YCbCr RgbToYCbCr(ColourMatrix matrix, std::uint8_t red, std::uint8_t green, std:
                                        : PixelToYCbCr<kBt601>(red, green, blue);
 }
 
-std::string Y4mHeader(int width, int height) {
-  // The program's frame rate as a fraction, 125:2 for 16 ms; square pixels, progressive.
+std::string Y4mHeader(int width, int height, std::chrono::nanoseconds framePeriod) {
+  // The frame rate as a fraction, 125:2 for 16 ms; square pixels, progressive.
   constexpr std::int64_t kSecond = std::chrono::nanoseconds(std::chrono::seconds(1)).count();
-  constexpr std::int64_t kCommon = std::gcd(kSecond, kFramePeriod.count());
+  const std::int64_t common = std::gcd(kSecond, framePeriod.count());
   return "YUV4MPEG2 W" + std::to_string(width) + " H" + std::to_string(height) + " F" +
-         std::to_string(kSecond / kCommon) + ":" + std::to_string(kFramePeriod.count() / kCommon) +
+         std::to_string(kSecond / common) + ":" + std::to_string(framePeriod.count() / common) +
          " Ip A1:1 C420jpeg XCOLORRANGE=LIMITED\n";
 }
 

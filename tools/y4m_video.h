@@ -4,10 +4,13 @@
 // (4:2:0, sited between the pixels: C420jpeg).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "anim/scene.h"
 
 struct YCbCr {
   std::uint8_t y, cb, cr;
@@ -25,8 +28,9 @@ ColourMatrix MatrixForHeight(int height);
 // One pixel's colour, rounded to the nearest level.
 YCbCr RgbToYCbCr(ColourMatrix matrix, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 
-// The stream's header line for frames of width x height at 62.5 frames a second.
-std::string Y4mHeader(int width, int height);
+// The stream's header line for frames of width x height, one every `framePeriod`
+// (62.5 frames a second for the frame timer's 16 ms).
+std::string Y4mHeader(int width, int height, std::chrono::nanoseconds framePeriod = kFramePeriod);
 
 // Converts tightly packed RGB rows (even width and height) into the Y plane followed by
 // the quarter-size Cb and Cr planes.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <string>
 #include <utility>
@@ -125,6 +126,29 @@ TEST_F(FrameLoopTest, PausedAndFadedItWaitsForInputUntilSpace) {
     EXPECT_EQ(host.waitsUntilInput[wait], faded) << "the wait after frame " << frame;
   }
   EXPECT_TRUE(animation.moving);
+}
+
+// With the power setting a step runs drawEvery bodies, the last one drawn and ended, and
+// takes the keys once: Space at a step's end toggles the walkers for the bodies after
+// it, as at the end of frame drawEvery x steps; the host waits one frame period a body.
+TEST_F(FrameLoopTest, APowerSettingStepRunsItsBodiesAndShowsTheLast) {
+  constexpr std::int32_t kEvery = 4;
+  StartAnimation(animation, kSeed, {.drawEvery = kEvery});
+  EXPECT_EQ(LoopStepPeriod(animation.settings), std::chrono::milliseconds(64));
+  EXPECT_EQ(LoopStepPeriod(AnimationSettings{}), std::chrono::milliseconds(16));
+  std::vector<WaitInput> script(3);
+  script[0].space = 1;  // noticed after the first step: paused from frame 5
+  script[2].escape = 1;
+  ScriptedHost host(script);
+  std::string why;
+  ASSERT_EQ(RunFrameLoop(animation, host, why), LoopEnd::Quit);
+  EXPECT_EQ(host.frameEnds, 3);
+  EXPECT_EQ(backend.clears, 3);
+  // Frames 1 to 4 moved: 24 points, none expired yet; then frames 5 to 12 paused.
+  EXPECT_EQ(points.size(), 24u);
+  EXPECT_FALSE(animation.moving);
+  // Drawn: frames 4, 8 and 12, with 24 points each; the bodies between drew nothing.
+  EXPECT_EQ(backend.sprites.size(), 3u * 24);
 }
 
 }  // namespace

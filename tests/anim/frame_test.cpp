@@ -140,4 +140,52 @@ TEST_F(FrameTest, AfterAPauseEachWalkerContinuesWhereItStopped) {
   }
 }
 
+// What the drawing layer was asked for, exactly: the quad and the state of every sprite.
+using DrawnSprite = std::tuple<float, float, float, float, float, float, int, int, int, int, float, float, float>;
+
+std::vector<DrawnSprite> Drawn(const std::vector<lumora_test::RecordedSprite>& sprites) {
+  std::vector<DrawnSprite> drawn;
+  for (const auto& [q, state, blend] : sprites) {
+    drawn.emplace_back(q.x0, q.y0, q.x1, q.y1, q.u1, q.v1, q.red, q.green, q.blue, q.alpha, state.alpha,
+                       state.scaleX, state.scaleY);
+  }
+  return drawn;
+}
+
+// The power setting's frames: a body not drawn reaches the drawing layer not at all, yet
+// leaves the points and walkers exactly where a drawn one would, so every frame drawn
+// after undrawn ones is, sprite for sprite, the frame of the run that drew them all;
+// through a pause and its end too.
+TEST_F(FrameTest, UndrawnBodiesLeaveTheNextDrawnFrameAsItWouldHaveBeen) {
+  constexpr int kFrames = 240, kEvery = 3, kPauseAt = 90, kResumeAt = 170;
+  std::vector<std::vector<DrawnSprite>> full;
+  std::vector<FrameCounts> fullCounts;
+  for (int frame = 1; frame <= kFrames; ++frame) {
+    backend.sprites.clear();
+    fullCounts.push_back(RunFrameBody(animation));
+    full.push_back(Drawn(backend.sprites));
+    if (frame == kPauseAt || frame == kResumeAt) animation.moving = !animation.moving;
+  }
+
+  animation = Animation{};
+  StartAnimation(animation, kSeed, {.drawEvery = kEvery});
+  for (int frame = 1; frame <= kFrames; ++frame) {
+    const bool drawn = FrameIsDrawn(animation.settings, frame);
+    backend.sprites.clear();
+    const int clears = backend.clears;
+    const FrameCounts counts = RunFrameBody(animation, drawn ? FrameDrawing::Drawn : FrameDrawing::Undrawn);
+    EXPECT_EQ(std::tie(counts.created, counts.drawn, counts.live),
+              std::tie(fullCounts[frame - 1].created, fullCounts[frame - 1].drawn, fullCounts[frame - 1].live))
+        << "frame " << frame;
+    if (drawn) {
+      ASSERT_EQ(Drawn(backend.sprites), full[frame - 1]) << "frame " << frame;
+      EXPECT_EQ(backend.clears, clears + 1);
+    } else {
+      EXPECT_TRUE(backend.sprites.empty()) << "frame " << frame;
+      EXPECT_EQ(backend.clears, clears) << "frame " << frame;
+    }
+    if (frame == kPauseAt || frame == kResumeAt) animation.moving = !animation.moving;
+  }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The real program with settings: the window shows, byte for byte, what lumora-render
 draws with the same seed and settings (the defaults, spelled out or not, today's frames);
+--draw-every N shows frames N, 2N, ... of the full-rate run, waking once for each;
 --fps draws the frame rate in the top left corner and nothing else. (The command line's
 refusals, --help and --version: command_line_test.py.)"""
 import os
@@ -10,6 +11,7 @@ import time
 
 import lumora_e2e as e2e
 import png  # harness/, on the path lumora_e2e set up
+from rates import EventLog
 
 SEED = 515151  # milliseconds the probe's boot clock gives: the program's seed
 TICKS = 120    # frames 1 to 121
@@ -25,18 +27,45 @@ def rendered_frame(frame, settings, scratch):
     return png.read(path).pixels()
 
 
+def draw_every(settings):
+    """The power setting's N among `settings`, 1 without it."""
+    return int(settings[settings.index("--draw-every") + 1]) if "--draw-every" in settings else 1
+
+
 class WindowWithSettings(e2e.ServerTest):
     def test_the_window_shows_what_lumora_render_draws_with_the_same_settings(self):
+        # With --draw-every N each tick shows the Nth frame after the last one shown: after
+        # TICKS ticks, frame N x (TICKS + 1) of the full-rate run.
         for settings in ([], ["--comets", "6", "--speed", "1", "--trail", "51"],
-                         ["--comets", "12", "--speed", "1.5", "--trail", "80"], ["--comets", "1", "--trail", "2"]):
+                         ["--comets", "12", "--speed", "1.5", "--trail", "80"], ["--comets", "1", "--trail", "2"],
+                         ["--draw-every", "2"], ["--draw-every", "3", "--comets", "12", "--trail", "20"]):
             with self.subTest(settings=settings), tempfile.TemporaryDirectory() as scratch:
                 program = self.start(ticks=TICKS, args=settings, extra_env={"LUMORA_TEST_BOOT_MS": str(SEED)})
                 program.find_window()
                 program.wait_last_frame()
                 picture = e2e.settled_screenshot(self.server)
-                expected = rendered_frame(TICKS + 1, settings, scratch)
+                expected = rendered_frame(draw_every(settings) * (TICKS + 1), settings, scratch)
                 differing = sum(1 for a, b in zip(picture.data, expected) if a != b)
                 self.assertEqual(differing, 0, f"{differing} colour values differ from lumora-render's")
+                program.stop()
+
+
+class PowerSetting(e2e.ServerTest):
+    def test_the_timer_wakes_once_for_each_frame_shown(self):
+        # The ticks the program waits for (the probe logs each one's place on the schedule,
+        # which a loaded machine does not move): one every N frame periods, each showing
+        # N frame bodies, so the comets keep their speed on the clock.
+        for every in (1, 2, 4):
+            with self.subTest(every=every), tempfile.TemporaryDirectory() as scratch:
+                deadlines = EventLog(os.path.join(scratch, "deadlines"))
+                program = self.start(ticks=12, args=["--draw-every", str(every)],
+                                     extra_env={"LUMORA_TEST_DEADLINE_LOG": deadlines.path})
+                program.find_window()
+                program.wait_last_frame()
+                times = deadlines.refresh().times
+                self.assertGreaterEqual(len(times), 12)
+                steps = {later - earlier for earlier, later in zip(times, times[1:12])}
+                self.assertEqual(steps, {every * 16_000_000})
                 program.stop()
 
 

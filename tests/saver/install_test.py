@@ -59,7 +59,9 @@ class InstallTest(unittest.TestCase):
         root = ElementTree.parse(self.path("share", "xscreensaver", "config", "lumora.xml")).getroot()
         usage = subprocess.run([self.saver_path(), "--help"], stdout=subprocess.PIPE, text=True).stdout
         sliders = list(root.iter("number"))
-        self.assertEqual(sorted(n.get("id") for n in sliders), ["comets", "speed", "trail"])
+        # A slider for every setting with a range, and none for anything else.
+        ranged = re.findall(r"(?m)^  (--[a-z-]+) \S+ .*\([0-9.]+-[0-9.]+, default [0-9.]+\)$", usage)
+        self.assertEqual(sorted(n.get("arg").split()[0] for n in sliders), sorted(ranged))
         for slider in sliders:
             low, high, default = (float(slider.get(k)) for k in ("low", "high", "default"))
             option = slider.get("arg").split()[0]

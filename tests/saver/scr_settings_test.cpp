@@ -61,6 +61,7 @@ void ExpectSameSettings(const AnimationSettings& actual, const AnimationSettings
   EXPECT_EQ(actual.comets, expected.comets);
   EXPECT_EQ(actual.speed, expected.speed);
   EXPECT_EQ(actual.trail, expected.trail);
+  EXPECT_EQ(actual.drawEvery, expected.drawEvery);
   EXPECT_EQ(actual.fps, expected.fps);
 }
 
@@ -73,9 +74,13 @@ TEST(ScrSettings, TheAnimationsRowsComeFirstFromItsTableWithItsRangesAndDefaults
     const ScrSetting& row = rows[index];
     SCOPED_TRACE(row.name);
     EXPECT_EQ(row.animation, &info);
-    EXPECT_EQ(row.name.size(), info.name.size());
-    EXPECT_EQ(std::tolower(row.name[0]), info.name[0]);
-    EXPECT_EQ(row.name.substr(1), info.name.substr(1));
+    // The store's name is the setting's with each word capitalised, without dashes.
+    std::string words;
+    for (const char c : row.name) {
+      if (std::isupper(static_cast<unsigned char>(c)) && !words.empty()) words += '-';
+      words += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    EXPECT_EQ(words, info.name);
     EXPECT_EQ(row.label.substr(1), info.help.substr(1));
     EXPECT_EQ(row.kind, info.kind == SettingKind::Flag ? ScrSettingKind::Switch : ScrSettingKind::Number);
     EXPECT_EQ(row.scale, info.kind == SettingKind::Factor ? 100 : 1);
@@ -107,6 +112,8 @@ TEST(ScrSettings, StoredAnimationSettingsReachTheAnimationAsTheCommandLineGivesT
       {"Speed", 333, {"--speed", "3.33"}},
       {"Trail", 2, {"--trail", "2"}},
       {"Trail", 255, {"--trail", "255"}},
+      {"DrawEvery", 4, {"--draw-every", "4"}},
+      {"DrawEvery", 9, {}},
       {"Fps", 1, {"--fps"}},
       {"Fps", 0, {}},
       // Outside the range: as if nothing were stored.

@@ -1058,7 +1058,9 @@ class Settings(TempDirCase):
 
     def test_the_defaults_in_any_spelling_give_todays_bytes(self):
         for settings in ([], ["--comets", "6", "--speed", "1", "--trail", "51"], ["--speed=1.0", "--trail=051"],
-                         ["--speed", ".999999999"] if False else ["--speed", "1.000"]):
+                         ["--speed", "1.000"], ["--draw-every", "1"],
+                         # Shown frames only: the points, counts and the last frame are the same.
+                         ["--draw-every", "3"], ["--draw-every=8"]):
             with self.subTest(settings=settings):
                 self.assertEqual(self.outputs(*settings), self.GOLDEN)
 
@@ -1123,6 +1125,34 @@ class Settings(TempDirCase):
                 result = render(*args, "--counts", "-")
                 self.assertEqual((result.returncode, result.stdout, result.stderr),
                                  (2, "", f"lumora-render: {line}\n" + TRY))
+
+
+class PowerSetting(TempDirCase):
+    """--draw-every N: the frames the program shows, and only those, go to --frames-dir and
+    --video, each the very picture of that frame at the full rate."""
+
+    RUN = ("--seed", "5", "--frames", "60", "--toggle", "25,44", "--size", "320x240")
+
+    def test_frames_dir_holds_every_nth_frame_of_the_full_run(self):
+        render_ok(*self.RUN, "--frames-dir", self.path("full"))
+        for every in (2, 3, 7):
+            with self.subTest(every=every):
+                folder = self.path(f"every-{every}")
+                render_ok(*self.RUN, "--draw-every", str(every), "--frames-dir", folder)
+                names = sorted(os.listdir(folder))
+                self.assertEqual(names, [f"frame-{k:05d}.png" for k in range(every, 61, every)])
+                for name in names:
+                    self.assertEqual(self.read(f"every-{every}/{name}", "rb"), self.read(f"full/{name}", "rb"), name)
+
+    def test_the_video_takes_every_nth_frame_at_its_rate(self):
+        render_ok(*self.RUN, "--video", self.path("full.y4m"))
+        render_ok(*self.RUN, "--draw-every", "4", "--video", self.path("every-4.y4m"))
+        full_fields, full = read_y4m(self.read("full.y4m", "rb"))
+        fields, shown = read_y4m(self.read("every-4.y4m", "rb"))
+        self.assertIn(b"F125:2", full_fields)
+        self.assertEqual(fields, [b"F125:8" if f == b"F125:2" else f for f in full_fields])  # 15.625 a second
+        self.assertEqual(len(shown), 15)
+        self.assertEqual(shown, full[3::4])
 
 
 if __name__ == "__main__":

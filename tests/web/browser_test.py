@@ -248,6 +248,9 @@ class SamePixelsTest(PageTest):
         (99, 120, "", 1920, 1080, 2.0, ""),
         (6, 300, "100,160", 800, 600, 1.0, "comets=6&speed=1&trail=51"),
         (9, 200, "150", 800, 600, 1.0, "comets=12&speed=1.5&trail=80&utm_source=x"),
+        # The power setting: only the frames shown are drawn, the last one among them.
+        (8, 200, "50", 800, 600, 1.0, "draw-every=4"),
+        (8, 203, "", 800, 600, 1.0, "draw-every=3&comets=12"),
     ]
 
     def test_canvas_equals_lumora_render_at_its_backing_size(self):
@@ -320,6 +323,23 @@ class LivePageTest(PageTest):
         self.assertAlmostEqual(ticks / seconds, BODY_RATE, delta=RATE_TOLERANCE)
         self.assertLessEqual(bodies, ticks + 1, "more frame bodies than ticks: a burst")
         self.assertGreaterEqual(bodies, MIN_BODY_SHARE * ticks, "most ticks went without a body")
+
+    def test_the_power_setting_ticks_once_a_shown_frame_at_the_same_pace(self):
+        # ?draw-every=4: a tick every 64 ms, four frame bodies in each, the comets at their
+        # usual 62.5 bodies a second.
+        self.open("?draw-every=4")
+        self.wait_for_bodies(60)
+        sample = "[Module.lumora.bodies, Module.lumora.ticks, performance.now()]"
+        bodies0, ticks0, ms0 = self.browser.evaluate(sample)
+        time.sleep(RATE_SECONDS)
+        bodies1, ticks1, ms1 = self.browser.evaluate(sample)
+        seconds = (ms1 - ms0) / 1000.0
+        bodies, ticks = bodies1 - bodies0, ticks1 - ticks0
+        print(f"{self.engine}: draw-every 4: {bodies / seconds:.3f} bodies and {ticks / seconds:.3f} ticks per second")
+        self.assertAlmostEqual(ticks / seconds, BODY_RATE / 4, delta=RATE_TOLERANCE / 4)
+        self.assertEqual(bodies % 4, 0)
+        self.assertLessEqual(bodies, 4 * (ticks + 1), "more steps than ticks: a burst")
+        self.assertGreaterEqual(bodies, MIN_BODY_SHARE * 4 * ticks, "most ticks went without their bodies")
 
     def test_space_and_a_click_pause_and_resume(self):
         self.open()

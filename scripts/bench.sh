@@ -46,6 +46,13 @@ python3 bench/saver/measure_saver.py --saver build-bench/lumora-saver --shim bui
   --seconds "${SAVER_SECONDS:-10}" --out "$results/saver.json"
 # -----------------------------------------------------------------------------------------
 
+# The power setting: lumora-saver at 1920 x 1080 with --draw-every 1, 2 and 4, CPU and
+# wake-ups per second (POWER_SECONDS, default 10, each).
+echo "Measuring the power setting..." >&2
+python3 bench/power/measure_power.py --saver build-bench/lumora-saver --shim build-bench/harness/lumora_tick_shim.so \
+  --seconds "${POWER_SECONDS:-10}" --out "$results/power.json"
+# -----------------------------------------------------------------------------------------
+
 # --- Wayland beside X11: the program on a headless sway without a GPU at scale 1 and at
 # scale 2 and on a private Xvfb, with the compositor's and the X server's own CPU and the
 # program's resident memory (HIDPI_SECONDS, default 10, each).

@@ -17,6 +17,7 @@ MEASURED_ELSEWHERE = (
     ("program.json", None),  # whole-system, pacing, paused, hidden-window and start-up
     ("render.json", "lumora-render (the tool, whole runs)"),
     ("saver.json", "Screensaver: the scene at the window's own pixel size"),
+    ("power.json", "Power setting: every Nth frame drawn, 1920 x 1080"),
     # the program on sway at 100 % and 200 % beside Xvfb
     ("hidpi.json", "Wayland (headless sway, no GPU) beside X11 (Xvfb), and the high-density output"),
 )

@@ -249,7 +249,7 @@ class SamePixelsTest(PageTest):
         (6, 300, "100,160", 800, 600, 1.0, "comets=6&speed=1&trail=51"),
         (9, 200, "150", 800, 600, 1.0, "comets=12&speed=1.5&trail=80&utm_source=x"),
         # The power setting: only the frames shown are drawn, the last one among them.
-        (8, 200, "50", 800, 600, 1.0, "draw-every=4"),
+        (8, 200, "170", 800, 600, 1.0, "draw-every=4"),
         (8, 203, "", 800, 600, 1.0, "draw-every=3&comets=12"),
     ]
 

@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "platform/core/events.h"
-#include "platform/display/display.h"
 #include "platform/display/events_sdl.h"
 #include "platform/display/timer_resolution.h"
 #include "platform/display/late_wake_ups.h"
@@ -120,7 +119,6 @@ bool StartPlatform(std::string& why) {
 void SetAppId(const std::string& id) { appId = id; }
 
 void StopPlatform() {
-  CloseDisplay();
   if (loopEvents == nullptr) return;
   SetLoopEventSource(nullptr);
   loopEvents.reset();

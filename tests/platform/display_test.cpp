@@ -82,8 +82,8 @@ TEST_F(DisplayTest, EachStateAsksInOrderAndDrawsShowsKeepsOrRemakes) {
     WindowState state = WindowState::Shown;
     std::optional<PixelSize> drawable = kScene;
     bool ready = true, hasMemory = true, refusesLarger = false;
-    std::vector<std::string> asked;
-    std::optional<PixelSize> shownAt;  // nothing: not drawn, not shown
+    std::vector<std::string> asked = {};
+    std::optional<PixelSize> shownAt = std::nullopt;  // not drawn, not shown
     bool remade = false;
   };
   const Case cases[] = {

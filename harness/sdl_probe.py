@@ -5,7 +5,8 @@ version rather than assume one, and open a window with SDL's defaults alone, as 
 program that tells SDL nothing does, to show what SDL itself does on the machine.
 
 From Python: sdl_version() is (major, minor, patch); sdl_revision() is SDL's revision
-text. From a shell: `sdl_probe.py version` prints both; `sdl_probe.py window SECONDS`
+text; sdl3_underneath() is SDL3's version where SDL3 does SDL2's work (sdl2-compat), else
+None. From a shell: `sdl_probe.py version` prints them ("on SDL3 3.2.10" for the last); `sdl_probe.py window SECONDS`
 opens an 320 x 240 window with SDL's defaults, keeps it SECONDS, and ends with 0 (1, with
 SDL's error, when no window could be made)."""
 import ctypes
@@ -46,6 +47,17 @@ def sdl_revision():
     return _sdl().SDL_GetRevision().decode(errors="replace")
 
 
+def sdl3_underneath():
+    """"3.2.10" when the SDL2 library is SDL3's sdl2-compat, which loads SDL3; else None."""
+    sdl_version()  # the library loaded, and sdl2-compat's SDL3 with it
+    with open("/proc/self/maps") as maps:
+        paths = {line.split()[-1] for line in maps if "libSDL3" in line}
+    if not paths:
+        return None
+    number = ctypes.CDLL(sorted(paths)[0]).SDL_GetVersion()  # SDL3's: major * 1000000 + minor * 1000 + patch
+    return f"{number // 1000000}.{number // 1000 % 1000}.{number % 1000}"
+
+
 def open_window(seconds):
     sdl = _sdl()
     if sdl.SDL_Init(SDL_INIT_VIDEO) != 0:
@@ -66,7 +78,8 @@ def open_window(seconds):
 
 def main(argv):
     if argv == ["version"]:
-        print(".".join(map(str, sdl_version())), sdl_revision())
+        sdl3 = sdl3_underneath()
+        print(".".join(map(str, sdl_version())), sdl_revision(), f"on SDL3 {sdl3}" if sdl3 else "")
         return 0
     if len(argv) == 2 and argv[0] == "window":
         return open_window(float(argv[1]))

@@ -3,7 +3,7 @@
 # earlier one failed; ends with one line over all of them, "N passed, N failed, N skipped"
 # (each test of a CTest run counted once, each other stage once). What did not run is
 # named with its reason; under CI=true anything skipped fails the run.
-# Usage: scripts/test.sh [STAGE...]   build ctest web fuzz sanitizers package windows
+# Usage: scripts/test.sh [STAGE...]   build ctest web fuzz sanitizers package debian13 windows
 #                                      (default: all, in that order)
 #   LUMORA_CTEST_ARGS    more ctest options for the ctest stage (e.g. "-R ^e2e_")
 #   LUMORA_FUZZ_SECONDS  the fuzz stage's time (default 60)
@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 source scripts/lib/log.sh
 source scripts/lib/stages.sh
 source scripts/lib/xvfb.sh
-all_stages=(build ctest web fuzz sanitizers package windows)
+all_stages=(build ctest web fuzz sanitizers package debian13 windows)
 
 # What every test needs, and the build with the tests and the benchmarks.
 stage_build() {
@@ -47,6 +47,11 @@ stage_sanitizers() { LUMORA_CTEST_RESULTS=$stage_results scripts/test-sanitizers
 # The .deb built, checked by lintian, desktop-file-validate and appstreamcli, installed on
 # this machine, run under Xvfb, and purged again even when a check fails.
 stage_package() { scripts/test-package.sh; }
+
+# Debian 13: the build and every CTest test in a Debian 13 root made with debootstrap
+# (kept in /var/cache/lumora), the window, saver and Wayland tests again under SDL3's
+# sdl2-compat, and this machine's package installed and run there.
+stage_debian13() { LUMORA_CTEST_RESULTS=$stage_results scripts/test-debian13.sh; }
 
 # Both Windows builds under Wine, the 32-bit one under qemu-i386 where the kernel cannot
 # run it. A new machine first cross-builds SDL2 and libpng (kept in /var/cache/lumora);

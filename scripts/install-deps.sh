@@ -6,7 +6,8 @@
 #             the X and Wayland tools of the window and saver tests (sway, Weston, mutter),
 #             clang for the fuzzer, the package checks (with a session bus and GLib's schema
 #             compiler for MATE's screensaver, which the check unpacks itself) and ffmpeg for
-#             the video test
+#             the video test, Debian's Python D-Bus for the stand-in for logind of the
+#             screensaver daemon test
 #   bench     test, plus pixman (the benchmarks' library anchor)
 #   windows   the MinGW-w64 cross-build (Wine comes with scripts/test-windows.sh)
 #   package   run, plus what scripts/package.sh needs
@@ -28,7 +29,8 @@ test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev python3
            xvfb xauth xdotool x11-utils x11-xserver-utils libgl1-mesa-dri openbox fluxbox wmctrl
            imagemagick clang libclang-rt-dev procps
            lintian appstream desktop-file-utils man-db sway grim wtype dpkg-dev file
-           ffmpeg python3-xlib xscreensaver dbus-daemon libglib2.0-bin dbus-bin weston mutter)
+           ffmpeg python3-xlib xscreensaver dbus-daemon libglib2.0-bin dbus-bin weston mutter
+           python3-dbus python3-gi)
 bench_pkgs=(libpixman-1-dev)
 # SDL3 under SDL2's name, in a folder of its own (Debian 13 on).
 sdl3_pkgs=(libsdl2-compat)

@@ -1,4 +1,5 @@
 // Key hits from the page's keydown events (emscripten's html5 callbacks on the window).
+#include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
 #include <array>
@@ -13,6 +14,12 @@ namespace {
 
 std::array<std::int32_t, kLastKeyCode + 1> hits{};
 
+// clang-format off
+EM_JS(int, FocusIsOnAButton, (), {
+  return document.activeElement && document.activeElement.tagName === 'BUTTON' ? 1 : 0;
+});
+// clang-format on
+
 // The program's keys by their physical place on the keyboard, whatever the layout.
 std::int32_t VirtualKeyCode(const EmscriptenKeyboardEvent& event) {
   if (std::strcmp(event.code, "Space") == 0) return kKeySpace;
@@ -22,6 +29,8 @@ std::int32_t VirtualKeyCode(const EmscriptenKeyboardEvent& event) {
 EM_BOOL OnKeyDown(int /*type*/, const EmscriptenKeyboardEvent* event, void* /*data*/) {
   const std::int32_t key = VirtualKeyCode(*event);
   if (key == 0) return EM_FALSE;  // the browser's own keys keep working
+  // Space presses a button that has the keyboard focus, as on any page.
+  if (key == kKeySpace && FocusIsOnAButton() != 0) return EM_FALSE;
   if (!event->repeat && hits[key] < std::numeric_limits<std::int32_t>::max()) ++hits[key];
   return EM_TRUE;  // taken: Space does not scroll the page
 }

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "platform/display/display_window.h"
-#include "platform/display/window_hints.h"
+#include "platform/display/late_wake_ups.h"
 
 namespace platform {
 namespace {

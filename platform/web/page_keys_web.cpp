@@ -1,18 +1,16 @@
-// Key hits from the page's keydown events (emscripten's html5 callbacks on the window).
+// Space hits from the page's keydown events (emscripten's html5 callbacks on the window).
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
-#include <array>
 #include <cstring>
 #include <limits>
 
-#include "platform/core/keyboard.h"
-#include "platform/web/keyboard.h"
+#include "platform/web/page_keys.h"
 
 namespace platform::web {
 namespace {
 
-std::array<std::int32_t, kLastKeyCode + 1> hits{};
+std::int32_t spaceHits = 0;  // the browser calls back with no object of ours to keep it in
 
 // clang-format off
 EM_JS(int, FocusIsOnAButton, (), {
@@ -20,23 +18,17 @@ EM_JS(int, FocusIsOnAButton, (), {
 });
 // clang-format on
 
-// The program's keys by their physical place on the keyboard, whatever the layout.
-std::int32_t VirtualKeyCode(const EmscriptenKeyboardEvent& event) {
-  if (std::strcmp(event.code, "Space") == 0) return kKeySpace;
-  return 0;
-}
-
+// Space by its physical place on the keyboard, whatever the layout.
 EM_BOOL OnKeyDown(int /*type*/, const EmscriptenKeyboardEvent* event, void* /*data*/) {
-  const std::int32_t key = VirtualKeyCode(*event);
-  if (key == 0) return EM_FALSE;  // the browser's own keys keep working
+  if (std::strcmp(event->code, "Space") != 0) return EM_FALSE;  // the browser's own keys keep working
   // Space presses a button that has the keyboard focus, as on any page.
-  if (key == kKeySpace && FocusIsOnAButton() != 0) return EM_FALSE;
-  if (!event->repeat && hits[key] < std::numeric_limits<std::int32_t>::max()) ++hits[key];
+  if (FocusIsOnAButton() != 0) return EM_FALSE;
+  if (!event->repeat && spaceHits < std::numeric_limits<std::int32_t>::max()) ++spaceHits;
   return EM_TRUE;  // taken: Space does not scroll the page
 }
 
 EM_BOOL OnBlur(int /*type*/, const EmscriptenFocusEvent* /*event*/, void* /*data*/) {
-  hits.fill(0);
+  spaceHits = 0;
   return EM_FALSE;
 }
 
@@ -47,10 +39,9 @@ void ListenToKeys() {
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnBlur);
 }
 
-std::int32_t KeyHit(std::int32_t key) {
-  if (key < kFirstKeyCode || key > kLastKeyCode) return 0;
-  const std::int32_t count = hits[key];
-  hits[key] = 0;
+std::int32_t TakeSpaceHits() {
+  const std::int32_t count = spaceHits;
+  spaceHits = 0;
   return count;
 }
 

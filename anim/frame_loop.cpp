@@ -1,4 +1,5 @@
-// The frame loop: keys, frame body and its end a step, the host's wait between steps.
+// The frame loop: keys, then a frame begun, its body and its end a step (after the
+// bodies the power setting leaves undrawn), the host's wait between steps.
 #include "anim/frame_loop.h"
 
 #include "anim/scene.h"
@@ -25,6 +26,7 @@ std::optional<LoopEnd> FrameLoop::Step() {
   for (std::int32_t undrawn = 1; undrawn < animation_.settings.drawEvery; ++undrawn) {
     RunFrameBody(animation_, FrameDrawing::Undrawn);
   }
+  host_.BeginFrame();
   lastDrawn_ = RunFrameBody(animation_).drawn;  // clear, update phase (while moving), draw phase
   if (animation_.settings.fps) overlay_.Frame(host_.MillisecondsNow());
   host_.EndFrame();

@@ -10,6 +10,8 @@
 # purged at the end (on failure too) leaving none of its files behind. A lumora package
 # installed before the stage is repacked first (dpkg-repack) and installed again at the
 # end, as it was. One run of this stage at a time on the machine; every wait is bounded.
+#   LUMORA_DEB  a package built elsewhere to check instead of building one (the Debian 13
+#               stage checks the Debian 12 package in its root)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/log.sh
@@ -216,7 +218,11 @@ purge_package() {
 
 deb=
 trap 'rm -rf "$work"' EXIT
-build_package_twice
+if [[ -n ${LUMORA_DEB:-} ]]; then
+  deb=$(realpath "$LUMORA_DEB")
+else
+  build_package_twice
+fi
 # Two checkouts would install and purge the one lumora package under each other.
 machine_lock package-stage
 trap clean_up EXIT

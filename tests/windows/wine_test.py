@@ -930,7 +930,7 @@ class ScreensaverSettingsTest(unittest.TestCase):
     HKCU\Software\Lumora (speed in hundredths), Cancel keeps nothing; the full screen
     saver then draws as set."""
     # Every row as OK keeps it when only the comets and the speed were changed.
-    SET_IN_DIALOG = {"Comets": 60, "Speed": 150, "Trail": 51, "Fps": 0, "DrawWithProcessor": 0}
+    SET_IN_DIALOG = {"Comets": 60, "Speed": 150, "Trail": 51, "DrawEvery": 1, "Fps": 0, "DrawWithProcessor": 0}
 
     def open_dialog(self, *args):
         process = subprocess.Popen([ARGS.wine, scr_path(), *args], env=wine_env(), stdout=subprocess.DEVNULL,

@@ -40,8 +40,14 @@ std::unique_ptr<Display> Display::WithPresenter(std::unique_ptr<DisplayWindow> w
 bool Display::Start(std::string& why) {
   frameSize_ = window_->DrawableSize().value_or(scene_);
   if (presenter_ != nullptr && !StartCpuBackend(why)) return false;
-  gfx::SetRenderBackend(backend_.get());
+  gfx::SetRenderBackend(&Drawing());
   return true;
+}
+
+gfx::RenderBackend& Display::Drawing() const {
+  if (copies_ == nullptr) return *backend_;
+  copies_->SetInner(*backend_);  // the one drawing now, remade at a change of size
+  return *copies_;
 }
 
 // The first CPU back-end, at the window's size.
@@ -58,6 +64,7 @@ bool Display::StartCpuBackend(std::string& why) {
 
 Display::~Display() {
   gfx::SetRenderBackend(nullptr);
+  copies_.reset();
   cpu_ = nullptr;
   backend_.reset();
   presenter_.reset();
@@ -70,7 +77,8 @@ bool Display::BeginFrame() {
     gfx::SwitchRenderBackend(nullptr);
     return false;
   }
-  gfx::SwitchRenderBackend(backend_.get());
+  if (viewSize_ != frameSize_) FollowSceneAreas();
+  gfx::SwitchRenderBackend(&Drawing());
   FitView();
   // What the window shows after frames that were never drawn is an old frame or nothing.
   if (dropped_ && presenter_ != nullptr) presenter_->RepaintNext();
@@ -132,23 +140,39 @@ bool Display::MakeCpuBackend(PixelSize size, std::uint32_t* memory) {
   return true;
 }
 
+// Where the window shows the scene, as it says when the frame's size changes: in several
+// areas, the copies draw each sprite once an area; else the back-end draws alone.
+void Display::FollowSceneAreas() {
+  if (window_->SceneAreas().size() <= 1) {
+    copies_.reset();
+  } else if (copies_ == nullptr) {
+    copies_ = std::make_unique<gfx::SceneCopiesBackend>(*backend_, std::vector<gfx::View>{});
+  }
+}
+
 // A new back-end starts with its viewport on the whole frame, and SDL's renderer resets
 // its own when the window changes size: the view goes to the back-end again either way.
 void Display::FitView() {
   if (viewSize_ == frameSize_) return;
-  gfx::SetView(gfx::FitView(scene_.width, scene_.height, frameSize_.width, frameSize_.height));
   viewSize_ = frameSize_;
+  if (copies_ == nullptr) {
+    gfx::SetView(gfx::FitView(scene_.width, scene_.height, frameSize_.width, frameSize_.height));
+    return;
+  }
+  // The sprites come in the scene's own coordinates; each area's copy scales them.
+  copies_->SetViews(gfx::ViewsOfAreas(scene_.width, scene_.height, window_->SceneAreas()));
+  gfx::SetView(gfx::View{1.0f, gfx::PixelViewport{0, 0, frameSize_.width, frameSize_.height}});
 }
 
 void Display::EndFrame() {
   if (!drawn_) return;
-  backend_->FinishFrame();
+  Drawing().FinishFrame();
   if (presenter_ != nullptr) presenter_->Present(cpu_->FinishedFrame());
 }
 
 void Display::EndFrameUnshown() {
   if (!drawn_) return;
-  backend_->FinishFrame();
+  Drawing().FinishFrame();
   if (presenter_ != nullptr) presenter_->RepaintNext();
 }
 

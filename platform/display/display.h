@@ -11,6 +11,7 @@
 
 #include "gfx/backend.h"
 #include "gfx/backends/cpu.h"
+#include "gfx/backends/scene_copies.h"
 #include "platform/display/display_window.h"
 #include "platform/display/presenter.h"
 
@@ -49,7 +50,8 @@ class Display {
   // its size), whether the presenter is ready for a frame, the presenter's memory at the
   // frame's size, then keeps the CPU back-end or makes one of the new size (the old one is
   // kept when a new one cannot be had), and sets the view that fits the scene into the
-  // frame. A frame not drawn leaves the drawing layer without a back-end, so the
+  // frame (or, where the window shows the scene in several areas, one view an area). A
+  // frame not drawn leaves the drawing layer without a back-end, so the
   // animation runs on and nothing is drawn; the first one drawn after it is shown whole.
   bool BeginFrame();
 
@@ -87,12 +89,17 @@ class Display {
   PixelSize FrameSizeFor(PixelSize current) const;
   bool KeepOrMakeCpuBackend(PixelSize size, std::uint32_t* memory);
   bool MakeCpuBackend(PixelSize size, std::uint32_t* memory);
+  void FollowSceneAreas();
   void FitView();
+  gfx::RenderBackend& Drawing() const;
 
   std::unique_ptr<DisplayWindow> window_;  // first made, last gone
   PixelSize scene_;                        // the animation's own drawing area
   std::unique_ptr<Presenter> presenter_;   // none for a back-end that shows its own frames
   std::unique_ptr<gfx::RenderBackend> backend_;
+  // In front of backend_ where the window shows the scene in several areas: the drawing
+  // layer draws through it, and it draws each sprite once an area.
+  std::unique_ptr<gfx::SceneCopiesBackend> copies_;
   gfx::CpuBackend* cpu_ = nullptr;  // backend_ as a CPU back-end, when it is one
   PixelSize frameSize_;             // the pixels the frame is drawn at
   PixelSize viewSize_;              // the frame size the view was last fitted to; none at first

@@ -1,9 +1,12 @@
 // A window as the display sees it, whatever made it (the program's, the screensaver's, a
-// web page's canvas): whether it can be seen and its size in pixels. No SDL, so that
-// tests drive the display with a scripted one.
+// web page's canvas): whether it can be seen, its size in pixels and where in it the
+// scene goes. No SDL, so that tests drive the display with a scripted one.
 #pragma once
 
 #include <optional>
+#include <vector>
+
+#include "gfx/backend.h"
 
 namespace platform {
 
@@ -32,6 +35,11 @@ class DisplayWindow {
 
   // Shows it, once its back-end is in place; nothing for a window that shows already.
   virtual void Show() {}
+
+  // Where in its drawable the scene is shown, each area a whole scene letterboxed at its
+  // own pixels (one window across several monitors, one area a monitor); none: the whole
+  // drawable, once.
+  virtual std::vector<gfx::PixelViewport> SceneAreas() const { return {}; }
 };
 
 }  // namespace platform

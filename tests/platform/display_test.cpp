@@ -297,6 +297,40 @@ TEST_F(DisplayTest, FramesSeenAgainAreTheFramesOfAWindowNeverHidden) {
   }
 }
 
+// The part of `picture` in `area`.
+Picture Crop(const Picture& picture, const gfx::PixelViewport& area) {
+  Picture part{area.width, area.height, {}};
+  for (int y = area.top; y < area.top + area.height; ++y) {
+    const auto row = picture.rgb.begin() + (static_cast<std::ptrdiff_t>(y) * picture.width + area.left) * 3;
+    part.rgb.insert(part.rgb.end(), row, row + static_cast<std::ptrdiff_t>(area.width) * 3);
+  }
+  return part;
+}
+
+// One window across two monitors of other sizes and shapes, the screensaver's on
+// Windows: each monitor's area holds, to the byte, the frame lumora-render draws at that
+// monitor's size, letterbox and all, from one run of the animation; the window's pixels
+// outside every area stay black.
+TEST_F(DisplayTest, EveryAreaShowsTheWholeSceneAtItsOwnPixels) {
+  const gfx::PixelViewport wide{0, 0, 1280, 720}, tall{1280, 0, 600, 800};
+  constexpr int kFrames = 90;
+  for (const bool ownsMemory : {false, true}) {
+    SCOPED_TRACE(ownsMemory ? "the presenter's memory" : "the back-end's own");
+    const auto pictures = RunThroughDisplay(ownsMemory, kFrames, {kFrames}, [&](int frame, DisplayScript& script) {
+      if (frame > 1) return;
+      script.drawable = PixelSize{1880, 800};
+      script.areas = {wide, tall};
+    });
+    ASSERT_EQ(pictures.size(), 1u);
+    const Picture& window = pictures[0].second;
+    ASSERT_EQ((PixelSize{window.width, window.height}), (PixelSize{1880, 800}));
+    EXPECT_TRUE(Crop(window, wide) == RenderedAtSize(kFrames, {wide.width, wide.height}));
+    EXPECT_TRUE(Crop(window, tall) == RenderedAtSize(kFrames, {tall.width, tall.height}));
+    const Picture below = Crop(window, {0, 720, 1280, 80});
+    EXPECT_TRUE(std::all_of(below.rgb.begin(), below.rgb.end(), [](std::uint8_t v) { return v == 0; }));
+  }
+}
+
 // The scale changes between frames (a window moved between outputs of 100 %, 200 % and
 // 150 %): each frame after a change is already drawn at the new size, and is exactly the
 // picture lumora-render draws at that size for that frame; the animation goes on as if

@@ -34,6 +34,7 @@ struct DisplayScript {
   bool ready = true;                           // the presenter takes a frame now (not covered)
   bool hasMemory = true;                       // an owning presenter has memory at all now
   std::set<std::pair<int, int>> refusedSizes;  // sizes it has no memory of
+  std::vector<gfx::PixelViewport> areas;        // where the window shows the scene; none: all of it
 
   std::vector<std::string> asked;  // "seen", "size", "ready", "memory 800x600"
   std::vector<ShownFrame> shown;
@@ -51,6 +52,7 @@ class ScriptedWindow final : public platform::DisplayWindow {
     script_.asked.emplace_back("size");
     return script_.drawable;
   }
+  std::vector<gfx::PixelViewport> SceneAreas() const override { return script_.areas; }
 
  private:
   DisplayScript& script_;

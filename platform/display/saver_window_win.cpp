@@ -1,7 +1,7 @@
-// The screensaver's windows on Windows. Full screen (/s): the scene on the primary
-// monitor, letterboxed there by the display, every other monitor covered by a black
-// window; the cursor hidden; a key, a mouse button or the mouse moved beyond its slack
-// ends it. Preview (/p): a child window of ours filling the given window's client area,
+// The screensaver's windows on Windows. Full screen (/s): one window over every monitor
+// (the virtual screen), the scene letterboxed on each monitor at that monitor's pixels
+// (one area each for the display); the cursor hidden; a key, a mouse button or the mouse
+// moved beyond its slack, over any monitor, ends it. Preview (/p): a child window of ours filling the given window's client area,
 // followed as it changes size, gone when that window goes. Our own resizable window is
 // not offered here.
 #include "platform/display/saver_window.h"
@@ -20,7 +20,6 @@ namespace platform {
 namespace {
 
 constexpr wchar_t kPreviewClass[] = L"LumoraPreview";
-constexpr wchar_t kCoverClass[] = L"LumoraCover";
 
 SaverInputRule inputRule;  // the full-screen saver's end, fed on the loop thread
 bool endOnInput = false;
@@ -50,30 +49,6 @@ int SDLCALL WatchInput(void*, SDL_Event* event) {
   return 0;
 }
 
-// The black windows over the other monitors: input to them counts as to the scene's.
-LRESULT CALLBACK CoverProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_SETCURSOR:
-      SetCursor(nullptr);
-      return TRUE;
-    case WM_MOUSEMOVE:
-      MouseAtCursor();
-      return 0;
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-      inputRule.KeyPressed();
-      return 0;
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-    case WM_XBUTTONDOWN:
-      inputRule.ButtonPressed();
-      return 0;
-    default:
-      return DefWindowProcW(hwnd, message, wParam, lParam);
-  }
-}
-
 bool RegisterClassOnce(const wchar_t* name, WNDPROC procedure) {
   WNDCLASSEXW existing{};
   existing.cbSize = sizeof existing;
@@ -87,25 +62,29 @@ bool RegisterClassOnce(const wchar_t* name, WNDPROC procedure) {
   return RegisterClassExW(&windowClass) != 0;
 }
 
-// Black topmost windows over every monitor but the primary one, where the scene is.
-std::vector<HWND> CoverOtherMonitors() {
-  std::vector<HWND> covers;
-  if (!RegisterClassOnce(kCoverClass, CoverProc)) return covers;
-  for (int index = 1; index < SDL_GetNumVideoDisplays(); ++index) {  // SDL lists the primary first
+// Every monitor's bounds, in the desktop's pixels (the program is aware of each
+// monitor's DPI), the primary first.
+std::vector<SDL_Rect> MonitorBounds() {
+  std::vector<SDL_Rect> monitors;
+  for (int index = 0; index < SDL_GetNumVideoDisplays(); ++index) {
     SDL_Rect bounds;
-    if (SDL_GetDisplayBounds(index, &bounds) != 0) continue;
-    HWND cover = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kCoverClass, L"", WS_POPUP | WS_VISIBLE,
-                                 bounds.x, bounds.y, bounds.w, bounds.h, nullptr, nullptr,
-                                 GetModuleHandleW(nullptr), nullptr);
-    if (cover != nullptr) covers.push_back(cover);
+    if (SDL_GetDisplayBounds(index, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) monitors.push_back(bounds);
   }
-  return covers;
+  return monitors;
 }
 
-// The scene's window over the primary monitor, the black ones over the rest.
-class FullScreenWindows final : public SdlWindow {
+// The smallest rectangle holding every monitor: the virtual screen.
+SDL_Rect VirtualScreen(const std::vector<SDL_Rect>& monitors) {
+  SDL_Rect screen = monitors.front();
+  for (const SDL_Rect& monitor : monitors) SDL_UnionRect(&screen, &monitor, &screen);
+  return screen;
+}
+
+// One window over every monitor, the scene letterboxed on each.
+class FullScreenWindow final : public SdlWindow {
  public:
-  FullScreenWindows(SDL_Window* window, std::vector<HWND> covers) : window_(window), covers_(std::move(covers)) {
+  FullScreenWindow(SDL_Window* window, std::vector<gfx::PixelViewport> monitors)
+      : window_(window), monitors_(std::move(monitors)) {
     SDL_ShowCursor(SDL_DISABLE);
     MouseAtCursor();  // where the mouse starts
     // The program's event source leaves the mouse out of the queue; here it matters. The
@@ -114,20 +93,24 @@ class FullScreenWindows final : public SdlWindow {
     SDL_AddEventWatch(WatchInput, nullptr);
     endOnInput = true;
   }
-  ~FullScreenWindows() override {
+  ~FullScreenWindow() override {
     endOnInput = false;
     SDL_DelEventWatch(WatchInput, nullptr);
     SDL_DestroyWindow(window_);
-    for (HWND cover : covers_) DestroyWindow(cover);
   }
-  FullScreenWindows(const FullScreenWindows&) = delete;
-  FullScreenWindows& operator=(const FullScreenWindows&) = delete;
+  FullScreenWindow(const FullScreenWindow&) = delete;
+  FullScreenWindow& operator=(const FullScreenWindow&) = delete;
 
   SDL_Window* Sdl() const override { return window_; }
 
+  // One monitor is the whole window: no areas of its own.
+  std::vector<gfx::PixelViewport> SceneAreas() const override {
+    return monitors_.size() > 1 ? monitors_ : std::vector<gfx::PixelViewport>{};
+  }
+
  private:
   SDL_Window* window_;
-  std::vector<HWND> covers_;
+  std::vector<gfx::PixelViewport> monitors_;  // in the window's pixels
 };
 
 // A child of the preview's window, filling its client area.
@@ -198,16 +181,23 @@ std::unique_ptr<SdlWindow> OpenPreview(std::uint64_t id, std::string& why) {
   return std::make_unique<PreviewWindow>(window, child, parent);
 }
 
-std::unique_ptr<SdlWindow> OpenFullScreen(const SaverWindowRequest& request, bool forOpenGl, std::string& why) {
-  const Uint32 flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALWAYS_ON_TOP |
+std::unique_ptr<SdlWindow> OpenFullScreen(bool forOpenGl, std::string& why) {
+  const std::vector<SDL_Rect> monitors = MonitorBounds();
+  if (monitors.empty()) {
+    why = std::string("no monitor: ") + SDL_GetError();
+    return nullptr;
+  }
+  const SDL_Rect screen = VirtualScreen(monitors);
+  const Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR |
                        (forOpenGl ? Uint32{SDL_WINDOW_OPENGL} : Uint32{0});
-  SDL_Window* window = SDL_CreateWindow(AppTitle().c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
-                                        SDL_WINDOWPOS_CENTERED_DISPLAY(0), request.width, request.height, flags);
+  SDL_Window* window = SDL_CreateWindow(AppTitle().c_str(), screen.x, screen.y, screen.w, screen.h, flags);
   if (window == nullptr) {
     why = SDL_GetError();
     return nullptr;
   }
-  return std::make_unique<FullScreenWindows>(window, CoverOtherMonitors());
+  std::vector<gfx::PixelViewport> areas;
+  for (const SDL_Rect& monitor : monitors) areas.push_back({monitor.x - screen.x, monitor.y - screen.y, monitor.w, monitor.h});
+  return std::make_unique<FullScreenWindow>(window, std::move(areas));
 }
 
 }  // namespace
@@ -221,7 +211,7 @@ std::unique_ptr<Display> OpenSaverDisplay(const SaverWindowRequest& request, std
   if (request.drawWithProcessor) SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
   const auto open = [&request](bool forOpenGl, std::string& reason) -> std::unique_ptr<SdlWindow> {
     if (request.kind == SaverWindowKind::Foreign) return OpenPreview(request.windowId, reason);
-    return OpenFullScreen(request, forOpenGl, reason);
+    return OpenFullScreen(forOpenGl, reason);
   };
   return OpenDisplayOn(open, PixelSize{request.width, request.height}, why);
 }

@@ -2,8 +2,10 @@
 """A private X server (Xvfb) for the window tests, the measurements and the scripts: the one
 way Lumora's tooling starts one, with a D-Bus session bus of its own.
 
-From Python: XServer() starts it (window_manager=True adds openbox), .env carries its
-DISPLAY and DBUS_SESSION_BUS_ADDRESS, .close() ends both. From a shell (scripts/lib/xvfb.sh):
+From Python: XServer() starts it (window_manager=True adds openbox; monitors=[...] makes
+it a server of several monitors side by side, Xephyr on a private Xvfb with its screens
+joined by Xinerama), .env carries its DISPLAY and DBUS_SESSION_BUS_ADDRESS, .close() ends
+both. From a shell (scripts/lib/xvfb.sh):
 `xserver.py serve` starts one, prints its display (":N") and its bus's address on two
 lines, and keeps them until it is sent SIGTERM or SIGHUP.
 
@@ -117,16 +119,25 @@ def end(process):
 class XServer:
     """A private Xvfb with a session bus of its own; `env` carries its DISPLAY and the bus's
     address. With window_manager=True, openbox runs on it; `options` are more Xvfb options
-    (e.g. ["-extension", "MIT-SHM"] to turn one off)."""
+    (e.g. ["-extension", "MIT-SHM"] to turn one off). With `monitors`, a list of (left,
+    top, width, height) from (0, 0), the server shows those monitors, one screen each,
+    joined into one root window by Xinerama (Xephyr, drawing into a private Xvfb of the
+    monitors' extent, which `host` is); its RandR names one output only."""
 
-    def __init__(self, window_manager=False, screen=SCREEN, options=()):
+    def __init__(self, window_manager=False, screen=SCREEN, options=(), monitors=None):
+        self.host = XServer(screen=self._extent(monitors)) if monitors else None
         # A random display number well above the ones people and scripts usually take;
         # Xvfb's own lock refuses a number in use, and then another is tried.
         for number in random.sample(range(300, 1000), 20):
-            self.process, ready = self._start(number, screen, options)
+            if monitors:
+                self.process, ready = self._start_monitors(number, monitors, self.host.env)
+            else:
+                self.process, ready = self._start(number, screen, options)
             if ready:
                 break
         else:
+            if self.host is not None:
+                self.host.close()
             raise RuntimeError("Xvfb did not start")
         self.display = f":{number}"
         self.window_manager = self.bus = None
@@ -158,16 +169,33 @@ class XServer:
         wait_for(started, "openbox to manage the screen")
 
     @staticmethod
+    def _extent(monitors):
+        """An Xvfb screen holding every monitor: "WxHx24"."""
+        return f"{max(l + w for l, _, w, _ in monitors)}x{max(t + h for _, t, _, h in monitors)}x24"
+
+    @staticmethod
     def _start(number, screen, options=()):
         """Xvfb on :number, and whether it came up (it writes the number once it accepts clients).
         Without -noreset the server resets whenever its last client leaves, and drops any
         connection being made at that moment: a program started right after an xdotool
         call would then find no display."""
+        return XServer._started(["Xvfb", f":{number}", "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
+                                 *options], number)
+
+    @staticmethod
+    def _start_monitors(number, monitors, host_env):
+        """Xephyr on :number with a screen for each monitor, each placed by -origin."""
+        command = ["Xephyr", f":{number}", "+xinerama", "-nolisten", "tcp", "-noreset"]
+        for left, top, width, height in monitors:
+            command += ["-origin", f"{left},{top}", "-screen", f"{width}x{height}"]
+        return XServer._started(command, number, host_env)
+
+    @staticmethod
+    def _started(command, number, env=None):
+        """Starts an X server's `command` (its -displayfd added) and answers whether it came up."""
         read_end, write_end = os.pipe()
-        process = subprocess.Popen(
-            ["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp",
-             "-noreset", *options],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        process = subprocess.Popen([*command, "-displayfd", str(write_end)], env=env, pass_fds=(write_end,),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end, "rb") as ready:
             answer = ready.readline().strip()
@@ -182,6 +210,8 @@ class XServer:
         end(self.process)
         if self.bus is not None:
             self.bus.close()
+        if self.host is not None:
+            self.host.close()
 
 
 def serve():

@@ -7,7 +7,7 @@
 #             clang for the fuzzer, the package checks (with a session bus and GLib's schema
 #             compiler for MATE's screensaver, which the check unpacks itself) and ffmpeg for
 #             the video test, Debian's Python D-Bus for the stand-in for logind of the
-#             screensaver daemon test
+#             screensaver daemon test, Xephyr for a server of two monitors
 #   bench     test, plus pixman (the benchmarks' library anchor)
 #   windows   the MinGW-w64 cross-build (Wine comes with scripts/test-windows.sh)
 #   package   run, plus what scripts/package.sh needs
@@ -30,7 +30,7 @@ test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev python3
            imagemagick clang libclang-rt-dev procps
            lintian appstream desktop-file-utils man-db sway grim wtype dpkg-dev file
            ffmpeg python3-xlib xscreensaver dbus-daemon libglib2.0-bin dbus-bin weston mutter
-           python3-dbus python3-gi)
+           python3-dbus python3-gi xserver-xephyr)
 bench_pkgs=(libpixman-1-dev)
 # SDL3 under SDL2's name, in a folder of its own (Debian 13 on).
 sdl3_pkgs=(libsdl2-compat)

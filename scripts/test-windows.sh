@@ -47,7 +47,7 @@ if [[ " $arches " == *" i686 "* ]]; then
   fi
 fi
 
-scripts/install-deps.sh test  # Xvfb, openbox, xdotool, wmctrl, xprop, import
+scripts/install-deps.sh test  # Xvfb, Xephyr, openbox, xdotool, wmctrl, xprop, import
 # wine64 also for the 32-bit runs: its native wineserver serves the emulated clients,
 # which a prefix needs minutes to start and hangs under otherwise.
 packages=(wine wine64 libgl1-mesa-dri)

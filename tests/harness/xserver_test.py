@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The private X server the window tests stand on (harness/xserver.py): its window manager
-manages a window mapped the moment the server is handed over, and each display has a
-session bus of its own, which the real program uses and which ends with the display."""
+manages a window mapped the moment the server is handed over, each display has a
+session bus of its own, which the real program uses and which ends with the display, and
+a server of several monitors shows them side by side in one root window."""
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -53,6 +55,21 @@ class WindowManager(unittest.TestCase):
                     client.kill()
                     client.wait()
                     server.close()
+
+
+class Monitors(unittest.TestCase):
+    def test_monitors_side_by_side_in_one_root_window(self):
+        monitors = [(0, 0, 1280, 720), (1280, 0, 600, 800)]
+        server = XServer(monitors=monitors)
+        try:
+            info = run(["xdpyinfo", "-ext", "XINERAMA"], env=server.env)
+            heads = [tuple(int(v) for v in (x, y, w, h)) for w, h, x, y in
+                     re.findall(r"head #\d+: (\d+)x(\d+) @ (\d+),(\d+)", info)]
+            self.assertEqual(heads, monitors)
+            self.assertIn("dimensions:    1880x800 pixels", info)
+        finally:
+            server.close()
+        self.assertIsNotNone(server.host.process.poll(), "the monitors' host server outlived them")
 
 
 class SessionBus(unittest.TestCase):

@@ -9,6 +9,7 @@ import ctypes
 import ctypes.util
 import glob
 import os
+import random
 import re
 import struct
 import subprocess
@@ -764,9 +765,9 @@ def scr_path():
     return os.path.join(ARGS.exe_dir, "lumora.scr")
 
 
-def windows_named(caption):
-    return run(["xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(caption)}$"], env=SERVER.env,
-               check=False).split()
+def windows_named(caption, server=None):
+    return run(["xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(caption)}$"],
+               env=(server or SERVER).env, check=False).split()
 
 
 def keep_screenshot(window, name):
@@ -859,6 +860,126 @@ class ScreensaverFullScreenTest(unittest.TestCase):
                     run(["xdotool", *command], env=SERVER.env)
                     self.assertEqual(program.wait_end(TIMEOUTS.end), 0, f"{what} did not end it")
                     print(f"\n  /s ended {time.monotonic() - started:.2f} s after {what}", end=" ", flush=True)
+                finally:
+                    program.stop()
+
+
+# Two monitors side by side, as the screensaver's test shows them to Wine: a wide one of
+# 1280 x 720 and a tall one of 600 x 800 to its right (left, top, width, height). Wine
+# asks Xinerama rather than RandR for its monitors when its X11 driver's UseXRandR is "N"
+# (the two-monitor server's RandR names one output).
+MONITORS = [(0, 0, 1280, 720), (1280, 0, 600, 800)]
+VIRTUAL_SCREEN = (1880, 800)
+
+
+def restart_wineserver(env):
+    """Ends every Wine process of the prefix and starts its server again for `env`'s X
+    server: the desktop process that Wine's monitors come from runs on that one."""
+    subprocess.run([os.environ["WINESERVER"], "-k"], env=env, timeout=60, check=False)
+    subprocess.run([os.environ["WINESERVER"], "-w"], env=env, timeout=60, check=False)
+    subprocess.run([os.environ["WINESERVER"], "-p"], env=env, check=True, timeout=30)
+
+
+def lit_centre(picture, area):
+    """The brightness-weighted centre of the lit pixels inside `area` (left, top, width,
+    height) of `picture`, as shares of the area's width and height; None without any."""
+    left, top, width, height = area
+    total = sx = sy = 0
+    for x, y, value in picture.lit_pixels(LIT):
+        if left <= x < left + width and top <= y < top + height:
+            weight = sum(value)
+            total += weight
+            sx += weight * (x - left)
+            sy += weight * (y - top)
+    return (sx / total / width, sy / total / height) if total else None
+
+
+class ScreensaverTwoMonitorsTest(unittest.TestCase):
+    """lumora.scr /s over two monitors of different sizes and shapes: one window of one
+    process over both, the whole scene letterboxed on each at that monitor's pixels (the
+    same comets, at the same moment, in the same places of each scene), the bars black;
+    a key, a button or the mouse moved over the second monitor ends it with status 0.
+    Screenshots: screensaver-two-monitors*.png in the test output folder."""
+    ENDINGS = [("the mouse moved 40 pixels on the second monitor", ["mousemove_relative", "--", "40", "30"]),
+               ("a mouse button on the second monitor", ["click", "1"]),
+               ("a key", ["key", "a"])]
+    SAME_PLACE = 0.03  # the scenes' lit centres within this share of each other
+
+    @classmethod
+    def setUpClass(cls):
+        # No window manager: one would keep the window to one monitor, as an X window
+        # manager without _NET_WM_FULLSCREEN_MONITORS (openbox) does with the full-screen
+        # window Wine makes of it, where Windows lets a popup span the virtual screen.
+        # Without one, Wine waits 2 s for a window manager to take the window away once
+        # the saver hides it (the endings below print that time).
+        cls.server = XServer(monitors=MONITORS)
+        try:
+            restart_wineserver(cls.server.env)
+            status, _, errors = wine("reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "UseXRandR", "/t", "REG_SZ",
+                                     "/d", "N", "/f", env=cls.server.env, timeout=TIMEOUTS.start)
+            if status != 0:
+                raise AssertionError(f"wine reg add UseXRandR failed with status {status}: {errors}")
+            restart_wineserver(cls.server.env)  # the desktop process asks the monitors again
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        wine("reg", "delete", r"HKCU\Software\Wine\X11 Driver", "/v", "UseXRandR", "/f", env=cls.server.env,
+             timeout=TIMEOUTS.start)
+        restart_wineserver(SERVER.env)
+        cls.server.close()
+
+    @staticmethod
+    def letterbox(monitor):
+        """(left, top, width, height) of the scene on `monitor`, in the virtual screen."""
+        left, top, width, height = monitor
+        scale = min(width / SCENE_WIDTH, height / SCENE_HEIGHT)
+        scene_w, scene_h = round(SCENE_WIDTH * scale), round(SCENE_HEIGHT * scale)
+        return left + (width - scene_w) // 2, top + (height - scene_h) // 2, scene_w, scene_h
+
+    def whole(self):
+        return screenshot(self.server, 0, 0, *VIRTUAL_SCREEN)
+
+    def check_both_scenes(self, picture):
+        scenes = [self.letterbox(monitor) for monitor in MONITORS]
+        for x, y, _ in picture.lit_pixels(LIT):
+            self.assertTrue(any(l <= x < l + w and t <= y < t + h for l, t, w, h in scenes),
+                            f"lit pixel ({x}, {y}) outside both scenes: drawn into a bar")
+        centres = [lit_centre(picture, scene) for scene in scenes]
+        self.assertNotIn(None, centres, "a monitor without comets")
+        (ax, ay), (bx, by) = centres
+        self.assertLess(max(abs(ax - bx), abs(ay - by)), self.SAME_PLACE,
+                        f"not the same scene on both monitors: centres {centres}")
+        return centres
+
+    def test_every_monitor_shows_its_own_letterboxed_scene_and_input_on_any_ends_it(self):
+        for index, (what, command) in enumerate(self.ENDINGS):
+            with self.subTest(what):
+                # The pointer starts on the second monitor, where the input comes.
+                run(["xdotool", "mousemove", "1500", "400"], env=self.server.env)
+                program = Program(self.server, extra_env=dict(BACK_ENDS)["cpu"], command=[ARGS.wine, scr_path(), "/s"])
+                try:
+                    window = program.find_window(TIMEOUTS.start)
+                    self.assertEqual(client_geometry(self.server, window), (0, 0, *VIRTUAL_SCREEN))
+                    self.assertEqual(len(windows_named("Lumora", self.server)), 1, "more than one window")
+                    both_lit = lambda p: p if all(lit_centre(p, self.letterbox(m)) for m in MONITORS) \
+                        else None
+                    picture = wait_for(lambda: both_lit(self.whole()), "comets on both monitors",
+                                       TIMEOUTS.comets["cpu"], interval=0.1)
+                    centres = self.check_both_scenes(picture)
+                    if index == 0:
+                        shot = os.path.join(ARGS.output_dir, "screensaver-two-monitors.png")
+                        os.makedirs(ARGS.output_dir, exist_ok=True)
+                        run(["import", "-window", "root", shot], env=self.server.env, timeout=20)
+                        print(f"\n  lit centres {centres[0][0]:.3f},{centres[0][1]:.3f} and "
+                              f"{centres[1][0]:.3f},{centres[1][1]:.3f}; screenshot {shot}", end=" ", flush=True)
+                    started = time.monotonic()
+                    run(["xdotool", *command], env=self.server.env)
+                    self.assertEqual(program.wait_end(TIMEOUTS.end), 0, f"{what} did not end it")
+                    print(f"\n  /s on two monitors ended {time.monotonic() - started:.2f} s after {what}", end=" ",
+                          flush=True)
                 finally:
                     program.stop()
 

@@ -904,6 +904,7 @@ class ScreensaverTwoMonitorsTest(unittest.TestCase):
                ("a mouse button on the second monitor", ["click", "1"]),
                ("a key", ["key", "a"])]
     SAME_PLACE = 0.03  # the scenes' lit centres within this share of each other
+    SPREAD = 2.0  # seconds for the comets to spread out over the scene before it is judged
 
     @classmethod
     def setUpClass(cls):
@@ -944,9 +945,11 @@ class ScreensaverTwoMonitorsTest(unittest.TestCase):
 
     def check_both_scenes(self, picture):
         scenes = [self.letterbox(monitor) for monitor in MONITORS]
+        inside = lambda x, y, area: area[0] <= x < area[0] + area[2] and area[1] <= y < area[1] + area[3]
         for x, y, _ in picture.lit_pixels(LIT):
-            self.assertTrue(any(l <= x < l + w and t <= y < t + h for l, t, w, h in scenes),
-                            f"lit pixel ({x}, {y}) outside both scenes: drawn into a bar")
+            # What lies outside every monitor no one sees (the X server gives no pixels of its own there).
+            on = [scene for monitor, scene in zip(MONITORS, scenes) if inside(x, y, monitor)]
+            self.assertTrue(not on or inside(x, y, on[0]), f"lit pixel ({x}, {y}) in a monitor's black bar")
         centres = [lit_centre(picture, scene) for scene in scenes]
         self.assertNotIn(None, centres, "a monitor without comets")
         (ax, ay), (bx, by) = centres
@@ -966,9 +969,10 @@ class ScreensaverTwoMonitorsTest(unittest.TestCase):
                     self.assertEqual(len(windows_named("Lumora", self.server)), 1, "more than one window")
                     both_lit = lambda p: p if all(lit_centre(p, self.letterbox(m)) for m in MONITORS) \
                         else None
-                    picture = wait_for(lambda: both_lit(self.whole()), "comets on both monitors",
-                                       TIMEOUTS.comets["cpu"], interval=0.1)
-                    centres = self.check_both_scenes(picture)
+                    wait_for(lambda: both_lit(self.whole()), "comets on both monitors", TIMEOUTS.comets["cpu"],
+                             interval=0.1)
+                    time.sleep(self.SPREAD)
+                    centres = self.check_both_scenes(self.whole())
                     if index == 0:
                         shot = os.path.join(ARGS.output_dir, "screensaver-two-monitors.png")
                         os.makedirs(ARGS.output_dir, exist_ok=True)

@@ -60,9 +60,10 @@ constexpr int kExitUsage = 2;
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::AttachToParentConsole();  // Windows: the command prompt's, if started from one
   const ParsedAppOptions parsed = ParseAppOptions(argc, argv);
   if (!parsed.error.empty()) {
-    platform::WriteStandardError(UsageErrorText("lumora", parsed.error));
+    platform::ReportUsageError(UsageErrorText("lumora", parsed.error));
     return kExitUsage;
   }
   if (parsed.options.help || parsed.options.version) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "anim/command_line.h"
 #include "anim/scene.h"
 #include "lumora_version.h"
 #include "platform/core/console.h"
@@ -42,9 +43,10 @@ platform::SaverWindowRequest WindowRequest(const ScrCommand& command, const ScrV
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::AttachToParentConsole();  // the command prompt's, if started from one
   const ParsedScrCommand parsed = ParseScrCommand(argc, argv);
   if (!parsed.error.empty()) {
-    platform::ShowFatalError(kProgram, "Lumora", parsed.error + "\nTry 'lumora.scr --help' for more information.");
+    platform::ReportUsageError(UsageErrorText(kProgram, parsed.error));
     return kExitUsage;
   }
   if (parsed.command.mode == ScrMode::Help || parsed.command.mode == ScrMode::Version) {

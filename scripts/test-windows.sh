@@ -56,10 +56,12 @@ packages=(wine wine64 libgl1-mesa-dri)
 install_missing "${packages[@]}"
 
 for arch in $arches; do scripts/build-windows.sh "$arch"; done
-# The tests' own Windows program: a window with a preview area for lumora.scr /p.
+# The tests' own Windows programs: a window with a preview area for lumora.scr /p, and a
+# command prompt's console that the window programs write into.
 for arch in $arches; do
   case $arch in x86_64) out=build-win64 ;; i686) out=build-win32 ;; esac
   "$arch-w64-mingw32-gcc" -O2 -Wall -Wextra -static -o "$out/preview-host.exe" tests/windows/preview_host.c -lgdi32
+  "$arch-w64-mingw32-gcc" -O2 -Wall -Wextra -static -municode -o "$out/console-host.exe" tests/windows/console_host.c
 done
 
 if [[ ! -f $linux_build/build.ninja ]]; then
@@ -90,7 +92,7 @@ for arch in $arches; do
   timeout --kill-after=30 "$stage_timeout" python3 tests/windows/wine_test.py --arch "$arch" --wine "$wine" --exe-dir "$exe_dir" \
     --output-dir "$exe_dir/wine-test-output" \
     --linux-render "$linux_build/lumora-render" --linux-make-icon "$linux_build/tools/icon/lumora-make-icon" \
-    --preview-host "$exe_dir/preview-host.exe" \
+    --preview-host "$exe_dir/preview-host.exe" --console-host "$exe_dir/console-host.exe" \
     "${test_options[@]}" "$@" || status=1
   "$WINESERVER" -k 2>/dev/null || true
   rm -rf "$prefix_of_run"

@@ -1,5 +1,6 @@
 // Standard output and error through the C library, the same on every system.
 #include "platform/core/console.h"
+#include "platform/core/console_internal.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -16,16 +17,16 @@ bool WriteStandardOutput(std::string_view text, std::string& why) {
   return whole;
 }
 
-bool PrintText(std::string_view program, std::string_view text) {
+void WriteStandardError(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+bool PrintToStandardOutput(std::string_view program, std::string_view text) {
   std::string why;
   if (WriteStandardOutput(text, why)) return true;
   WriteStandardError(std::string(program) + ": cannot write standard output: " + why + "\n");
   return false;
-}
-
-void WriteStandardError(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
 }
 
 }  // namespace platform

@@ -1,12 +1,13 @@
-// Fatal errors on Windows: the one line on standard error where there is one (a console,
-// or output the starter captures), and a message box, since a windowed program started
-// from Explorer has no console and its standard error goes nowhere.
+// Fatal errors on Windows: the one line on standard error (a command prompt's console, or
+// output the starter captures), and a message box unless the program has a console: one
+// started from Explorer has none, and its standard error goes nowhere.
 #include <windows.h>
 
 #include <cctype>
 #include <cstdio>
 #include <string>
 
+#include "platform/core/console.h"
 #include "platform/core/fatal_error.h"
 
 namespace {
@@ -32,6 +33,7 @@ namespace platform {
 void ShowFatalError(const char* program, const char* title, const std::string& reason) {
   std::fprintf(stderr, "%s: %s\n", program, reason.c_str());
   std::fflush(stderr);
+  if (HasConsole()) return;  // started from a command prompt: the line is there
   // Task-modal and in front: no window of the program may take input behind it, and a
   // box raised before the window showed must not open behind other programs.
   MessageBoxW(nullptr, Wide(Sentence(reason)).c_str(), Wide(title).c_str(),

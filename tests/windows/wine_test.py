@@ -44,7 +44,8 @@ SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "winmm.dll", "imm32.dl
 # handles itself into illegal instructions; Wine's background processes crash now and then.
 NOISE = re.compile(r"Got unexpected trap -1|^qemu: uncaught target signal \d+")
 
-ARGS = None  # --arch, --wine, --exe-dir, --output-dir, --linux-render, --linux-make-icon, --preview-host, --emulated
+ARGS = None  # --arch, --wine, --exe-dir, --output-dir, --linux-render, --linux-make-icon, --preview-host,
+# --console-host, --emulated
 SERVER = None  # the X server every test of the run shares with Wine's desktop process
 
 
@@ -651,7 +652,7 @@ class RenderFilesTest(unittest.TestCase):
 
     def test_a_path_as_long_as_windows_allows(self):
         with tempfile.TemporaryDirectory() as folder:
-            prefix = "Z:" + folder.replace("/", "\\") + "\\"
+            prefix = windows_path(folder) + "\\"
             name = "p" * (self.MAX_PATH - 1 - len(prefix) - len(".png")) + ".png"
             self.assertEqual(len(prefix + name), self.MAX_PATH - 1)
             status, _, errors = wine(os.path.join(ARGS.exe_dir, "lumora-render.exe"), "--seed", "1", "--frames", "2",
@@ -1174,6 +1175,47 @@ class ScreensaverSettingsTest(unittest.TestCase):
         self.assertLess(off, on / 10)
 
 
+class ConsoleTest(unittest.TestCase):
+    """lumora.exe and lumora.scr, window programs, started from a command prompt (the
+    tests' console host, which runs them as cmd.exe does: its console, no standard
+    handles of their own): --help, --version and a refused command line reach that
+    console, with their status and no message box. (Started without a console, as from
+    Explorer, they show message boxes: FatalErrorTest, ScreensaverErrorTest.)"""
+    CASES = [  # (program, arguments, the console's first lines, status)
+        ("lumora.exe", ["--help"], ["Usage: lumora [OPTION]..."], 0),
+        ("lumora.exe", ["--vers"], ["lumora {version}"], 0),
+        ("lumora.exe", ["--colour"], ["lumora: unknown option '--colour'",
+                                      "Try 'lumora --help' for more information."], 2),
+        ("lumora.exe", ["--com", "61"], ["lumora: --comets: '61' is not a whole number from 1 to 60",
+                                         "Try 'lumora --help' for more information."], 2),
+        ("lumora.scr", ["--help"], ["Usage: lumora.scr [/s | /p HWND | /c [HWND]]"], 0),
+        ("lumora.scr", ["/?"], ["Usage: lumora.scr [/s | /p HWND | /c [HWND]]"], 0),
+        ("lumora.scr", ["/x"], ["lumora.scr: unknown option '/x'",
+                                "Try 'lumora.scr --help' for more information."], 2),
+    ]
+
+    def test_help_version_and_refusals_reach_the_prompts_console(self):
+        version = subprocess.run([ARGS.linux_render, "--version"], capture_output=True, text=True,
+                                 check=True).stdout.split()[1]
+        for program, args, first_lines, status in self.CASES:
+            with self.subTest(program=program, args=args), tempfile.TemporaryDirectory() as folder:
+                shown = os.path.join(folder, "console.txt")
+                # A message box instead would wait for good: the bound says so.
+                host_status, _, errors = wine(ARGS.console_host, windows_path(shown),
+                                              os.path.join(ARGS.exe_dir, program), *args, timeout=TIMEOUTS.start)
+                self.assertEqual(host_status, 0, errors)
+                with open(shown, encoding="utf-8-sig") as f:
+                    lines = f.read().splitlines()
+                expected = [line.format(version=version) for line in first_lines]
+                self.assertEqual(lines[:len(expected)], expected)
+                self.assertEqual(lines[-1], f"status {status}")
+
+
+def windows_path(path):
+    """A Linux path as Windows programs under Wine name it (drive Z: is /)."""
+    return "Z:" + path.replace("/", "\\")
+
+
 class ScreensaverErrorTest(unittest.TestCase):
     """A bad command line, and a fatal error, as lumora.scr shows them: one message box
     captioned "Lumora", the same line on standard error, the status once it is dismissed."""
@@ -1260,6 +1302,7 @@ def main():
     parser.add_argument("--linux-make-icon", required=True, help="the Linux build's lumora-make-icon")
     parser.add_argument("--output-dir", required=True, help="where screenshots the tests take are kept")
     parser.add_argument("--preview-host", required=True, help="the tests' Windows program with a preview area")
+    parser.add_argument("--console-host", required=True, help="the tests' Windows program with a console")
     parser.add_argument("--emulated", action="store_true", help="Wine runs under qemu-i386 (QEMU_CPU applies)")
     parser.add_argument("unittest_args", nargs="*")
     ARGS = parser.parse_args()

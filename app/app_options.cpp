@@ -34,7 +34,25 @@ ParsedAppOptions ParseAppOptions(int argc, const char* const* argv) {
   return parsed;
 }
 
-std::string AppUsage() {
+std::string AppUsage(UsageSystem system) {
+  const bool windows = system == UsageSystem::Windows;
+  const char* environment = windows ? R"(Environment:
+  SDL_RENDER_DRIVER the drawing: "software" for Lumora's own CPU drawing,
+                    or one of SDL's renderers (direct3d, opengl, ...);
+                    by default graphics hardware draws, else the CPU
+
+Other programs: lumora.scr (the screensaver, on every monitor), lumora-render
+(frames as PNG, video or traces, no window).
+)"
+                                    : R"(Environment:
+  SDL_VIDEODRIVER   the window system SDL uses (x11, wayland, ...)
+  SDL_RENDER_DRIVER the drawing: "software" for Lumora's own CPU drawing,
+                    or one of SDL's renderers (opengl, opengles2, ...);
+                    by default graphics hardware draws, else the CPU
+
+Other programs: lumora-saver (the screensaver, or full screen: --root,
+--fullscreen), lumora-render (frames as PNG, video or traces, no window).
+)";
   return R"(Usage: lumora [OPTION]...
 Glowing comets (six unless --comets says otherwise) travel on black in an
 800 x 600 window, each leaving a fading trail of additive glow.
@@ -48,15 +66,8 @@ take their value as "--comets 12" or "--comets=12"; "--" ends the options.
 
 Keys: Space stops and restarts the comets; Escape or closing the window ends it.
 
-Environment:
-  SDL_VIDEODRIVER   the window system SDL uses (x11, wayland, ...)
-  SDL_RENDER_DRIVER the drawing: "software" for Lumora's own CPU drawing,
-                    or one of SDL's renderers (opengl, opengles2, ...);
-                    by default graphics hardware draws, else the CPU
-
-Other programs: lumora-saver (the screensaver, or full screen: --root,
---fullscreen), lumora-render (frames as PNG, video or traces, no window).
-Exit status: 0 ended, 1 no display or window (or this text not written),
+)" + environment +
+         R"(Exit status: 0 ended, 1 no display or window (or this text not written),
 2 bad command line.
 )";
 }

@@ -21,5 +21,8 @@ struct ParsedAppOptions {
 // 12", "--comets=12", "--com 12"), -h, --help, --version.
 ParsedAppOptions ParseAppOptions(int argc, const char* const* argv);
 
-// The text --help prints.
-std::string AppUsage();
+// Which system a usage text tells of: their environments and their other programs differ.
+enum class UsageSystem { Posix, Windows };
+
+// The text --help prints on `system`.
+std::string AppUsage(UsageSystem system);

@@ -54,6 +54,13 @@ class WindowHost final : public WaitingHost {
   platform::Timer& frameTimer_;
 };
 
+// The help tells of the system the program was built for.
+#ifdef _WIN32
+constexpr UsageSystem kUsageSystem = UsageSystem::Windows;
+#else
+constexpr UsageSystem kUsageSystem = UsageSystem::Posix;
+#endif
+
 constexpr int kExitUnwritten = 1;  // --help or --version could not be written
 constexpr int kExitUsage = 2;
 
@@ -67,7 +74,7 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   if (parsed.options.help || parsed.options.version) {
-    const std::string text = parsed.options.help ? AppUsage() : lumora::VersionText("lumora");
+    const std::string text = parsed.options.help ? AppUsage(kUsageSystem) : lumora::VersionText("lumora");
     return platform::PrintText("lumora", text) ? 0 : kExitUnwritten;
   }
   std::string why;

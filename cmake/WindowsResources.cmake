@@ -4,7 +4,8 @@
 # shows under Properties > Details.
 #
 # The icon file is drawn at build time by lumora-make-icon, the same drawing as the
-# desktop's PNG icons (cmake/MakeIcon.cmake: built for the build machine in a cross build).
+# desktop's PNG icons, and the release zip's README.txt written by lumora-readme-texts
+# (cmake/MakeIcon.cmake: both built for the build machine in a cross build).
 include(${PROJECT_SOURCE_DIR}/cmake/MakeIcon.cmake)
 
 set(LUMORA_WINDOWS_ICON ${PROJECT_BINARY_DIR}/lumora.ico)
@@ -15,6 +16,17 @@ add_custom_command(OUTPUT ${LUMORA_WINDOWS_ICON}
                    DEPENDS ${LUMORA_MAKE_ICON_TARGET} ${LUMORA_MAKE_ICON}
                    COMMENT "Drawing the Windows icon" VERBATIM)
 add_custom_target(lumora_windows_icon DEPENDS ${LUMORA_WINDOWS_ICON})
+
+# README.txt of the release zip (scripts/build-windows.sh packs it), its @VERSION@ left for
+# the packing. The usage texts are the programs' sources' own, so a change to them
+# rebuilds the host tool, which BUILD_ALWAYS looks at.
+set(LUMORA_WINDOWS_README ${PROJECT_BINARY_DIR}/README.txt)
+set(readme_template ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in)
+add_custom_command(OUTPUT ${LUMORA_WINDOWS_README}
+                   COMMAND ${LUMORA_README_TEXTS} ${readme_template} ${LUMORA_WINDOWS_README}
+                   DEPENDS ${LUMORA_README_TEXTS_TARGET} ${LUMORA_README_TEXTS} ${readme_template}
+                   COMMENT "Writing README.txt from the programs' usage texts" VERBATIM)
+add_custom_target(lumora_windows_readme ALL DEPENDS ${LUMORA_WINDOWS_README})
 
 # lumora_windows_resources(TARGET DESCRIPTION "text" MANIFEST file [FILE_NAME name]):
 # gives the executable TARGET its manifest, the icon and version information with

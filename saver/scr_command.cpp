@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "anim/command_line.h"
+#include "saver/scr_settings.h"
 
 namespace {
 
@@ -107,8 +108,9 @@ std::string ScrUsage() {
 The Lumora screensaver: glowing comets travel on black, each leaving a fading
 trail of additive glow. Windows starts it with one of these:
 
-  /s                the screensaver itself, full screen; a key, a mouse button
-                    or moving the mouse ends it
+  /s                the screensaver itself, over every monitor, each its own
+                    scene at its own pixels; a key, a mouse button or moving
+                    the mouse over any of them ends it
   /p HWND           inside window HWND: the settings' little preview
   /c [HWND]         its settings dialog, owned by window HWND (also with no
                     argument at all, as a double-click in Explorer starts it)
@@ -116,9 +118,12 @@ trail of additive glow. Windows starts it with one of these:
   --version         the version
 
 Letters in either case, with / or -; HWND, a decimal or 0x hex handle, after a
-colon or a space. The dialog's settings are kept for each user, under
-HKEY_CURRENT_USER\Software\Lumora; the comets, speed, trail and frame rate are
-those of lumora.exe's options of the same names.
+colon or a space.
+
+The dialog's settings, kept for each user as numbers of these names under
+HKEY_CURRENT_USER\Software\Lumora:
+)" + ScrSettingsUsage() +
+         R"(
 Exit status: 0 ended, 1 it could not run (or this text not written), 2 bad
 command line.
 )";

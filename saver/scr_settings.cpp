@@ -2,6 +2,7 @@
 // own, and their way in and out of a store.
 #include "saver/scr_settings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <vector>
@@ -147,4 +148,24 @@ std::optional<std::int32_t> ParseScrNumber(const ScrSetting& setting, const std:
   const std::int64_t value = *wholeValue * setting.scale + *fractionValue;
   if (!InRange(setting, value)) return std::nullopt;
   return static_cast<std::int32_t>(value);
+}
+
+std::string ScrSettingsUsage() {
+  constexpr std::size_t kHelpColumn = 20;  // as in the rest of the usage
+  std::string text;
+  for (const ScrSetting& setting : ScrSettings()) {
+    std::string line = "  " + setting.name;
+    line.resize(std::max(kHelpColumn, line.size() + 1), ' ');
+    text += line + setting.label + "\n" + std::string(kHelpColumn, ' ');
+    if (setting.kind == ScrSettingKind::Switch) {
+      text += std::string("1 on or 0 off, ") + (setting.standard != 0 ? "1" : "0") + " at first";
+    } else {
+      text += ScrNumberText(setting, setting.minimum) + " to " + ScrNumberText(setting, setting.maximum) + ", " +
+              ScrNumberText(setting, setting.standard) + " at first";
+      if (setting.scale != 1) text += ", kept in hundredths";
+    }
+    if (setting.animation != nullptr) text += " (--" + std::string(setting.animation->name) + ")";
+    text += "\n";
+  }
+  return text;
 }

@@ -57,6 +57,11 @@ bool SaveScrSettings(ScrSettingsStore& store, const ScrValues& values, std::stri
 // read as the command line reads them: speed 125 is exactly what --speed 1.25 gives.
 AnimationSettings ScrAnimationSettings(const ScrValues& values);
 
+// The rows as usage texts list them: each one's stored name and what the dialog says of
+// it, then its range, what it is at first and the option of the other programs that sets
+// the same ("1 to 60, 6 at first (--comets)").
+std::string ScrSettingsUsage();
+
 // A Number's stored value as the dialog shows it: "6", "1.25", "0.5", "4".
 std::string ScrNumberText(const ScrSetting& setting, std::int32_t value);
 

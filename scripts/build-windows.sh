@@ -83,12 +83,13 @@ say "building Lumora into ${out#"$root"/}"
 LUMORA_WIN32_PREFIX=$prefix cmake --preset "win$bits" -B "$out" >/dev/null
 cmake --build "$out"
 
-# The release zip: the programs and the screensaver, the README and the licences, in a
+# The release zip: the programs and the screensaver, the README (the build writes it from
+# packaging/windows/README.txt.in and the programs' usage texts) and the licences, in a
 # folder of the zip's own name.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/CMakeCache.txt")
 zip=$out/lumora-$version-win$bits.zip
 python3 scripts/windows-zip.py --version "$version" --output "$zip" \
-  --readme packaging/windows/README.txt \
+  --readme "$out/README.txt" \
   --licence LICENSE --licence packaging/windows/third-party-notices.txt \
   "$out/lumora.exe" "$out/lumora.scr" "$out/lumora-render.exe"
 for file in lumora.exe lumora.scr lumora-render.exe "${zip##*/}"; do

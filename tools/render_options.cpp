@@ -299,9 +299,9 @@ with the same seed and the same Space presses, and writes what is asked for.
 
 Options take their value as "--opt value" or "--opt=value", and may be
 shortened while no other begins the same way (--fr 300); "--" ends the options.
-Files are written whole or not at all; two outputs may not name the same file. Only the frames a
-picture is asked of are rasterised; the drawing calls, the points and the
-counts are the same either way.
+Files are written whole or not at all; two outputs may not name the same file.
+Only the frames a picture is asked of are rasterised; the drawing calls, the
+points and the counts are the same either way.
 Exit status: 0 done, 1 internal failure, 2 bad command line or unwritable output.
 
 Examples:

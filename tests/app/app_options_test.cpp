@@ -59,10 +59,19 @@ TEST(AppOptions, TakesAbbreviationsAndEndsAtDoubleDash) {
   EXPECT_TRUE(Parse({"--vers"}).options.version);
 }
 
-TEST(AppOptions, UsageListsTheSettingsKeysAndEnvironment) {
-  for (const char* text : {"--comets N", "--speed F", "--trail N", "--fps", "--version", "Space", "Escape",
-                           "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER", "lumora-saver", "lumora-render"}) {
-    EXPECT_NE(AppUsage().find(text), std::string::npos) << text;
+// Each system's usage names its own environment and other programs, never the other's.
+TEST(AppOptions, UsageListsTheSettingsKeysAndEnvironmentOfItsSystem) {
+  for (const UsageSystem system : {UsageSystem::Posix, UsageSystem::Windows}) {
+    const bool windows = system == UsageSystem::Windows;
+    const std::string usage = AppUsage(system);
+    for (const char* text : {"--comets N", "--speed F", "--trail N", "--draw-every N", "--fps", "--version",
+                             "Space", "Escape", "SDL_RENDER_DRIVER", "lumora-render",
+                             windows ? "lumora.scr" : "lumora-saver", windows ? "direct3d" : "SDL_VIDEODRIVER"}) {
+      EXPECT_NE(usage.find(text), std::string::npos) << text << (windows ? " on Windows" : "");
+    }
+    for (const char* other : {windows ? "lumora-saver" : "lumora.scr", windows ? "wayland" : "direct3d"}) {
+      EXPECT_EQ(usage.find(other), std::string::npos) << other << (windows ? " on Windows" : "");
+    }
   }
 }
 

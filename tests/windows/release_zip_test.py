@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The Windows release zip as scripts/windows-zip.py packs it, without a Windows build:
-stand-in executables with the real README and licence texts. Wine's stage checks the
-real zip; this one runs everywhere."""
+stand-in executables with the real README (written by lumora-readme-texts from its
+template and the programs' usage texts) and licence texts. Wine's stage checks the real
+zip; this one runs everywhere.
+Usage: release_zip_test.py LUMORA_README_TEXTS LUMORA_RENDER"""
 import os
 import subprocess
 import sys
@@ -13,6 +15,7 @@ SOURCE = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)
 VERSION = "9.8.7"
 FOLDER = f"lumora-{VERSION}-win64"
 NOTICES = os.path.join(SOURCE, "packaging", "windows", "third-party-notices.txt")
+README_TEXTS = RENDER = None  # from the command line
 
 
 def read(*parts):
@@ -34,10 +37,14 @@ class ReleaseZip(unittest.TestCase):
         self.zip_path = os.path.join(self.dir, f"{FOLDER}.zip")
 
     def pack(self, *licences):
+        written = tempfile.TemporaryDirectory()  # beside the zip's folder, not in it
+        self.addCleanup(written.cleanup)
+        readme = os.path.join(written.name, "README.txt")
+        subprocess.run([README_TEXTS, os.path.join(SOURCE, "packaging", "windows", "README.txt.in"), readme],
+                       check=True, timeout=30)
         licence_args = [arg for path in licences for arg in ("--licence", path)]
         return subprocess.run([sys.executable, os.path.join(SOURCE, "scripts", "windows-zip.py"),
-                               "--version", VERSION, "--output", self.zip_path,
-                               "--readme", os.path.join(SOURCE, "packaging", "windows", "README.txt"),
+                               "--version", VERSION, "--output", self.zip_path, "--readme", readme,
                                *licence_args, *self.exes], capture_output=True, text=True)
 
     def test_holds_the_programs_the_readme_and_every_licence(self):
@@ -54,6 +61,10 @@ class ReleaseZip(unittest.TestCase):
         readme, licence = (texts[name].replace("\r\n", "\n") for name in ("README.txt", "LICENSE.txt"))
         self.assertIn(f"Lumora {VERSION} for Windows", readme)
         self.assertNotIn("@VERSION@", readme)
+        self.assertNotIn("@LUMORA_", readme, "a usage text left out")
+        # lumora-render's usage, the same on every system, is there whole, indented.
+        usage = subprocess.run([RENDER, "--help"], capture_output=True, text=True, check=True, timeout=30).stdout
+        self.assertIn("".join(f"  {line}\n" if line else "\n" for line in usage.splitlines()), readme)
         self.assertIn("LICENSE.txt", readme)
         # Lumora's own licence first, whole; then a notice for each library linked in.
         self.assertTrue(licence.startswith(read("LICENSE")), "LICENSE.txt does not open with Lumora's licence")
@@ -74,4 +85,5 @@ class ReleaseZip(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    README_TEXTS, RENDER = sys.argv.pop(1), sys.argv.pop(1)
     unittest.main(verbosity=2)

@@ -1262,14 +1262,16 @@ class PackageTest(unittest.TestCase):
         for what in (f"Lumora {self.version}", "Space", "Escape", "lumora-render.exe --seed", "Licence",
                      'right-click lumora.scr and choose\r\n"Install"', "System32", r"HKEY_CURRENT_USER\Software\Lumora"):
             self.assertIn(what, readme)
-        # Every option lumora-render's usage names, the README explains.
-        usage = subprocess.run([ARGS.linux_render, "--help"], capture_output=True, text=True, check=True).stdout
-        options = {option for pair in re.findall(r"^  (?:(-[a-z]), )?(--[a-z][a-z-]*)", usage, re.M)
-                   for option in pair if option}
-        self.assertIn("--video", options)
-        explained = lambda option: re.search(rf"(?<![\w-]){option}(?![\w-])", readme)
-        self.assertEqual(sorted(option for option in options if not explained(option)), [],
-                         "options missing from README.txt")
+        # Each program's --help, as the built program prints it, is there whole, indented.
+        readme = readme.replace("\r\n", "\n")
+        for exe in EXECUTABLES:
+            with self.subTest(exe):
+                status, usage, errors = wine(os.path.join(ARGS.exe_dir, exe), "--help", timeout=TIMEOUTS.start)
+                self.assertEqual(status, 0, errors)
+                lines = usage.decode("utf-8").replace("\r\n", "\n").splitlines()
+                self.assertTrue(lines and lines[0].startswith("Usage: "), lines[:1])
+                self.assertIn("".join(f"  {line}\n" if line else "\n" for line in lines), readme,
+                              f"{exe} --help is not in README.txt as it prints it")
 
     def test_programs_import_only_system_dlls(self):
         with tempfile.TemporaryDirectory() as folder:

@@ -1,6 +1,7 @@
 // Lumora's entry point: the command line, the start-up sequence, then the frame loop
 // until Escape or a close request.
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "app/app_options.h"
@@ -12,6 +13,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/fatal_error.h"
 #include "platform/core/keyboard.h"
+#include "platform/core/process_start.h"
 #include "platform/core/timer.h"
 #include "platform/display/display.h"
 #include "platform/display/platform.h"
@@ -53,7 +55,8 @@ constexpr int kExitUsage = 2;
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
+  platform::FillMissingStandardStreams();
   const ParsedAppOptions parsed = ParseAppOptions(argc, argv);
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "lumora: %s\n%s", parsed.error.c_str(), AppUsage().c_str());
@@ -83,4 +86,6 @@ int main(int argc, char** argv) {
   WindowHost host(*frameTimer);
   if (RunFrameLoop(animation, host, why) == LoopEnd::WaitFailed) Fail("cannot wait for the frame timer", why);
   platform::EndProcess(0);
+} catch (const std::bad_alloc&) {
+  Fail("cannot go on", "out of memory");
 }

@@ -189,7 +189,7 @@ bool OutputFile::Commit(std::string& error, FolderSync folderSync) {
 bool OutputFile::FlushAndClose(std::string& reason) {
   errno = 0;
   bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
-  if (!written) reason = std::strerror(errno != 0 ? errno : EIO);  // ferror keeps no reason of its own
+  if (!written) reason = std::strerror(output_os::WriteFailure(stream_, errno != 0 ? errno : EIO));  // ferror keeps none
   if (written && !tempName_.empty()) written = output_os::SyncFile(stream_, reason);
   const bool closed = std::fclose(stream_) == 0;
   stream_ = nullptr;
@@ -229,7 +229,9 @@ bool OutputStream::Open(const std::string& path, std::string& error) {
 }
 
 void OutputStream::NoteWrite() {
-  if (failure_ == 0 && stream_ != nullptr && std::ferror(stream_)) failure_ = errno != 0 ? errno : EIO;
+  if (failure_ == 0 && stream_ != nullptr && std::ferror(stream_)) {
+    failure_ = output_os::WriteFailure(stream_, errno != 0 ? errno : EIO);
+  }
 }
 
 bool OutputStream::Check(std::string& error) {

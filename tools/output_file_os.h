@@ -84,6 +84,11 @@ void RemoveFile(int folderDescriptor, const char* name);
 // Puts `temp` in place of `target`. False, with `reason` saying why, when it cannot.
 bool MoveOntoTarget(const Folder& folder, const std::string& temp, const std::string& target, std::string& reason);
 
+// The reason a write into `stream` just failed, from the runtime's `reported` errno: on
+// Windows a short write onto a full disk comes back as EINVAL, which the disk's own
+// state tells apart.
+int WriteFailure(std::FILE* stream, int reported);
+
 // Puts the bytes of `stream` (flushed already) on the disk, so that a rename after it can
 // never leave an empty or partial file behind a power cut. True where the file system
 // has no such flush to give; false, with `reason`, when the flush fails.

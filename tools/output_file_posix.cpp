@@ -200,6 +200,8 @@ bool MoveOntoTarget(const Folder& folder, const std::string& temp, const std::st
   return false;
 }
 
+int WriteFailure(std::FILE* /*stream*/, int reported) { return reported; }
+
 // EINVAL and ENOTSUP: a file system that keeps no data to flush (or cannot flush it),
 // which is no failed write.
 bool SyncFile(std::FILE* stream, std::string& reason) {

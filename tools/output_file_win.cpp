@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "tools/output_file.h"
 #include "tools/output_file_os.h"
@@ -142,6 +143,25 @@ bool MoveOntoTarget(const Folder& /*folder*/, const std::string& temp, const std
   if (MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
   reason = LastErrorText();
   return false;
+}
+
+// The runtime writes as much as WriteFile takes and calls a write cut short EINVAL, the
+// error of a bad argument: when the file's volume has no room left for this user, the
+// write's own failure is a full disk.
+int WriteFailure(std::FILE* stream, int reported) {
+  if (reported != EINVAL) return reported;
+  const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  std::wstring path(MAX_PATH, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+  if (length >= path.size()) {
+    path.resize(length);
+    length = GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+  }
+  if (length == 0 || length >= path.size()) return reported;
+  path.resize(path.find_last_of(L"\\/", length) + 1);  // the file's folder
+  ULARGE_INTEGER available{};
+  if (GetDiskFreeSpaceExW(path.c_str(), &available, nullptr, nullptr) && available.QuadPart == 0) return ENOSPC;
+  return reported;
 }
 
 bool SyncFile(std::FILE* stream, std::string& reason) {

@@ -16,7 +16,7 @@
 #include "platform/core/process_start.h"
 #include "platform/core/timer.h"
 #include "platform/display/display.h"
-#include "platform/display/platform.h"
+#include "platform/display/platform_sdl.h"
 #include "platform/display/process.h"
 
 namespace {
@@ -36,13 +36,13 @@ class WindowHost final : public WaitingHost {
  public:
   explicit WindowHost(platform::Timer& frameTimer) : frameTimer_(frameTimer) {}
 
-  void Present() override { platform::PresentFrame(); }
+  void EndFrame() override { platform::EndFrame(); }
   bool Wait(bool untilInput, std::string& why) override {
     return (untilInput ? platform::WaitTimerAfterInput(frameTimer_, why) : platform::WaitTimer(frameTimer_, why))
         .has_value();
   }
   std::int32_t KeyHits(LoopKey key) override {
-    return platform::KeyHit(key == LoopKey::Space ? platform::kKeySpace : platform::kKeyEscape);
+    return platform::TakeKeyHits(key == LoopKey::Space ? platform::kKeySpace : platform::kKeyEscape);
   }
   bool CloseRequested() override { return platform::CloseRequested(); }
   std::uint32_t MillisecondsNow() override { return platform::MillisecondClock(); }

@@ -99,8 +99,8 @@ void DrawImage(Image& image, float x, float y) {
   activeBackend->DrawSprite(image, quad, drawState.blend);
 }
 
-void PresentFrame() {
-  if (activeBackend != nullptr) activeBackend->Present();
+void FinishFrame() {
+  if (activeBackend != nullptr) activeBackend->FinishFrame();
 }
 
 }  // namespace gfx

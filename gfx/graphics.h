@@ -60,8 +60,7 @@ void ClearScreen();
 // on first use; draws nothing while it cannot be made.
 void DrawImage(Image& image, float x, float y);
 
-// Ends the frame on the active back-end: SDL's renderer shows it without waiting for the
-// vertical blank; the CPU back-end finishes it for whoever shows its frames.
-void PresentFrame();
+// Ends the frame on the active back-end (RenderBackend::FinishFrame).
+void FinishFrame();
 
 }  // namespace gfx

@@ -11,7 +11,7 @@
 #include "platform/core/keyboard.h"
 #include "platform/core/timer.h"
 #include "platform/display/display.h"
-#include "platform/display/platform.h"
+#include "platform/display/platform_sdl.h"
 #include "platform/display/process.h"
 
 namespace {
@@ -37,14 +37,14 @@ class SaverHost final : public WaitingHost {
  public:
   SaverHost(platform::Timer& frameTimer, const SaverRun& run) : frameTimer_(frameTimer), run_(run) {}
 
-  void Present() override { platform::PresentFrame(); }
+  void EndFrame() override { platform::EndFrame(); }
   bool Wait(bool untilInput, std::string& why) override {
     return (untilInput ? platform::WaitTimerAfterInput(frameTimer_, why) : platform::WaitTimer(frameTimer_, why))
         .has_value();
   }
   std::uint32_t MillisecondsNow() override { return platform::MillisecondClock(); }
   std::int32_t KeyHits(LoopKey key) override {
-    return platform::KeyHit(key == LoopKey::Space ? platform::kKeySpace : platform::kKeyEscape);
+    return platform::TakeKeyHits(key == LoopKey::Space ? platform::kKeySpace : platform::kKeyEscape);
   }
   // SIGTERM, SIGINT, the close box; on Windows' full screen any key, button or mouse move.
   bool CloseRequested() override { return platform::CloseRequested() || platform::SaverInputEnded(); }

@@ -228,7 +228,7 @@ bool RunFrames(const RenderOptions& options, std::uint32_t seed, Outputs& output
     const FrameCounts counts = RunFrameBody(animation);
     if (options.settings.fps) overlay.Frame(FrameTimeMs(frame));
     if (!WriteFrameOutputs(outputs, backend, frame, last, counts, buffers, failure)) return false;
-    gfx::PresentFrame();
+    gfx::FinishFrame();
     // Space noticed at the end of this frame: the walkers stop or go on from the next.
     if (toggle != options.toggles.end() && *toggle == frame) {
       animation.moving = !animation.moving;

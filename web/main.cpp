@@ -13,9 +13,8 @@
 #include "gfx/backends/cpu.h"
 #include "gfx/graphics.h"
 #include "platform/core/clock.h"
-#include "platform/core/keyboard.h"
 #include "platform/display/presenter.h"
-#include "platform/web/keyboard.h"
+#include "platform/web/page_keys.h"
 #include "platform/web/page.h"
 #include "platform/web/pointer.h"
 #include "platform/web/ticker.h"
@@ -26,7 +25,7 @@ namespace {
 
 constexpr std::chrono::milliseconds kSlice{50};  // a fixed run gives the browser a turn this often
 
-void FinishFrame();
+void EndPageFrame();
 
 // The page's side of the frame loop: its canvas, its Space key and taps on the canvas,
 // which count as Space (any number of them in one tick toggle once, as Space does in the
@@ -34,11 +33,10 @@ void FinishFrame();
 // the next step at its tick.
 class PageHost final : public LoopHost {
  public:
-  void Present() override { FinishFrame(); }
+  void EndFrame() override { EndPageFrame(); }
   std::int32_t KeyHits(LoopKey key) override {
     if (key != LoopKey::Space) return 0;
-    const std::int32_t spaces = platform::web::KeyHit(platform::kKeySpace);
-    return spaces + platform::web::TapHits();
+    return platform::web::TakeSpaceHits() + platform::web::TakeTapHits();
   }
   bool CloseRequested() override { return false; }
   std::uint32_t MillisecondsNow() override { return platform::MillisecondClock(); }
@@ -60,9 +58,9 @@ Page* page = nullptr;  // lives as long as the page: the browser calls back into
 
 // Finishes the frame body just run and, unless a fixed run is between slices, puts it
 // on the canvas; after frames that went by unshown, the next one shown is copied whole.
-void FinishFrame() {
+void EndPageFrame() {
   ++page->status.bodies;
-  gfx::PresentFrame();
+  gfx::FinishFrame();
   if (page->showPresents) {
     page->canvas->Present(page->backend->FinishedFrame());
   } else {
@@ -80,7 +78,7 @@ void Step() {
 
 void OnTick(void* /*unused*/) { Step(); }
 
-// A slice of a fixed run: frame bodies, each presented and followed by its toggle as in
+// A slice of a fixed run: frame bodies, each ended and followed by its toggle as in
 // lumora-render, until the slice's time is up; the canvas shows the slice's last frame.
 void RunSlice(void* /*unused*/) {
   const std::int32_t frames = *page->options.frames;
@@ -91,7 +89,7 @@ void RunSlice(void* /*unused*/) {
     const std::int32_t frame = page->status.bodies + 1;
     const bool showIt = frame == frames || platform::SteadyNow() >= sliceEnd;
     page->showPresents = showIt;
-    FinishFrame();
+    EndPageFrame();
     // Space noticed at the end of this frame: the walkers stop or go on from the next.
     if (page->nextToggle < toggles.size() && toggles[page->nextToggle] == frame) {
       page->animation.moving = !page->animation.moving;

@@ -173,7 +173,7 @@ class RasterBackend final : public CpuBackend {
   }
 
   // Finishes the frame: the changed tiles become its rectangles.
-  void Present() override {
+  void FinishFrame() override {
     rects_.clear();
     changed_.ForEachRect([&](const Rect& rect) { rects_.push_back(rect); });
     changed_.Reset();

@@ -33,7 +33,7 @@ struct CpuFrame {
 // The CPU back-end, as those who show its frames see it.
 class CpuBackend : public RenderBackend {
  public:
-  // The frame the last Present finished, with the rectangles changed since the Present
+  // The frame the last FinishFrame finished, with the rectangles changed since the one
   // before it (all of the frame for the first). Valid until the next drawing call.
   virtual CpuFrame FinishedFrame() const = 0;
 

@@ -25,7 +25,7 @@ class ForwardingBackend : public RenderBackend {
   void DrawSprite(const Image& image, const SpriteQuad& quad, BlendMode blend) override {
     inner_->DrawSprite(image, quad, blend);
   }
-  void Present() override { inner_->Present(); }
+  void FinishFrame() override { inner_->FinishFrame(); }
   bool ReadPixels(std::vector<std::uint8_t>& rgb, int& width, int& height) override {
     return inner_->ReadPixels(rgb, width, height);
   }

@@ -20,10 +20,10 @@ void SetAppTitle(const std::string& title);
 // in `why`, when the window cannot be made or drawn into.
 bool OpenDisplay(int width, int height, std::string& why);
 
-// The loop's present step: the back-end finishes the frame (SDL's renderer shows it
-// itself) and a frame drawn in memory goes to the window's presenter, never waiting for
-// the display. Nothing while the window cannot be seen.
-void PresentFrame();
+// The loop's end of a frame: the back-end finishes it (SDL's renderer shows it itself)
+// and a frame drawn in memory goes to the window's presenter, never waiting for the
+// display. Nothing while the window cannot be seen.
+void EndFrame();
 
 // Closes the display: the back-end and the presenter are released, then the window goes
 // (a foreign one stays where it is). Nothing when none is open.

@@ -220,7 +220,7 @@ bool OpenDisplayOn(const WindowOpener& open, PixelSize scene, std::string& why) 
   for (int buffer = 0; buffer < 2; ++buffer) {
     if (!GiveFrameMemory()) break;
     display.drawable->Clear(0, 0, 0);
-    display.drawable->Present();
+    display.drawable->FinishFrame();
     HandOverCpuFrame();
   }
   return true;
@@ -237,9 +237,9 @@ bool OpenDisplay(int width, int height, std::string& why) {
   return OpenDisplayOn(open, PixelSize{width, height}, why);
 }
 
-void PresentFrame() {
+void EndFrame() {
   if (display.seenOnly == nullptr) return;
-  display.seenOnly->Present();
+  display.seenOnly->FinishFrame();
   if (display.seenOnly->Seen()) HandOverCpuFrame();
 }
 

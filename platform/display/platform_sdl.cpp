@@ -1,6 +1,6 @@
 // The platform on SDL: its start on a real display (the video driver that can reach a
 // screen, the loop's event source, the timer resolution) and its stop.
-#include "platform/display/platform.h"
+#include "platform/display/platform_sdl.h"
 
 #include <SDL.h>
 
@@ -15,7 +15,7 @@
 #include "platform/display/display.h"
 #include "platform/display/events_sdl.h"
 #include "platform/display/timer_resolution.h"
-#include "platform/display/window_hints.h"
+#include "platform/display/late_wake_ups.h"
 
 namespace platform {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "platform/core/process_start.h"
 #include "platform/display/display_window.h"
-#include "platform/display/window_hints.h"
+#include "platform/display/late_wake_ups.h"
 
 namespace platform {
 namespace {

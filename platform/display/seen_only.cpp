@@ -23,8 +23,8 @@ void SeenOnlyBackend::DrawSprite(const gfx::Image& image, const gfx::SpriteQuad&
   if (seen_) Inner().DrawSprite(image, quad, blend);
 }
 
-void SeenOnlyBackend::Present() {
-  if (seen_) Inner().Present();
+void SeenOnlyBackend::FinishFrame() {
+  if (seen_) Inner().FinishFrame();
 }
 
 }  // namespace platform

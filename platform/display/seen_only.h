@@ -22,7 +22,7 @@ class SeenOnlyBackend final : public gfx::ForwardingBackend {
 
   void Clear(std::uint8_t red, std::uint8_t green, std::uint8_t blue) override;
   void DrawSprite(const gfx::Image& image, const gfx::SpriteQuad& quad, gfx::BlendMode blend) override;
-  void Present() override;
+  void FinishFrame() override;
 
   // Whether the frame begun by the last Clear is drawn.
   bool Seen() const { return seen_; }

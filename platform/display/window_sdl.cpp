@@ -5,7 +5,8 @@
 
 #include <SDL.h>
 
-#include "platform/display/window_hints.h"
+#include "platform/display/late_wake_ups.h"
+#include "platform/display/window_manager_hints.h"
 
 namespace platform {
 namespace {

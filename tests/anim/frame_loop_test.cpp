@@ -27,7 +27,7 @@ class ScriptedHost final : public WaitingHost {
  public:
   explicit ScriptedHost(std::vector<WaitInput> script) : script_(script.begin(), script.end()) {}
 
-  void Present() override { ++presents; }
+  void EndFrame() override { ++frameEnds; }
   bool Wait(bool untilInput, std::string& why) override {
     waitsUntilInput.push_back(untilInput);
     current_ = script_.empty() ? WaitInput{} : script_.front();
@@ -49,7 +49,7 @@ class ScriptedHost final : public WaitingHost {
     return current_.gone;
   }
 
-  int presents = 0;
+  int frameEnds = 0;
   std::uint32_t clockMs = 0;
   std::vector<bool> waitsUntilInput;
   std::vector<std::string> asked;  // the queries after the last wait, in order
@@ -73,7 +73,7 @@ TEST_F(FrameLoopTest, EndsAsTheWaitsInputsSay) {
     const char* name;
     std::vector<WaitInput> script;
     LoopEnd end;
-    int presents;
+    int frameEnds;
     std::vector<std::string> lastAsked;
   };
   const Case cases[] = {
@@ -89,7 +89,7 @@ TEST_F(FrameLoopTest, EndsAsTheWaitsInputsSay) {
     ScriptedHost host(c.script);
     std::string why;
     EXPECT_EQ(RunFrameLoop(animation, host, why), c.end) << c.name;
-    EXPECT_EQ(host.presents, c.presents) << c.name;
+    EXPECT_EQ(host.frameEnds, c.frameEnds) << c.name;
     EXPECT_EQ(host.waitsUntilInput.size(), c.script.size()) << c.name;
     const std::vector<std::string> last(host.asked.end() - static_cast<std::ptrdiff_t>(c.lastAsked.size()),
                                         host.asked.end());
@@ -103,7 +103,7 @@ TEST_F(FrameLoopTest, TheFirstFrameComesBeforeAnyWaitOrKey) {
   ScriptedHost host({});
   FrameLoop loop(animation, host);
   EXPECT_EQ(loop.Step(), std::nullopt);
-  EXPECT_EQ(host.presents, 1);
+  EXPECT_EQ(host.frameEnds, 1);
   EXPECT_TRUE(host.asked.empty());
   EXPECT_EQ(points.size(), 6u);
 }

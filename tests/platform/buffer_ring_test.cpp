@@ -58,7 +58,7 @@ std::vector<Pixels> ReferenceFrames(Scene scene) {
   StartAnimation(animation, kSeed);
   for (int frame = 1; frame <= kFrames; ++frame) {
     DrawScene(scene, animation, frame);
-    gfx::PresentFrame();
+    gfx::FinishFrame();
     const gfx::CpuFrame finished = backend->FinishedFrame();
     frames.emplace_back(finished.pixels, finished.pixels + static_cast<std::ptrdiff_t>(finished.width) * finished.height);
   }
@@ -118,7 +118,7 @@ BufferedRun DrawThroughBuffers(Scene scene, const Compositor& compositor) {
       held.pop_front();
     }
     DrawScene(scene, animation, frame);
-    gfx::PresentFrame();
+    gfx::FinishFrame();
     if (!backend.Seen()) continue;
     const gfx::CpuFrame shown = cpu->FinishedFrame();
     EXPECT_EQ(shown.pixels, buffers[drawing].data());

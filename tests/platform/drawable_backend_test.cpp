@@ -43,7 +43,7 @@ Picture RenderedAtSize(int frame, PixelSize size) {
   StartAnimation(animation, kSeed);
   for (int f = 1; f <= frame; ++f) {
     RunFrameBody(animation);
-    gfx::PresentFrame();
+    gfx::FinishFrame();
   }
   Picture picture = ReadBack(*backend);
   gfx::SetRenderBackend(nullptr);
@@ -103,7 +103,7 @@ TEST_F(DrawableBackendTest, EachFrameIsDrawnWholeAtTheDrawablesSizeOfItsMoment) 
       seen.emplace_back(frame, ReadBack(*display));
       expected.emplace_back(frame, step->drawable);
     }
-    gfx::PresentFrame();
+    gfx::FinishFrame();
     const gfx::CpuFrame finished = window.cpu->FinishedFrame();
     ASSERT_EQ((PixelSize{finished.width, finished.height}), step->drawable) << "frame " << frame;
   }
@@ -187,7 +187,7 @@ class ViewportSpy final : public gfx::RenderBackend {
   void SetViewport(const gfx::PixelViewport& viewport) override { viewports.push_back(viewport); }
   void Clear(std::uint8_t, std::uint8_t, std::uint8_t) override {}
   void DrawSprite(const gfx::Image&, const gfx::SpriteQuad& quad, gfx::BlendMode) override { quads.push_back(quad); }
-  void Present() override {}
+  void FinishFrame() override {}
   bool ReadPixels(std::vector<std::uint8_t>&, int&, int&) override { return false; }
 
  private:

@@ -108,14 +108,14 @@ class LoopQueries : public ::testing::Test {
 
 TEST_F(LoopQueries, KeyHitSeesEventsStillQueued) {
   events.pending = {KeyDown(platform::kKeySpace), KeyUp(platform::kKeySpace), KeyDown(platform::kKeySpace)};
-  EXPECT_EQ(platform::KeyHit(platform::kKeySpace), 2);
-  EXPECT_EQ(platform::KeyHit(platform::kKeySpace), 0);
+  EXPECT_EQ(platform::TakeKeyHits(platform::kKeySpace), 2);
+  EXPECT_EQ(platform::TakeKeyHits(platform::kKeySpace), 0);
   EXPECT_EQ(events.blockingWaits, 0);
 }
 
 TEST_F(LoopQueries, EscapeQueryLeavesTheCloseRequestForItsOwnQuery) {
   events.pending = {KeyDown(platform::kKeyEscape), CloseRequest()};
-  EXPECT_EQ(platform::KeyHit(platform::kKeyEscape), 1);
+  EXPECT_EQ(platform::TakeKeyHits(platform::kKeyEscape), 1);
   EXPECT_TRUE(platform::CloseRequested());
   EXPECT_FALSE(platform::CloseRequested());
 }
@@ -130,7 +130,7 @@ TEST_F(LoopQueries, CloseRequestedSeesEventsStillQueued) {
 // for each of them cost system calls every frame and brought nothing new.
 TEST_F(LoopQueries, QueriesDoNotAskTheWindowSystem) {
   events.unpumped = {KeyDown(platform::kKeySpace)};
-  EXPECT_EQ(platform::KeyHit(platform::kKeySpace), 0);
+  EXPECT_EQ(platform::TakeKeyHits(platform::kKeySpace), 0);
   EXPECT_FALSE(platform::CloseRequested());
   EXPECT_EQ(events.pumps, 0);
   EXPECT_EQ(events.blockingWaits, 0);

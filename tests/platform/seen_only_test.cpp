@@ -27,9 +27,9 @@ struct Sight {
 class PresentedCpu final : public gfx::ForwardingBackend {
  public:
   PresentedCpu() : ForwardingBackend(gfx::CreateCpuBackend(kWidth, kHeight)) {}
-  void Present() override {
+  void FinishFrame() override {
     ++presents;
-    Inner().Present();
+    Inner().FinishFrame();
   }
   int presents = 0;
 };
@@ -51,7 +51,7 @@ void RunFrames(gfx::RenderBackend& backend, int frames, Fn beforeFrame) {
   for (int frame = 1; frame <= frames; ++frame) {
     beforeFrame(frame);
     RunFrameBody(animation);
-    gfx::PresentFrame();
+    gfx::FinishFrame();
   }
   gfx::SetRenderBackend(nullptr);
 }
@@ -93,7 +93,7 @@ TEST(SeenOnlyBackend, MakesEachTextureOnceAcrossHidingAndShowing) {
   RunFrames(gate, 30, [&](int frame) { sight.seen = frame % 4 < 2; });
   EXPECT_EQ(behind.texturesMade, 1u);
   EXPECT_EQ(behind.clears, 15u);
-  EXPECT_EQ(behind.presents, 15u);
+  EXPECT_EQ(behind.framesFinished, 15u);
   EXPECT_STREQ(gate.Name(), "null");
 }
 

@@ -1,5 +1,5 @@
-// The platform's start and stop on a real display, and the id the desktop knows the
-// program by.
+// The platform's start and stop on SDL (video on a real display, the loop's events, the
+// timer resolution), and the id the desktop knows the program by.
 #pragma once
 
 #include <string>

@@ -132,6 +132,7 @@ bool OutputFile::OpenInPlace(std::string& error) {
 
 // False with errno set, and `error` saying why, when the temporary cannot be made.
 bool OutputFile::OpenTemporary(const output_os::WritePlan& plan, std::string& error) {
+  const output_os::HeldSignals held;  // until the file is in a slot
   // A target name or path near the system's limit: a temporary name no longer than it.
   std::string pattern = TemporaryPattern(plan.target, false);
   if (!output_os::PathLengthAllowed(pattern)) pattern = TemporaryPattern(plan.target, true);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -67,6 +68,20 @@ std::FILE* OpenInPlace(const Folder& folder, const std::string& name);
 // Makes a new file of this user's only, named `pattern` with its trailing XXXXXX made
 // unique (as mkstemp); its descriptor, or -1 with errno set.
 int CreateTemporary(const Folder& folder, std::string& pattern);
+
+// While it lives, the signals that remove temporary files wait: between a temporary's
+// making and its registration they would not find it. (Windows' console signals come on a
+// thread of their own and cannot wait.)
+class HeldSignals {
+ public:
+  HeldSignals();
+  ~HeldSignals();
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  alignas(std::max_align_t) unsigned char saved_[128];  // the signal mask before, where there is one
+};
 
 // Wraps a new temporary file's descriptor in a binary stream and gives the file what the
 // plan says it keeps (permissions, owner, group) or what a new file gets. On failure

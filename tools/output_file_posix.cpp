@@ -148,6 +148,17 @@ std::FILE* OpenInPlace(const Folder& folder, const std::string& name) {
   return stream;
 }
 
+static_assert(sizeof(sigset_t) <= 128, "HeldSignals keeps a sigset_t");
+
+HeldSignals::HeldSignals() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&held, signal);
+  pthread_sigmask(SIG_BLOCK, &held, reinterpret_cast<sigset_t*>(saved_));
+}
+
+HeldSignals::~HeldSignals() { pthread_sigmask(SIG_SETMASK, reinterpret_cast<sigset_t*>(saved_), nullptr); }
+
 int CreateTemporary(const Folder& folder, std::string& pattern) {
   constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   constexpr int kAttempts = 100;

@@ -123,6 +123,9 @@ bool MayWrite(const Folder& /*folder*/, const std::string& name) { return _acces
 
 std::FILE* OpenInPlace(const Folder& /*folder*/, const std::string& name) { return std::fopen(name.c_str(), "wb"); }
 
+HeldSignals::HeldSignals() : saved_{} {}
+HeldSignals::~HeldSignals() = default;
+
 int CreateTemporary(const Folder& /*folder*/, std::string& pattern) { return mkstemp(pattern.data()); }
 
 std::FILE* StreamOnTemporary(int fd, const WritePlan& /*plan*/) {

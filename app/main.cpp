@@ -2,6 +2,7 @@
 // until Escape or a close request.
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "app/app_options.h"
@@ -13,6 +14,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/fatal_error.h"
 #include "platform/core/keyboard.h"
+#include "platform/core/process_start.h"
 #include "platform/core/timer.h"
 #include "platform/display/display_sdl.h"
 #include "platform/display/platform_sdl.h"
@@ -56,7 +58,8 @@ constexpr int kExitUsage = 2;
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
+  platform::FillMissingStandardStreams();
   const ParsedAppOptions parsed = ParseAppOptions(argc, argv);
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "lumora: %s\n%s", parsed.error.c_str(), AppUsage().c_str());
@@ -92,4 +95,6 @@ int main(int argc, char** argv) {
   display.reset();
   if (end == LoopEnd::WaitFailed) Fail("cannot wait for the frame timer", why);
   platform::EndProcess(0);
+} catch (const std::bad_alloc&) {
+  Fail("cannot go on", "out of memory");
 }

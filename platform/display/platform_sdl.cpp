@@ -8,8 +8,10 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <optional>
 
 #include "platform/core/events.h"
+#include "platform/core/process_start.h"
 #include "platform/display/events_sdl.h"
 #include "platform/display/timer_resolution.h"
 #include "platform/display/late_wake_ups.h"
@@ -56,8 +58,10 @@ std::string ReachableVideoDrivers() {
   return drivers;
 }
 
-// Why no real display could be reached.
+// Why no real display could be reached: a display that does not answer, unless this
+// process could not have opened a connection to it at all.
 std::string NoDisplayReason() {
+  if (const std::optional<std::string> exhausted = DescriptorsExhausted()) return *exhausted;
   if (IsSet("DISPLAY")) return std::string("no X display answers at \"") + SDL_getenv("DISPLAY") + "\"";
   if (WaylandNamed()) {
     const std::string error = SDL_GetError();

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/core/process_start.h"
 #include "platform/display/display_sdl.h"
 #include "platform/display/late_wake_ups.h"
 
@@ -124,7 +125,7 @@ int SDLCALL WatchForeignWindow(void*, SDL_Event* event) {
 bool ForeignWindowSize(unsigned long& window, int& width, int& height, std::string& why) {
   ::Display* probe = XOpenDisplay(nullptr);
   if (probe == nullptr) {
-    why = "cannot reach the X display";
+    why = DescriptorsExhausted().value_or("cannot reach the X display");
     return false;
   }
   if (window == 0) window = DefaultRootWindow(probe);

@@ -10,10 +10,8 @@
 #include "anim/frame_loop.h"
 #include "anim/scene.h"
 #include "assets/glow_image.h"
-#include "gfx/backends/cpu.h"
 #include "gfx/graphics.h"
 #include "platform/core/clock.h"
-#include "platform/display/presenter.h"
 #include "platform/web/page_keys.h"
 #include "platform/web/page.h"
 #include "platform/web/pointer.h"
@@ -44,28 +42,21 @@ class PageHost final : public LoopHost {
 
 struct Page {
   PageOptions options;
-  std::unique_ptr<PageCanvasBackend> backend;
-  std::unique_ptr<platform::Presenter> canvas;
+  std::unique_ptr<PageCanvas> canvas;
   Animation animation;
   PageHost host;
   FrameLoop loop{animation, host};
   platform::web::PageStatus status;
   std::size_t nextToggle = 0;  // into options.toggles, for a fixed run
-  bool showPresents = true;    // false while a fixed run is between slices
 };
 
 Page* page = nullptr;  // lives as long as the page: the browser calls back into it
 
-// Finishes the frame body just run and, unless a fixed run is between slices, puts it
-// on the canvas; after frames that went by unshown, the next one shown is copied whole.
+// Ends the frame body just run: onto the canvas, unless a fixed run is between slices.
 void EndPageFrame() {
   ++page->status.bodies;
-  gfx::FinishFrame();
-  if (page->showPresents) {
-    page->canvas->Present(page->backend->FinishedFrame());
-  } else {
-    page->canvas->RepaintNext();
-  }
+  page->canvas->EndFrame();
+  page->status.draw = page->canvas->Drawing();
 }
 
 // One step of the loop: the keys noticed since the last, then the frame.
@@ -79,16 +70,17 @@ void Step() {
 void OnTick(void* /*unused*/) { Step(); }
 
 // A slice of a fixed run: frame bodies, each ended and followed by its toggle as in
-// lumora-render, until the slice's time is up; the canvas shows the slice's last frame.
+// lumora-render, until the slice's time is up; the canvas shows the slice's last frame,
+// the only one of the slice drawn.
 void RunSlice(void* /*unused*/) {
   const std::int32_t frames = *page->options.frames;
   const auto& toggles = page->options.toggles;
   const platform::SteadyTime sliceEnd = platform::SteadyNow() + kSlice;
   while (page->status.bodies < frames) {
-    RunFrameBody(page->animation);
     const std::int32_t frame = page->status.bodies + 1;
     const bool showIt = frame == frames || platform::SteadyNow() >= sliceEnd;
-    page->showPresents = showIt;
+    page->canvas->ShowNextFrame(showIt);
+    RunFrameBody(page->animation);
     EndPageFrame();
     // Space noticed at the end of this frame: the walkers stop or go on from the next.
     if (page->nextToggle < toggles.size() && toggles[page->nextToggle] == frame) {
@@ -114,9 +106,13 @@ bool StartUp() {
   }
   page->options = parsed.options;
   std::string why;
-  page->backend = std::make_unique<PageCanvasBackend>();
-  page->canvas = platform::CreatePresenter(nullptr, kSceneWidth, kSceneHeight, why);
-  gfx::SetRenderBackend(page->backend->Backend());
+  page->canvas = PageCanvas::Open(page->options.draw, page->options.frames.has_value(), why);
+  if (page->canvas == nullptr) {
+    platform::web::ShowPageError("Lumora: " + why);
+    return false;
+  }
+  page->status.draw = page->canvas->Drawing();
+  gfx::SetRenderBackend(page->canvas->Backend());
   StartAnimation(page->animation, page->options.seed.value_or(platform::MillisecondClock()), page->options.settings);
   // Loaded now rather than with the first trail point only to report a failure.
   if (!EnsureGlowImage()) {

@@ -11,14 +11,12 @@
 #include "anim/scene.h"
 #include "assets/glow_image.h"
 #include "platform/core/clock.h"
-#include "platform/display/display.h"
-#include "platform/display/presenter.h"
 #include "platform/web/page.h"
 #include "platform/web/page_keys.h"
 #include "platform/web/pointer.h"
 #include "platform/web/ticker.h"
+#include "web/page_drawing.h"
 #include "web/page_options.h"
-#include "web/page_window.h"
 
 namespace {
 
@@ -45,28 +43,26 @@ class PageHost final : public LoopHost {
 
 struct Page {
   PageOptions options;
-  std::unique_ptr<platform::Display> display;
+  std::unique_ptr<PageDrawing> drawing;
   Animation animation;
   PageHost host;
   FrameLoop loop{animation, host};
   platform::web::PageStatus status;
   std::size_t nextToggle = 0;  // into options.toggles, for a fixed run
-  bool showPresents = true;    // false while a fixed run is between slices
+  bool showsNext = true;       // false while a fixed run is between the frames it shows
 };
 
 Page* page = nullptr;  // lives as long as the page: the browser calls back into it
 
-void BeginPageFrame() { page->display->BeginFrame(); }
+// A frame is drawn only when it is shown: a fixed run draws only the frames it shows.
+void BeginPageFrame() { page->drawing->BeginFrame(page->showsNext); }
 
-// Ends the frame body just run and, unless a fixed run is between slices, puts it on the
-// canvas; after frames that went by unshown, the next one shown is copied whole.
+// Ends the frame body just run, onto the canvas.
 void EndPageFrame() {
   ++page->status.bodies;
-  if (page->showPresents) {
-    page->display->EndFrame();
-  } else {
-    page->display->EndFrameUnshown();
-  }
+  std::string why;
+  if (!page->drawing->EndFrame(why)) platform::web::ShowPageError("Lumora: " + why);
+  page->status.draw = page->drawing->Drawing();
 }
 
 // One step of the loop: the keys noticed since the last, then the frame.
@@ -80,17 +76,18 @@ void Step() {
 void OnTick(void* /*unused*/) { Step(); }
 
 // A slice of a fixed run: frame bodies, each ended and followed by its toggle as in
-// lumora-render, until the slice's time is up; the canvas shows the slice's last frame.
+// lumora-render, until the slice's time is up; the canvas shows the slice's last frame,
+// the only one of the slice drawn.
 void RunSlice(void* /*unused*/) {
   const std::int32_t frames = *page->options.frames;
   const auto& toggles = page->options.toggles;
   const platform::SteadyTime sliceEnd = platform::SteadyNow() + kSlice;
   while (page->status.bodies < frames) {
-    BeginPageFrame();
-    RunFrameBody(page->animation);
     const std::int32_t frame = page->status.bodies + 1;
     const bool showIt = frame == frames || platform::SteadyNow() >= sliceEnd;
-    page->showPresents = showIt;
+    page->showsNext = showIt;
+    BeginPageFrame();
+    RunFrameBody(page->animation);
     EndPageFrame();
     // Space noticed at the end of this frame: the walkers stop or go on from the next.
     if (page->nextToggle < toggles.size() && toggles[page->nextToggle] == frame) {
@@ -105,16 +102,6 @@ void RunSlice(void* /*unused*/) {
   if (!page->status.finished) platform::web::CallSoon(RunSlice, nullptr);
 }
 
-// The display on the page's canvas: the CPU back-end at the canvas's backing size, its
-// frames shown by the canvas presenter. Nothing, with the reason in `why`, when it
-// cannot start.
-std::unique_ptr<platform::Display> OpenPageDisplay(std::string& why) {
-  const platform::PixelSize scene{kSceneWidth, kSceneHeight};
-  auto canvas = platform::CreatePresenter(nullptr, kSceneWidth, kSceneHeight, why);
-  if (canvas == nullptr) return nullptr;
-  return platform::Display::WithPresenter(std::make_unique<PageWindow>(), scene, std::move(canvas), why);
-}
-
 // The program's start-up, less the window and the timer: the query read, the display
 // opened on the canvas, the animation started. False, with the page told why, when the
 // animation cannot run.
@@ -126,11 +113,12 @@ bool StartUp() {
   }
   page->options = parsed.options;
   std::string why;
-  page->display = OpenPageDisplay(why);
-  if (page->display == nullptr) {
+  page->drawing = PageDrawing::Open(page->options.draw, page->options.frames.has_value(), why);
+  if (page->drawing == nullptr) {
     platform::web::ShowPageError("Lumora: " + why);
     return false;
   }
+  page->status.draw = page->drawing->Drawing();
   StartAnimation(page->animation, page->options.seed.value_or(platform::MillisecondClock()), page->options.settings);
   // Loaded now rather than with the first trail point only to report a failure.
   if (!EnsureGlowImage()) {

@@ -96,6 +96,9 @@ struct TrailSteps {
 };
 TrailSteps StepsForTrail(std::int32_t draws);
 
+// The usual trail's steps, StepsForTrail(51), which the animation has always taken.
+inline constexpr TrailSteps kUsualTrailSteps{0.02f, 0.01f};
+
 // The squared distance a walker passes before it drops its next trail point, for speed
 // `speed`: (7 * speed)^2 in single precision; exactly 49 at speed 1.
 float MinSpacingSquared(float speed);

@@ -73,10 +73,8 @@ int main(int argc, char** argv) {
   std::string why;
 
   // Start-up.
-  platform::SetAppId(kAppId);
-  if (!platform::StartPlatform(why)) Fail("cannot open the display", why);
-  platform::SetAppTitle("Lumora");
-  std::unique_ptr<platform::Display> display = platform::OpenDisplay(kSceneWidth, kSceneHeight, why);
+  if (!platform::StartPlatform(kAppId, why)) Fail("cannot open the display", why);
+  std::unique_ptr<platform::Display> display = platform::OpenDisplay("Lumora", kSceneWidth, kSceneHeight, why);
   if (display == nullptr) Fail("cannot create the window", why);
   Animation animation;
   StartAnimation(animation, platform::MillisecondClock(), parsed.options.settings);

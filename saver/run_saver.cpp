@@ -61,9 +61,10 @@ class SaverHost final : public WaitingHost {
 
 void RunSaver(const SaverRun& run) {
   std::string why;
-  if (!platform::StartPlatform(why)) Fail(run, "cannot open the display", why);
-  platform::SetAppTitle("Lumora");
-  std::unique_ptr<platform::Display> display = platform::OpenSaverDisplay(run.window, why);
+  if (!platform::StartPlatform("", why)) Fail(run, "cannot open the display", why);
+  platform::SaverWindowRequest request = run.window;
+  request.title = "Lumora";
+  std::unique_ptr<platform::Display> display = platform::OpenSaverDisplay(request, why);
   if (display == nullptr) {
     // Closed while we were setting up (a preview the user left at once): done, not failed.
     if (platform::SaverWindowGone()) EndAfterWindowGone();

@@ -255,13 +255,12 @@ std::unique_ptr<SdlWindow> OpenForeignWindow(std::uint64_t id, bool forOpenGl, s
   return foreign;
 }
 
-std::unique_ptr<SdlWindow> OpenOwnWindow(const SaverWindowRequest& request, const std::string& title,
-                                             bool forOpenGl, std::string& why) {
+std::unique_ptr<SdlWindow> OpenOwnWindow(const SaverWindowRequest& request, bool forOpenGl, std::string& why) {
   const Uint32 flags = SDL_WINDOW_RESIZABLE | (request.kind == SaverWindowKind::FullScreen
                                                    ? Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP}
                                                    : Uint32{0}) |
                        (forOpenGl ? Uint32{SDL_WINDOW_OPENGL} : Uint32{0});
-  SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+  SDL_Window* window = SDL_CreateWindow(request.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                         request.width, request.height, flags);
   if (window == nullptr) {
     why = SDL_GetError();
@@ -275,7 +274,7 @@ std::unique_ptr<SdlWindow> OpenOwnWindow(const SaverWindowRequest& request, cons
 std::unique_ptr<Display> OpenSaverDisplay(const SaverWindowRequest& request, std::string& why) {
   const auto open = [&request](bool forOpenGl, std::string& reason) {
     if (request.kind == SaverWindowKind::Foreign) return OpenForeignWindow(request.windowId, forOpenGl, reason);
-    return OpenOwnWindow(request, AppTitle(), forOpenGl, reason);
+    return OpenOwnWindow(request, forOpenGl, reason);
   };
   return OpenDisplayOn(open, PixelSize{request.width, request.height}, why);
 }

@@ -3,7 +3,9 @@
 // field; every front end reads its settings through it under the same names.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -61,6 +63,11 @@ std::span<const SettingInfo> SettingsTable();
 
 // The table's entry named `name` (no dashes), or null.
 const SettingInfo* FindSetting(std::string_view name);
+
+// DIGITS and nothing else, at most `maxDigits` of them (up to 18: the value fits with
+// room); no sign, no spaces. Nothing for "" or anything else. Every reading of a count
+// or a decimal's digits goes through it.
+std::optional<std::int64_t> ReadWholeNumber(std::string_view text, std::size_t maxDigits = 9);
 
 // Reads `value` as the value of `setting` into its field of `settings`. Flags take "" or "1" as on
 // (the page's fps=1) and "0" as off. An empty result is success; otherwise one line

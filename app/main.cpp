@@ -10,9 +10,9 @@
 #include "anim/frame.h"
 #include "anim/frame_loop.h"
 #include "anim/scene.h"
+#include "host/window_host.h"
 #include "platform/core/clock.h"
 #include "platform/core/fatal_error.h"
-#include "platform/core/keyboard.h"
 #include "platform/core/timer.h"
 #include "platform/display/display_sdl.h"
 #include "platform/display/platform_sdl.h"
@@ -29,28 +29,6 @@ constexpr const char* kAppId = "org.lumora.Lumora";
   platform::ShowFatalError("lumora", "Lumora", std::string(what) + ": " + why);
   platform::EndProcess(1);
 }
-
-// The program's side of the frame loop: its display, its frame timer and its keyboard.
-class WindowHost final : public WaitingHost {
- public:
-  WindowHost(platform::Display& display, platform::Timer& frameTimer) : display_(display), frameTimer_(frameTimer) {}
-
-  void BeginFrame() override { display_.BeginFrame(); }
-  void EndFrame() override { display_.EndFrame(); }
-  bool Wait(bool untilInput, std::string& why) override {
-    return (untilInput ? platform::WaitTimerAfterInput(frameTimer_, why) : platform::WaitTimer(frameTimer_, why))
-        .has_value();
-  }
-  std::int32_t KeyHits(LoopKey key) override {
-    return platform::TakeKeyHits(key == LoopKey::Space ? platform::kKeySpace : platform::kKeyEscape);
-  }
-  bool CloseRequested() override { return platform::CloseRequested(); }
-  std::uint32_t MillisecondsNow() override { return platform::MillisecondClock(); }
-
- private:
-  platform::Display& display_;
-  platform::Timer& frameTimer_;
-};
 
 constexpr int kExitUsage = 2;
 

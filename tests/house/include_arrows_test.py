@@ -1,10 +1,12 @@
 """The include arrows between the rooms of the house: every #include of every source
 file, checked against who may include whom. Front ends (app, tools, saver, web) use the
-animation, its sprite, the drawing layer and the platform, never each other; anim/ uses
-assets/ and gfx/; assets/ uses gfx/; gfx/ only itself. platform/ stands beside them:
-its core uses nothing else, the display uses the core, the drawing layer and (in the
-browser build) the page; the page uses the core. Nothing below the front ends includes
-platform/, and SDL is included only by the display's .cpp files and the GPU back-end's.
+animation, its sprite, the drawing layer, the platform and the native front ends' host
+of the loop, never each other; host/ joins the animation's loop to the platform's core
+and display, the one room below the front ends to see both; anim/ uses assets/ and
+gfx/; assets/ uses gfx/; gfx/ only itself. platform/ stands beside them: its core uses
+nothing else, the display uses the core, the drawing layer and (in the browser build)
+the page; the page uses the core. Nothing else below the front ends includes platform/,
+and SDL is included only by the display's .cpp files and the GPU back-end's.
 Usage: include_arrows_test.py SOURCE_DIR"""
 import pathlib
 import re
@@ -12,9 +14,10 @@ import sys
 import tempfile
 
 FRONT_ENDS = {"app", "tools", "saver", "web"}
-BELOW_FRONT_ENDS = {"anim", "assets", "gfx", "platform/core", "platform/display", "platform/web"}
+BELOW_FRONT_ENDS = {"host", "anim", "assets", "gfx", "platform/core", "platform/display", "platform/web"}
 ALLOWED = {
     **{front: BELOW_FRONT_ENDS for front in FRONT_ENDS},
+    "host": {"anim", "platform/core", "platform/display"},
     "anim": {"assets", "gfx"},
     "assets": {"gfx"},
     "gfx": set(),

@@ -11,7 +11,7 @@
 
 #include "platform/core/events.h"
 #include "platform/display/events_sdl.h"
-#include "platform/display/timer_resolution.h"
+#include "platform/core/timer_resolution.h"
 #include "platform/display/late_wake_ups.h"
 
 namespace platform {

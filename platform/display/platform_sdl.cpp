@@ -83,10 +83,19 @@ void AskForPerMonitorDpi() {
   SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
 }
 
+// Left to itself, SDL holds the desktop's screensaver off while its video runs (an
+// inhibit on the session bus, Wayland's idle inhibitor, X11's screensaver reset). Lumora
+// is something to look at, and a screensaver itself: the screen blanks and locks when its
+// user set it to, whatever the environment asks of SDL.
+void LetTheScreensaverRun() {
+  SDL_SetHintWithPriority(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1", SDL_HINT_OVERRIDE);
+}
+
 // SDL's video on a real display. A driver named in SDL_VIDEODRIVER is taken as it is.
 bool StartVideo(const std::string& appId, std::string& why) {
   ExportAppId(appId);
   AskForPerMonitorDpi();
+  LetTheScreensaverRun();
   if (!IsSet("SDL_VIDEODRIVER")) {
     const std::string drivers = ReachableVideoDrivers();
     if (drivers.empty()) {

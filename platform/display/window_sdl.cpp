@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 #include "platform/display/late_wake_ups.h"
 #include "platform/display/window_manager_hints.h"
 
@@ -38,7 +40,11 @@ class ProgramWindow final : public SdlWindow {
     SDL_ShowWindow(window_);
     // The fixed size as a minimum and maximum: SDL tells Wayland nothing of a window that
     // cannot be resized, and can tell it only once the window is shown. A compositor then
-    // floats the window at this size instead of tiling it to another.
+    // floats the window at this size instead of tiling it to another. X11 has the size in
+    // SDL's own hints already, and there a newer SDL (2.32, not 2.26) would move the window
+    // as it sets them, by the frame it learnt of as it showed it: our static gravity keeps
+    // the client area where it was made, and that move would take it off (32, 32).
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) return;
     int width = 0, height = 0;
     SDL_GetWindowSize(window_, &width, &height);
     SDL_SetWindowMinimumSize(window_, width, height);

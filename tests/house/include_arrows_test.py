@@ -11,7 +11,8 @@ Usage: include_arrows_test.py SOURCE_DIR"""
 import pathlib
 import re
 import sys
-import tempfile
+
+import house_check
 
 FRONT_ENDS = {"app", "tools", "saver", "web"}
 BELOW_FRONT_ENDS = {"host", "anim", "assets", "gfx", "platform/core", "platform/display", "platform/web"}
@@ -73,28 +74,15 @@ def wrong_arrows(source_dir):
 def check_the_checker():
     """A tree with an arrow running up and SDL where it may not be must be caught, or a
     broken checker would let every tree pass."""
-    with tempfile.TemporaryDirectory() as tree:
-        for path, text in {"gfx/up.cpp": '#include "platform/core/clock.h"\n',
-                           "anim/sdl.cpp": "#include <SDL.h>\n",
-                           "platform/display/fine.cpp": '#include "gfx/backend.h"\n#include <SDL.h>\n'}.items():
-            (pathlib.Path(tree) / path).parent.mkdir(parents=True, exist_ok=True)
-            (pathlib.Path(tree) / path).write_text(text, encoding="utf-8")
-        found = wrong_arrows(tree)
+    found = house_check.findings_in_tree({"gfx/up.cpp": '#include "platform/core/clock.h"\n',
+                                          "anim/sdl.cpp": "#include <SDL.h>\n",
+                                          "platform/display/fine.cpp": '#include "gfx/backend.h"\n#include <SDL.h>\n'},
+                                         wrong_arrows)
     if len(found) != 2 or not found[0].startswith("anim/sdl.cpp") or not found[1].startswith("gfx/up.cpp"):
         sys.exit(f"the checker missed what it must catch: {found}")
 
 
-def main():
-    if len(sys.argv) != 2:
-        sys.exit(__doc__.splitlines()[-1])
-    check_the_checker()
-    wrong = wrong_arrows(sys.argv[1])
-    for line in wrong:
-        print(line)
-    if wrong:
-        sys.exit(f"{len(wrong)} include(s) against the rooms' arrows")
-    print("every include runs down or sideways as the rooms allow")
-
-
 if __name__ == "__main__":
-    main()
+    house_check.run(__doc__.splitlines()[-1], wrong_arrows, check_the_checker,
+                    lambda count: f"{count} include(s) against the rooms' arrows",
+                    "every include runs down or sideways as the rooms allow")

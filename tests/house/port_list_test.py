@@ -6,7 +6,8 @@ Usage: port_list_test.py SOURCE_DIR"""
 import pathlib
 import re
 import sys
-import tempfile
+
+import house_check
 
 SYSTEMS = {"posix", "win", "x11", "web"}
 ROOMS = ["platform/core", "platform/display"]
@@ -75,34 +76,20 @@ def check_the_checker():
     """A tree with a system's function left out of the list, one listed that no system
     defines, and helpers that are no port's business must be told apart, or a broken
     checker would pass every tree."""
-    with tempfile.TemporaryDirectory() as tree:
-        files = {
-            "docs/porting.md": "| `Listed` | h | when | posix |\n| `Gone` | h | when | posix |\n",
-            "platform/core/thing_posix.cpp": "namespace platform {\nnamespace {\nint Helper() { return 1; }\n}\n"
-                                             "int Listed() { return Helper(); }\n"
-                                             "void Unlisted(int a,\n              int b) {}\n"
-                                             "void Klass::Method() {}\n}\n",
-            "platform/core/shared.cpp": "namespace platform {\nvoid Everywhere() {}\n}\n",
-        }
-        for path, text in files.items():
-            (pathlib.Path(tree) / path).parent.mkdir(parents=True, exist_ok=True)
-            (pathlib.Path(tree) / path).write_text(text, encoding="utf-8")
-        found = mismatches(tree)
+    files = {
+        "docs/porting.md": "| `Listed` | h | when | posix |\n| `Gone` | h | when | posix |\n",
+        "platform/core/thing_posix.cpp": "namespace platform {\nnamespace {\nint Helper() { return 1; }\n}\n"
+                                         "int Listed() { return Helper(); }\n"
+                                         "void Unlisted(int a,\n              int b) {}\n"
+                                         "void Klass::Method() {}\n}\n",
+        "platform/core/shared.cpp": "namespace platform {\nvoid Everywhere() {}\n}\n",
+    }
+    found = house_check.findings_in_tree(files, mismatches)
     if len(found) != 2 or "Unlisted" not in found[0] or "Gone" not in found[1]:
         sys.exit(f"the checker missed what it must catch: {found}")
 
 
-def main():
-    if len(sys.argv) != 2:
-        sys.exit(__doc__.splitlines()[-1])
-    check_the_checker()
-    wrong = mismatches(sys.argv[1])
-    for line in wrong:
-        print(line)
-    if wrong:
-        sys.exit(f"{len(wrong)} difference(s) between the systems' files and docs/porting.md")
-    print("docs/porting.md lists every function a system provides")
-
-
 if __name__ == "__main__":
-    main()
+    house_check.run(__doc__.splitlines()[-1], mismatches, check_the_checker,
+                    lambda count: f"{count} difference(s) between the systems' files and docs/porting.md",
+                    "docs/porting.md lists every function a system provides")

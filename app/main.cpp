@@ -1,6 +1,7 @@
 // Lumora's entry point: the command line, the start-up sequence, then the frame loop
 // until Escape or a close request.
 #include <memory>
+#include <new>
 #include <string>
 
 #include "anim/command_line.h"
@@ -11,10 +12,11 @@
 #include "anim/frame_loop.h"
 #include "anim/scene.h"
 #include "assets/window_icon.h"
+#include "host/window_host.h"
 #include "platform/core/clock.h"
 #include "platform/core/console.h"
 #include "platform/core/fatal_error.h"
-#include "platform/core/keyboard.h"
+#include "platform/core/process_start.h"
 #include "platform/core/timer.h"
 #include "platform/display/display_sdl.h"
 #include "platform/display/platform_sdl.h"
@@ -32,28 +34,6 @@ constexpr const char* kAppId = "org.lumora.Lumora";
   platform::EndProcess(1);
 }
 
-// The program's side of the frame loop: its display, its frame timer and its keyboard.
-class WindowHost final : public WaitingHost {
- public:
-  WindowHost(platform::Display& display, platform::Timer& frameTimer) : display_(display), frameTimer_(frameTimer) {}
-
-  void BeginFrame() override { display_.BeginFrame(); }
-  void EndFrame() override { display_.EndFrame(); }
-  bool Wait(bool untilInput, std::string& why) override {
-    return (untilInput ? platform::WaitTimerAfterInput(frameTimer_, why) : platform::WaitTimer(frameTimer_, why))
-        .has_value();
-  }
-  std::int32_t KeyHits(LoopKey key) override {
-    return platform::TakeKeyHits(key == LoopKey::Space ? platform::kKeySpace : platform::kKeyEscape);
-  }
-  bool CloseRequested() override { return platform::CloseRequested(); }
-  std::uint32_t MillisecondsNow() override { return platform::MillisecondClock(); }
-
- private:
-  platform::Display& display_;
-  platform::Timer& frameTimer_;
-};
-
 // The help tells of the system the program was built for.
 #ifdef _WIN32
 constexpr UsageSystem kUsageSystem = UsageSystem::Windows;
@@ -66,7 +46,8 @@ constexpr int kExitUsage = 2;
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
+  platform::FillMissingStandardStreams();
   platform::AttachToParentConsole();  // Windows: the command prompt's, if started from one
   const ParsedAppOptions parsed = ParseAppOptions(argc, argv);
   if (!parsed.error.empty()) {
@@ -80,11 +61,9 @@ int main(int argc, char** argv) {
   std::string why;
 
   // Start-up.
-  platform::SetAppId(kAppId);
-  if (!platform::StartPlatform(why)) Fail("cannot open the display", why);
-  platform::SetAppTitle("Lumora");
-  platform::SetAppIcon(LoadWindowIcon());
-  std::unique_ptr<platform::Display> display = platform::OpenDisplay(kSceneWidth, kSceneHeight, why);
+  if (!platform::StartPlatform(kAppId, why)) Fail("cannot open the display", why);
+  std::unique_ptr<platform::Display> display =
+      platform::OpenDisplay("Lumora", LoadWindowIcon(), kSceneWidth, kSceneHeight, why);
   if (display == nullptr) Fail("cannot create the window", why);
   Animation animation;
   StartAnimation(animation, platform::MillisecondClock(), parsed.options.settings);
@@ -100,4 +79,6 @@ int main(int argc, char** argv) {
   display.reset();
   if (end == LoopEnd::WaitFailed) Fail("cannot wait for the frame timer", why);
   platform::EndProcess(0);
+} catch (const std::bad_alloc&) {
+  Fail("cannot go on", "out of memory");
 }

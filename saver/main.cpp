@@ -2,12 +2,13 @@
 // or one of its own, at the window's own pixel size, until it is told to stop.
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "anim/command_line.h"
 #include "anim/scene.h"
 #include "platform/core/console.h"
-#include "platform/display/platform_sdl.h"
+#include "platform/core/process_start.h"
 #include "platform/display/process.h"
 #include "platform/display/saver_window.h"
 #include "saver/run_saver.h"
@@ -17,7 +18,6 @@
 namespace {
 
 constexpr const char* kProgram = "lumora-saver";
-constexpr const char* kAppId = "org.lumora.Lumora";  // the desktop entry's id
 constexpr int kExitNoDisplay = 1;  // also: --help or --version could not be written
 constexpr int kExitUsage = 2;
 
@@ -58,7 +58,8 @@ platform::SaverWindowRequest WindowRequest(const SaverOptions& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
+  platform::FillMissingStandardStreams();
   const ParsedSaverOptions parsed = ParseSaverOptions(argc, argv);
   if (!parsed.error.empty()) {
     platform::WriteStandardError(UsageErrorText(kProgram, parsed.error));
@@ -70,12 +71,12 @@ int main(int argc, char** argv) {
     return platform::PrintText(kProgram, text) ? 0 : kExitNoDisplay;
   }
 
-  // The menu entry's "Full screen" action starts the saver: its window is the entry's.
-  platform::SetAppId(kAppId);
   SaverRun run;
   run.window = WindowRequest(options);
   run.settings = options.settings;
   run.program = kProgram;
   run.fail = Fail;
   RunSaver(run);
+} catch (const std::bad_alloc&) {
+  Fail("cannot go on", "out of memory");
 }

@@ -9,6 +9,7 @@
 #include "lumora_version.h"
 #include "platform/core/console.h"
 #include "platform/core/fatal_error.h"
+#include "platform/core/process_start.h"
 #include "platform/display/process.h"
 #include "saver/run_saver.h"
 #include "saver/scr_command.h"
@@ -43,6 +44,7 @@ platform::SaverWindowRequest WindowRequest(const ScrCommand& command, const ScrV
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::FillMissingStandardStreams();
   platform::AttachToParentConsole();  // the command prompt's, if started from one
   const ParsedScrCommand parsed = ParseScrCommand(argc, argv);
   if (!parsed.error.empty()) {

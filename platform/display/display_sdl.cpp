@@ -9,7 +9,6 @@
 
 #include <memory>
 #include <string>
-#include <utility>
 
 #include "gfx/backends/gpu.h"
 #include "gfx/graphics.h"
@@ -20,9 +19,6 @@
 
 namespace platform {
 namespace {
-
-std::string appTitle;
-gfx::ImageRef appIcon;
 
 // The display on an SDL window, which the window's events reach while it is open.
 class SdlDisplay final : public Display {
@@ -99,25 +95,10 @@ std::unique_ptr<Display> OpenDisplayOn(const WindowOpener& open, PixelSize scene
   return display;
 }
 
-void SetAppTitle(const std::string& title) { appTitle = title; }
-
-const std::string& AppTitle() { return appTitle; }
-
-void SetAppIcon(gfx::ImageRef icon) { appIcon = std::move(icon); }
-
-void ApplyAppIcon(SDL_Window* window) {
-  if (appIcon == nullptr || appIcon->pixels.empty()) return;
-  // SDL copies the pixels into the window's property; the surface only lends them.
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(appIcon->pixels.data(), appIcon->width, appIcon->height,
-                                                            32, appIcon->pitch, SDL_PIXELFORMAT_RGBA32);
-  if (surface == nullptr) return;
-  SDL_SetWindowIcon(window, surface);
-  SDL_FreeSurface(surface);
-}
-
-std::unique_ptr<Display> OpenDisplay(int width, int height, std::string& why) {
-  const auto open = [width, height](bool forOpenGl, std::string& reason) {
-    return OpenProgramWindow(appTitle, width, height, forOpenGl, reason);
+std::unique_ptr<Display> OpenDisplay(const std::string& title, const gfx::ImageRef& icon, int width, int height,
+                                     std::string& why) {
+  const auto open = [&title, &icon, width, height](bool forOpenGl, std::string& reason) {
+    return OpenProgramWindow(title, icon.get(), width, height, forOpenGl, reason);
   };
   return OpenDisplayOn(open, PixelSize{width, height}, why);
 }

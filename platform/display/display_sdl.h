@@ -13,26 +13,15 @@
 
 namespace platform {
 
-// The text the program's window shows as its caption (and the screensaver's own windows);
-// set before the display opens.
-void SetAppTitle(const std::string& title);
-const std::string& AppTitle();
-
-// The icon the application's own windows carry for window managers that read it from
-// the window (X11's _NET_WM_ICON); set before the display opens. Nothing, or an empty
-// reference: the window system's own choice.
-void SetAppIcon(gfx::ImageRef icon);
-
-// Gives `window`, one of the application's own, the icon SetAppIcon set, if any.
-void ApplyAppIcon(SDL_Window* window);
-
 // Opens the display on the program's window: client area width x height (also the
-// scene's size) at screen (32, 32), captioned with the application title, movable and
+// scene's size) at screen (32, 32), captioned `title`, with `icon` (none: the window
+// system's own choice) for window managers that read it from the window, movable and
 // closable but not resizable, minimisable or maximisable, with the arrow cursor, and
 // installs its drawing back-end (GPU on graphics hardware, else CPU; SDL_RENDER_DRIVER
 // overrides). Both buffers are black and shown before it returns. nullptr, with the
 // reason in `why`, when the window cannot be made or drawn into.
-std::unique_ptr<Display> OpenDisplay(int width, int height, std::string& why);
+std::unique_ptr<Display> OpenDisplay(const std::string& title, const gfx::ImageRef& icon, int width, int height,
+                                     std::string& why);
 
 // Makes a window, ready for OpenGL or not; nullptr, with the reason in `why`, when it
 // cannot.

@@ -8,10 +8,12 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <optional>
 
 #include "platform/core/events.h"
+#include "platform/core/process_start.h"
 #include "platform/display/events_sdl.h"
-#include "platform/display/timer_resolution.h"
+#include "platform/core/timer_resolution.h"
 #include "platform/display/late_wake_ups.h"
 
 namespace platform {
@@ -20,7 +22,6 @@ namespace {
 // SDL's stand-in video drivers, which show nothing on any screen.
 constexpr const char* kScreenlessDrivers[] = {"offscreen", "dummy", "evdev"};
 
-std::string appId;
 std::unique_ptr<EventSource> loopEvents;
 
 bool IsScreenlessDriver(const char* driver) {
@@ -56,8 +57,10 @@ std::string ReachableVideoDrivers() {
   return drivers;
 }
 
-// Why no real display could be reached.
+// Why no real display could be reached: a display that does not answer, unless this
+// process could not have opened a connection to it at all.
 std::string NoDisplayReason() {
+  if (const std::optional<std::string> exhausted = DescriptorsExhausted()) return *exhausted;
   if (IsSet("DISPLAY")) return std::string("no X display answers at \"") + SDL_getenv("DISPLAY") + "\"";
   if (WaylandNamed()) {
     const std::string error = SDL_GetError();
@@ -69,7 +72,7 @@ std::string NoDisplayReason() {
 
 // SDL reads the window's class and app id from the environment when its video starts;
 // a value the user set stays.
-void ExportAppId() {
+void ExportAppId(const std::string& appId) {
   if (appId.empty()) return;
   SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", appId.c_str(), 0);
   SDL_setenv("SDL_VIDEO_X11_WMCLASS", appId.c_str(), 0);
@@ -93,8 +96,8 @@ void LetTheScreensaverRun() {
 }
 
 // SDL's video on a real display. A driver named in SDL_VIDEODRIVER is taken as it is.
-bool StartVideo(std::string& why) {
-  ExportAppId();
+bool StartVideo(const std::string& appId, std::string& why) {
+  ExportAppId(appId);
   AskForPerMonitorDpi();
   LetTheScreensaverRun();
   if (!IsSet("SDL_VIDEODRIVER")) {
@@ -116,16 +119,14 @@ bool StartVideo(std::string& why) {
 
 }  // namespace
 
-bool StartPlatform(std::string& why) {
+bool StartPlatform(const std::string& appId, std::string& why) {
   if (loopEvents != nullptr) return true;
-  if (!StartVideo(why)) return false;
+  if (!StartVideo(appId, why)) return false;
   loopEvents = CreateSdlEventSource();
   SetLoopEventSource(loopEvents.get());
   RaiseTimerResolution();  // the frame timer's 16 ms must not be rounded up to a coarser tick
   return true;
 }
-
-void SetAppId(const std::string& id) { appId = id; }
 
 void StopPlatform() {
   if (loopEvents == nullptr) return;

@@ -181,7 +181,7 @@ std::unique_ptr<SdlWindow> OpenPreview(std::uint64_t id, std::string& why) {
   return std::make_unique<PreviewWindow>(window, child, parent);
 }
 
-std::unique_ptr<SdlWindow> OpenFullScreen(bool forOpenGl, std::string& why) {
+std::unique_ptr<SdlWindow> OpenFullScreen(const SaverWindowRequest& request, bool forOpenGl, std::string& why) {
   const std::vector<SDL_Rect> monitors = MonitorBounds();
   if (monitors.empty()) {
     why = std::string("no monitor: ") + SDL_GetError();
@@ -190,7 +190,7 @@ std::unique_ptr<SdlWindow> OpenFullScreen(bool forOpenGl, std::string& why) {
   const SDL_Rect screen = VirtualScreen(monitors);
   const Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR |
                        (forOpenGl ? Uint32{SDL_WINDOW_OPENGL} : Uint32{0});
-  SDL_Window* window = SDL_CreateWindow(AppTitle().c_str(), screen.x, screen.y, screen.w, screen.h, flags);
+  SDL_Window* window = SDL_CreateWindow(request.title.c_str(), screen.x, screen.y, screen.w, screen.h, flags);
   if (window == nullptr) {
     why = SDL_GetError();
     return nullptr;
@@ -211,7 +211,7 @@ std::unique_ptr<Display> OpenSaverDisplay(const SaverWindowRequest& request, std
   if (request.drawWithProcessor) SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
   const auto open = [&request](bool forOpenGl, std::string& reason) -> std::unique_ptr<SdlWindow> {
     if (request.kind == SaverWindowKind::Foreign) return OpenPreview(request.windowId, reason);
-    return OpenFullScreen(forOpenGl, reason);
+    return OpenFullScreen(request, forOpenGl, reason);
   };
   return OpenDisplayOn(open, PixelSize{request.width, request.height}, why);
 }

@@ -5,9 +5,9 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <cstring>
 
-#include "platform/display/display_sdl.h"
 #include "platform/display/late_wake_ups.h"
 #include "platform/display/window_manager_hints.h"
 
@@ -20,9 +20,9 @@ constexpr int kClientTop = 32;
 
 class ProgramWindow final : public SdlWindow {
  public:
-  explicit ProgramWindow(SDL_Window* window) : window_(window) {
+  ProgramWindow(SDL_Window* window, const gfx::Image* icon) : window_(window) {
     ApplyWindowManagerHints(window_);
-    ApplyAppIcon(window_);
+    SetWindowIcon(window_, icon);
     cursor_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     if (cursor_ != nullptr) SDL_SetCursor(cursor_);
   }
@@ -77,8 +77,19 @@ std::optional<PixelSize> SdlWindow::DrawableSize() const {
   return size;
 }
 
-std::unique_ptr<SdlWindow> OpenProgramWindow(const std::string& title, int width, int height, bool forOpenGl,
-                                             std::string& why) {
+void SetWindowIcon(SDL_Window* window, const gfx::Image* icon) {
+  if (icon == nullptr || icon->pixels.empty()) return;
+  // SDL copies the pixels into the window's property; the surface only lends them.
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon->pixels.data()),
+                                                            icon->width, icon->height, 32, icon->pitch,
+                                                            SDL_PIXELFORMAT_RGBA32);
+  if (surface == nullptr) return;
+  SDL_SetWindowIcon(window, surface);
+  SDL_FreeSurface(surface);
+}
+
+std::unique_ptr<SdlWindow> OpenProgramWindow(const std::string& title, const gfx::Image* icon, int width, int height,
+                                             bool forOpenGl, std::string& why) {
   const Uint32 flags =
       SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | (forOpenGl ? Uint32{SDL_WINDOW_OPENGL} : Uint32{0});
   SDL_Window* window = SDL_CreateWindow(title.c_str(), kClientLeft, kClientTop, width, height, flags);
@@ -88,7 +99,7 @@ std::unique_ptr<SdlWindow> OpenProgramWindow(const std::string& title, int width
           (error.empty() ? std::string(" and gave no reason") : ": " + error);
     return nullptr;
   }
-  return std::make_unique<ProgramWindow>(window);
+  return std::make_unique<ProgramWindow>(window, icon);
 }
 
 }  // namespace platform

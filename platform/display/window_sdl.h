@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "gfx/image.h"
 #include "platform/display/display_window.h"
 
 struct SDL_Window;
@@ -28,11 +29,15 @@ class SdlWindow : public DisplayWindow {
 
 // Makes the program's window, hidden: client area width x height in the desktop's units
 // at screen (32, 32), as many pixels as the output's scale gives it (SDL's high-density
-// window; on Windows per-monitor DPI awareness), captioned `title`, with the
-// window-manager hints and the arrow cursor; movable and closable but not resizable,
+// window; on Windows per-monitor DPI awareness), captioned `title`, with `icon` (may be
+// null), the window-manager hints and the arrow cursor; movable and closable but not resizable,
 // minimisable or maximisable. `forOpenGl` makes it ready for an OpenGL renderer.
 // nullptr, with the reason in `why`, when SDL cannot make one.
-std::unique_ptr<SdlWindow> OpenProgramWindow(const std::string& title, int width, int height, bool forOpenGl,
-                                             std::string& why);
+std::unique_ptr<SdlWindow> OpenProgramWindow(const std::string& title, const gfx::Image* icon, int width, int height,
+                                             bool forOpenGl, std::string& why);
+
+// Gives `window`, one of the application's own, `icon` for window managers that read it
+// from the window (X11's _NET_WM_ICON); nothing for none (the window system's choice).
+void SetWindowIcon(SDL_Window* window, const gfx::Image* icon);
 
 }  // namespace platform

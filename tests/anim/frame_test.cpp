@@ -68,7 +68,7 @@ TEST_F(FrameTest, StartAnimationBeginsFromTheSeedWhateverCameBefore) {
   EXPECT_TRUE(gfx::OpenEmbedded("blend.png").has_value());
   ParkMiller seeded;
   seeded.Seed(kSeed);
-  EXPECT_EQ(GlobalRandom().State(), seeded.State());
+  EXPECT_EQ(animation.random.State(), seeded.State());
   // Thirty frames again retrace the first run.
   for (int frame = 0; frame < 30; ++frame) Frame();
   EXPECT_EQ(States(animation), firstRun);
@@ -97,7 +97,7 @@ TEST_F(FrameTest, PauseDrawsNoRandomNumbersAndEmptiesThePointsAfterFiftyFrames) 
   std::vector<std::pair<float, float>> lastMovingFrame;
   for (auto it = std::prev(points.end(), kWalkers); it != points.end(); ++it) lastMovingFrame.emplace_back((*it)->x, (*it)->y);
   const auto walkers = States(animation);
-  const std::uint32_t randomState = GlobalRandom().State();
+  const std::uint32_t randomState = animation.random.State();
 
   animation.moving = false;
   for (std::size_t paused = 1; paused <= 50; ++paused) {
@@ -114,7 +114,7 @@ TEST_F(FrameTest, PauseDrawsNoRandomNumbersAndEmptiesThePointsAfterFiftyFrames) 
     }
   }
   for (int paused = 51; paused <= 60; ++paused) EXPECT_TRUE(Frame().empty());
-  EXPECT_EQ(GlobalRandom().State(), randomState);
+  EXPECT_EQ(animation.random.State(), randomState);
   EXPECT_EQ(States(animation), walkers);
 }
 
@@ -127,7 +127,6 @@ TEST_F(FrameTest, AfterAPauseEachWalkerContinuesWhereItStopped) {
     unpaused.push_back(States(animation));
   }
 
-  animation = Animation{};
   StartAnimation(animation, kSeed);
   for (int frame = 0; frame < kBefore; ++frame) Frame();
   animation.moving = false;
@@ -167,13 +166,13 @@ TEST_F(FrameTest, UndrawnBodiesLeaveTheNextDrawnFrameAsItWouldHaveBeen) {
     if (frame == kPauseAt || frame == kResumeAt) animation.moving = !animation.moving;
   }
 
-  animation = Animation{};
-  StartAnimation(animation, kSeed, {.drawEvery = kEvery});
+  Animation powered;
+  StartAnimation(powered, kSeed, {.drawEvery = kEvery});
   for (int frame = 1; frame <= kFrames; ++frame) {
-    const bool drawn = FrameIsDrawn(animation.settings, frame);
+    const bool drawn = FrameIsDrawn(powered.settings, frame);
     backend.sprites.clear();
     const int clears = backend.clears;
-    const FrameCounts counts = RunFrameBody(animation, drawn ? FrameDrawing::Drawn : FrameDrawing::Undrawn);
+    const FrameCounts counts = RunFrameBody(powered, drawn ? FrameDrawing::Drawn : FrameDrawing::Undrawn);
     EXPECT_EQ(std::tie(counts.created, counts.drawn, counts.live),
               std::tie(fullCounts[frame - 1].created, fullCounts[frame - 1].drawn, fullCounts[frame - 1].live))
         << "frame " << frame;
@@ -184,7 +183,7 @@ TEST_F(FrameTest, UndrawnBodiesLeaveTheNextDrawnFrameAsItWouldHaveBeen) {
       EXPECT_TRUE(backend.sprites.empty()) << "frame " << frame;
       EXPECT_EQ(backend.clears, clears) << "frame " << frame;
     }
-    if (frame == kPauseAt || frame == kResumeAt) animation.moving = !animation.moving;
+    if (frame == kPauseAt || frame == kResumeAt) powered.moving = !powered.moving;
   }
 }
 

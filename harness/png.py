@@ -1,4 +1,5 @@
-"""Reads the 8-bit, non-interlaced RGB and RGBA PNG files the tools and tests write."""
+"""Reads the 8-bit, non-interlaced RGB and RGBA PNG files the tools and tests write, and
+writes a test's own screenshots as RGB PNG files."""
 import struct
 import zlib
 from dataclasses import dataclass
@@ -87,3 +88,13 @@ def decode(data):
 def read(path):
     with open(path, "rb") as file:
         return decode(file.read())
+
+
+def encode_rgb(rgb, width, height):
+    """An 8-bit RGB PNG of `height` rows of `width` pixels, 3 bytes each, top row first."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    stride = 3 * width
+    raw = b"".join(b"\0" + bytes(rgb[y * stride:(y + 1) * stride]) for y in range(height))
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return SIGNATURE + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b"")

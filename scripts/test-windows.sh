@@ -51,8 +51,10 @@ scripts/install-deps.sh test  # Xvfb, Xephyr, openbox, xdotool, wmctrl, xprop, i
 # wine64 also for the 32-bit runs: its native wineserver serves the emulated clients,
 # which a prefix needs minutes to start and hangs under otherwise.
 packages=(wine wine64 libgl1-mesa-dri)
+# 32-bit Wine finds the monitors of the two-monitor test through Xinerama: its own
+# i386 library, which wine32 only suggests.
 [[ " $arches " != *" i686 "* ]] ||
-  packages+=(wine32:i386 wine32-preloader:i386 libgl1:i386 libgl1-mesa-dri:i386)
+  packages+=(wine32:i386 wine32-preloader:i386 libgl1:i386 libgl1-mesa-dri:i386 libxinerama1:i386)
 install_missing "${packages[@]}"
 
 for arch in $arches; do scripts/build-windows.sh "$arch"; done

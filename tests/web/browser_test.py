@@ -338,7 +338,7 @@ class SamePixelsTest(PageTest):
         (21, 250, "200", 1920, 1080, 2.0, "comets=24&trail=100"),
         # The power setting: only the frames shown are drawn, the last one among them.
         (8, 200, "170", 800, 600, 1.0, "draw-every=4"),
-        (8, 203, "", 800, 600, 1.0, "draw-every=3&comets=12"),
+        (8, 203, "", 800, 600, 1.0, "draw-every=3"),
     ]
     PATHS = (("cpu", "&draw=cpu"), ("gpu", ""))
 

@@ -925,7 +925,8 @@ class ScreensaverTwoMonitorsTest(unittest.TestCase):
     process over both, the whole scene letterboxed on each at that monitor's pixels (the
     same comets, at the same moment, in the same places of each scene), the bars black;
     a key, a button or the mouse moved over the second monitor ends it with status 0.
-    Screenshots: screensaver-two-monitors*.png in the test output folder."""
+    Screenshots: screensaver-two-monitors-N.png in the test output folder, the pictures
+    judged."""
     ENDINGS = [("the mouse moved 40 pixels on the second monitor", ["mousemove_relative", "--", "40", "30"]),
                ("a mouse button on the second monitor", ["click", "1"]),
                ("a key", ["key", "a"])]
@@ -998,13 +999,14 @@ class ScreensaverTwoMonitorsTest(unittest.TestCase):
                     wait_for(lambda: both_lit(self.whole()), "comets on both monitors", TIMEOUTS.comets["cpu"],
                              interval=0.1)
                     time.sleep(self.SPREAD)
-                    centres = self.check_both_scenes(self.whole())
-                    if index == 0:
-                        shot = os.path.join(ARGS.output_dir, "screensaver-two-monitors.png")
-                        os.makedirs(ARGS.output_dir, exist_ok=True)
-                        run(["import", "-window", "root", shot], env=self.server.env, timeout=20)
-                        print(f"\n  lit centres {centres[0][0]:.3f},{centres[0][1]:.3f} and "
-                              f"{centres[1][0]:.3f},{centres[1][1]:.3f}; screenshot {shot}", end=" ", flush=True)
+                    picture = self.whole()
+                    shot = os.path.join(ARGS.output_dir, f"screensaver-two-monitors-{index}.png")
+                    os.makedirs(ARGS.output_dir, exist_ok=True)
+                    with open(shot, "wb") as f:
+                        f.write(png.encode_rgb(picture.data, *VIRTUAL_SCREEN))
+                    centres = self.check_both_scenes(picture)
+                    print(f"\n  lit centres {centres[0][0]:.3f},{centres[0][1]:.3f} and "
+                          f"{centres[1][0]:.3f},{centres[1][1]:.3f}; screenshot {shot}", end=" ", flush=True)
                     started = time.monotonic()
                     run(["xdotool", *command], env=self.server.env)
                     self.assertEqual(program.wait_end(TIMEOUTS.end), 0, f"{what} did not end it")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds a Release build and starts Lumora; without a display,
-# draws a preview picture with lumora-render instead.
+# Installs what is missing, builds the three programs (lumora, lumora-saver and
+# lumora-render, Release, in build/) and starts Lumora; without a display, draws a
+# preview picture with lumora-render instead.
 # Exit status: the program's own (0 ended by the viewer, 1 no display: the preview is
 # drawn instead), 3 when the build failed (its messages are shown in full), or the
 # package installer's when installing failed.
@@ -24,7 +25,9 @@ if ! cmake --preset release >"$configure_log" 2>&1; then
   say "configuring the build failed (messages above); status $build_failed"
   exit "$build_failed"
 fi
-if ! cmake --build build --target lumora lumora-render >&2; then
+# Everything the release preset builds: the three programs and what installing them
+# takes (icons, manual pages), so that `cmake --install build` works from here.
+if ! cmake --build build >&2; then
   say "the build failed (messages above); status $build_failed"
   exit "$build_failed"
 fi

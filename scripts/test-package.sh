@@ -175,6 +175,17 @@ check_mate_screensaver() {
   tail -n 3 <<<"$log"
 }
 
+# Root's PATH has no games folder (the README says so): there the installed program is
+# found by its folder.
+check_root_path() {
+  echo "== root's PATH"
+  local root_path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin usage
+  ! env PATH=$root_path bash -c 'command -v lumora' >/dev/null || die "lumora is on root's PATH: the README says not"
+  usage=$(env PATH=$root_path bash -c 'PATH=$PATH:/usr/games lumora --help')
+  [[ $usage == "Usage: lumora [OPTION]..."* ]] || die "PATH=\$PATH:/usr/games lumora --help gave: ${usage:0:80}"
+  echo "not on root's PATH; PATH=\$PATH:/usr/games lumora --help prints the usage"
+}
+
 check_manual_pages() {
   echo "== man -l"
   local page text
@@ -229,6 +240,7 @@ trap clean_up EXIT
 check_package_files
 install_package
 check_installed_program
+check_root_path
 check_mate_screensaver
 check_manual_pages
 check_installed_render

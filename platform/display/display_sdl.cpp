@@ -20,6 +20,7 @@
 #include "gfx/graphics.h"
 #include "platform/core/events.h"
 #include "platform/display/backend_choice.h"
+#include "platform/display/connection_loss.h"
 #include "platform/display/display_window.h"
 #include "platform/display/drawable_backend.h"
 #include "platform/display/events_sdl.h"
@@ -198,6 +199,7 @@ bool OpenDisplayOn(const WindowOpener& open, PixelSize scene, std::string& why) 
   BackendPlan plan = PlanBackend(SDL_GetHint(SDL_HINT_RENDER_DRIVER), HasGraphicsDevice());
   display.window = OpenWindowFor(plan, open, why);
   if (display.window == nullptr) return false;
+  WatchConnectionOf(display.window->Sdl());
   display.scene = scene;
   if (const PixelSize size = DrawableOrScene(); !WithinFrameLimit(size)) {
     why = "the window is " + std::to_string(size.width) + " x " + std::to_string(size.height) +

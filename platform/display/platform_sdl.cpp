@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -12,6 +13,8 @@
 
 #include "platform/core/events.h"
 #include "platform/core/process_start.h"
+#include "platform/core/watchdog.h"
+#include "platform/display/connection_loss.h"
 #include "platform/display/display.h"
 #include "platform/display/events_sdl.h"
 #include "platform/display/timer_resolution.h"
@@ -22,6 +25,10 @@ namespace {
 
 // SDL's stand-in video drivers, which show nothing on any screen.
 constexpr const char* kScreenlessDrivers[] = {"offscreen", "dummy", "evdev"};
+
+// How long a display server has to answer the connection: a loaded machine's or a
+// distant one's take a fraction of this.
+constexpr std::chrono::seconds kConnectLimit{10};
 
 std::string appId;
 std::unique_ptr<EventSource> loopEvents;
@@ -72,6 +79,34 @@ std::string NoDisplayReason() {
   return "no display is set (DISPLAY is empty)";
 }
 
+#if !defined(_WIN32)
+// Why the connection is given up on: the server SDL tries first, as the drivers' order
+// has it, does not answer.
+std::string NotAnswering(const std::string& drivers) {
+  const bool wayland = drivers.starts_with("wayland");
+  const char* named = SDL_getenv(wayland ? "WAYLAND_DISPLAY" : "DISPLAY");
+  return std::string(program_invocation_short_name) + ": cannot open the display: " +
+         (wayland ? "the Wayland compositor at \"" : "the X server at \"") + (named != nullptr ? named : "") +
+         "\" does not answer (waited " + std::to_string(kConnectLimit.count()) + " s)";
+}
+#endif
+
+// SIGTERM and SIGINT end the loop as a close request does, and the process within a
+// second when the loop is held up by the display. SDL's own handlers would only queue
+// the request.
+void AnswerQuitSignals() {
+#if !defined(_WIN32)
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  EndOnQuitSignals(
+      [] {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+      },
+      0);
+#endif
+}
+
 // SDL reads the window's class and app id from the environment when its video starts;
 // a value the user set stays.
 void ExportAppId() {
@@ -93,8 +128,8 @@ void AskForPerMonitorDpi() {
 bool StartVideo(std::string& why) {
   ExportAppId();
   AskForPerMonitorDpi();
+  std::string drivers = IsSet("SDL_VIDEODRIVER") ? SDL_getenv("SDL_VIDEODRIVER") : ReachableVideoDrivers();
   if (!IsSet("SDL_VIDEODRIVER")) {
-    const std::string drivers = ReachableVideoDrivers();
     if (drivers.empty()) {
       why = NoDisplayReason();
       return false;
@@ -102,11 +137,19 @@ bool StartVideo(std::string& why) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
   ForgiveLateWakeUps();
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+  int started = 0;
+  {
+#if !defined(_WIN32)
+    const Deadline deadline(kConnectLimit, NotAnswering(drivers));
+#endif
+    started = SDL_Init(SDL_INIT_VIDEO);
+  }
+  if (started != 0) {
     why = IsSet("SDL_VIDEODRIVER") ? std::string(SDL_GetError()) : NoDisplayReason();
     SDL_Quit();
     return false;
   }
+  WatchDisplayConnections();
   return true;
 }
 
@@ -114,6 +157,7 @@ bool StartVideo(std::string& why) {
 
 bool StartPlatform(std::string& why) {
   if (loopEvents != nullptr) return true;
+  AnswerQuitSignals();
   if (!StartVideo(why)) return false;
   loopEvents = CreateSdlEventSource();
   SetLoopEventSource(loopEvents.get());

@@ -26,7 +26,7 @@ test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev python3
            xvfb xauth xdotool x11-utils x11-xserver-utils libgl1-mesa-dri openbox fluxbox wmctrl
            imagemagick clang libclang-rt-14-dev procps
            lintian appstream desktop-file-utils man-db sway grim wtype dpkg-dev file
-           ffmpeg python3-xlib xscreensaver dbus-daemon libglib2.0-bin dbus-bin weston mutter)
+           ffmpeg python3-xlib xscreensaver dbus-daemon libglib2.0-bin dbus-bin weston mutter locales)
 bench_pkgs=(libpixman-1-dev)
 # The Debian package (scripts/package.sh): dpkg-buildflags, and dpkg-shlibdeps with file.
 package_pkgs=(dpkg-dev file)

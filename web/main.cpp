@@ -10,29 +10,28 @@
 #include "anim/frame_loop.h"
 #include "anim/scene.h"
 #include "assets/glow_image.h"
-#include "gfx/backends/cpu.h"
-#include "gfx/graphics.h"
 #include "platform/core/clock.h"
-#include "platform/display/presenter.h"
-#include "platform/web/page_keys.h"
 #include "platform/web/page.h"
+#include "platform/web/page_keys.h"
 #include "platform/web/pointer.h"
 #include "platform/web/ticker.h"
-#include "web/page_canvas.h"
+#include "web/page_drawing.h"
 #include "web/page_options.h"
 
 namespace {
 
 constexpr std::chrono::milliseconds kSlice{50};  // a fixed run gives the browser a turn this often
 
+void BeginPageFrame();
 void EndPageFrame();
 
-// The page's side of the frame loop: its canvas, its Space key and taps on the canvas,
-// which count as Space (any number of them in one tick toggle once, as Space does in the
-// program). Nothing closes a page from a key, and it waits for nothing: the browser calls
-// the next step at its tick.
+// The page's side of the frame loop: its display on the canvas, its Space key and taps on
+// the canvas, which count as Space (any number of them in one tick toggle once, as Space
+// does in the program). Nothing closes a page from a key, and it waits for nothing: the
+// browser calls the next step at its tick.
 class PageHost final : public LoopHost {
  public:
+  void BeginFrame() override { BeginPageFrame(); }
   void EndFrame() override { EndPageFrame(); }
   std::int32_t KeyHits(LoopKey key) override {
     if (key != LoopKey::Space) return 0;
@@ -44,28 +43,26 @@ class PageHost final : public LoopHost {
 
 struct Page {
   PageOptions options;
-  std::unique_ptr<PageCanvasBackend> backend;
-  std::unique_ptr<platform::Presenter> canvas;
+  std::unique_ptr<PageDrawing> drawing;
   Animation animation;
   PageHost host;
   FrameLoop loop{animation, host};
   platform::web::PageStatus status;
   std::size_t nextToggle = 0;  // into options.toggles, for a fixed run
-  bool showPresents = true;    // false while a fixed run is between slices
+  bool showsNext = true;       // false while a fixed run is between the frames it shows
 };
 
 Page* page = nullptr;  // lives as long as the page: the browser calls back into it
 
-// Finishes the frame body just run and, unless a fixed run is between slices, puts it
-// on the canvas; after frames that went by unshown, the next one shown is copied whole.
+// A frame is drawn only when it is shown: a fixed run draws only the frames it shows.
+void BeginPageFrame() { page->drawing->BeginFrame(page->showsNext); }
+
+// Ends the frame body just run, onto the canvas.
 void EndPageFrame() {
   ++page->status.bodies;
-  gfx::FinishFrame();
-  if (page->showPresents) {
-    page->canvas->Present(page->backend->FinishedFrame());
-  } else {
-    page->canvas->RepaintNext();
-  }
+  std::string why;
+  if (!page->drawing->EndFrame(why)) platform::web::ShowPageError("Lumora: " + why);
+  page->status.draw = page->drawing->Drawing();
 }
 
 // One step of the loop: the keys noticed since the last, then the frame.
@@ -79,16 +76,18 @@ void Step() {
 void OnTick(void* /*unused*/) { Step(); }
 
 // A slice of a fixed run: frame bodies, each ended and followed by its toggle as in
-// lumora-render, until the slice's time is up; the canvas shows the slice's last frame.
+// lumora-render, until the slice's time is up; the canvas shows the slice's last frame,
+// the only one of the slice drawn.
 void RunSlice(void* /*unused*/) {
   const std::int32_t frames = *page->options.frames;
   const auto& toggles = page->options.toggles;
   const platform::SteadyTime sliceEnd = platform::SteadyNow() + kSlice;
   while (page->status.bodies < frames) {
-    RunFrameBody(page->animation);
     const std::int32_t frame = page->status.bodies + 1;
     const bool showIt = frame == frames || platform::SteadyNow() >= sliceEnd;
-    page->showPresents = showIt;
+    page->showsNext = showIt;
+    BeginPageFrame();
+    RunFrameBody(page->animation);
     EndPageFrame();
     // Space noticed at the end of this frame: the walkers stop or go on from the next.
     if (page->nextToggle < toggles.size() && toggles[page->nextToggle] == frame) {
@@ -103,8 +102,8 @@ void RunSlice(void* /*unused*/) {
   if (!page->status.finished) platform::web::CallSoon(RunSlice, nullptr);
 }
 
-// The program's start-up, less the window and the timer: the query read, the drawing
-// back-end installed, the animation started. False, with the page told why, when the
+// The program's start-up, less the window and the timer: the query read, the display
+// opened on the canvas, the animation started. False, with the page told why, when the
 // animation cannot run.
 bool StartUp() {
   const ParsedPageOptions parsed = ParsePageQuery(platform::web::PageQuery());
@@ -114,9 +113,12 @@ bool StartUp() {
   }
   page->options = parsed.options;
   std::string why;
-  page->backend = std::make_unique<PageCanvasBackend>();
-  page->canvas = platform::CreatePresenter(nullptr, kSceneWidth, kSceneHeight, why);
-  gfx::SetRenderBackend(page->backend->Backend());
+  page->drawing = PageDrawing::Open(page->options.draw, page->options.frames.has_value(), why);
+  if (page->drawing == nullptr) {
+    platform::web::ShowPageError("Lumora: " + why);
+    return false;
+  }
+  page->status.draw = page->drawing->Drawing();
   StartAnimation(page->animation, page->options.seed.value_or(platform::MillisecondClock()), page->options.settings);
   // Loaded now rather than with the first trail point only to report a failure.
   if (!EnsureGlowImage()) {

@@ -15,7 +15,6 @@
 #include "platform/core/process_start.h"
 #include "platform/core/watchdog.h"
 #include "platform/display/connection_loss.h"
-#include "platform/display/display.h"
 #include "platform/display/events_sdl.h"
 #include "platform/display/timer_resolution.h"
 #include "platform/display/late_wake_ups.h"
@@ -124,10 +123,19 @@ void AskForPerMonitorDpi() {
   SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
 }
 
+// Left to itself, SDL holds the desktop's screensaver off while its video runs (an
+// inhibit on the session bus, Wayland's idle inhibitor, X11's screensaver reset). Lumora
+// is something to look at, and a screensaver itself: the screen blanks and locks when its
+// user set it to, whatever the environment asks of SDL.
+void LetTheScreensaverRun() {
+  SDL_SetHintWithPriority(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1", SDL_HINT_OVERRIDE);
+}
+
 // SDL's video on a real display. A driver named in SDL_VIDEODRIVER is taken as it is.
 bool StartVideo(std::string& why) {
   ExportAppId();
   AskForPerMonitorDpi();
+  LetTheScreensaverRun();
   std::string drivers = IsSet("SDL_VIDEODRIVER") ? SDL_getenv("SDL_VIDEODRIVER") : ReachableVideoDrivers();
   if (!IsSet("SDL_VIDEODRIVER")) {
     if (drivers.empty()) {
@@ -168,7 +176,6 @@ bool StartPlatform(std::string& why) {
 void SetAppId(const std::string& id) { appId = id; }
 
 void StopPlatform() {
-  CloseDisplay();
   if (loopEvents == nullptr) return;
   SetLoopEventSource(nullptr);
   loopEvents.reset();

@@ -4,7 +4,8 @@ animation, its sprite, the drawing layer and the platform, never each other; ani
 assets/ and gfx/; assets/ uses gfx/; gfx/ only itself. platform/ stands beside them:
 its core uses nothing else, the display uses the core, the drawing layer and (in the
 browser build) the page; the page uses the core. Nothing below the front ends includes
-platform/, and SDL is included only by the display's .cpp files and the GPU back-end's.
+platform/, and SDL is included only by the display's .cpp files and the GPU back-end's;
+emscripten's and GL's headers only by the browser's side of the page and the WebGL back-end.
 Usage: include_arrows_test.py SOURCE_DIR"""
 import pathlib
 import re
@@ -25,6 +26,16 @@ ALLOWED = {
 def may_include_sdl(path):
     """The display's .cpp files and the GPU back-end's; their headers only name SDL's types."""
     return (path.startswith("platform/display/") and path.endswith(".cpp")) or path == "gfx/backends/gpu.cpp"
+
+# The browser's own headers: emscripten's, and GL's (which in the browser are WebGL's).
+BROWSER_HEADER = re.compile(r"^(emscripten[/.]|GL/|GLES\d*/|EGL/)")
+
+
+def may_include_browser_headers(path):
+    """The browser's side of the page (platform/web/, the web clock) and the WebGL back-end."""
+    return ((path.startswith("platform/web/") and path.endswith(".cpp")) or
+            (path.startswith("platform/core/") and path.endswith("_web.cpp")) or path == "gfx/backends/webgl.cpp")
+
 
 SOURCE_SUFFIXES = {".h", ".cpp", ".c"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -57,6 +68,8 @@ def wrong_arrows(source_dir):
                 where = f"{relative}:{number}: {target}"
                 if target.startswith("SDL") and not may_include_sdl(relative):
                     found.append(f"{where}: SDL outside the display and the GPU back-end")
+                if BROWSER_HEADER.match(target) and not may_include_browser_headers(relative):
+                    found.append(f"{where}: the browser's headers outside the page's side and the WebGL back-end")
                 if not quoted:
                     continue
                 to = room_of(target)
@@ -68,16 +81,19 @@ def wrong_arrows(source_dir):
 
 
 def check_the_checker():
-    """A tree with an arrow running up and SDL where it may not be must be caught, or a
-    broken checker would let every tree pass."""
+    """A tree with an arrow running up, SDL and the browser's headers where they may not be
+    must be caught, or a broken checker would let every tree pass."""
     with tempfile.TemporaryDirectory() as tree:
         for path, text in {"gfx/up.cpp": '#include "platform/core/clock.h"\n',
                            "anim/sdl.cpp": "#include <SDL.h>\n",
+                           "gfx/backends/canvas.cpp": "#include <emscripten/html5.h>\n",
+                           "gfx/backends/webgl.cpp": "#include <emscripten/emscripten.h>\n",
                            "platform/display/fine.cpp": '#include "gfx/backend.h"\n#include <SDL.h>\n'}.items():
             (pathlib.Path(tree) / path).parent.mkdir(parents=True, exist_ok=True)
             (pathlib.Path(tree) / path).write_text(text, encoding="utf-8")
         found = wrong_arrows(tree)
-    if len(found) != 2 or not found[0].startswith("anim/sdl.cpp") or not found[1].startswith("gfx/up.cpp"):
+    expected = ("anim/sdl.cpp", "gfx/backends/canvas.cpp", "gfx/up.cpp")
+    if len(found) != len(expected) or not all(line.startswith(path) for line, path in zip(found, expected)):
         sys.exit(f"the checker missed what it must catch: {found}")
 
 

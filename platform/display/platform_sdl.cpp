@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -12,6 +13,8 @@
 
 #include "platform/core/events.h"
 #include "platform/core/process_start.h"
+#include "platform/core/watchdog.h"
+#include "platform/display/connection_loss.h"
 #include "platform/display/events_sdl.h"
 #include "platform/core/timer_resolution.h"
 #include "platform/display/late_wake_ups.h"
@@ -21,6 +24,10 @@ namespace {
 
 // SDL's stand-in video drivers, which show nothing on any screen.
 constexpr const char* kScreenlessDrivers[] = {"offscreen", "dummy", "evdev"};
+
+// How long a display server has to answer the connection: a loaded machine's or a
+// distant one's take a fraction of this.
+constexpr std::chrono::seconds kConnectLimit{10};
 
 std::unique_ptr<EventSource> loopEvents;
 
@@ -70,6 +77,34 @@ std::string NoDisplayReason() {
   return "no display is set (DISPLAY is empty)";
 }
 
+#if !defined(_WIN32)
+// Why the connection is given up on: the server SDL tries first, as the drivers' order
+// has it, does not answer.
+std::string NotAnswering(const std::string& drivers) {
+  const bool wayland = drivers.starts_with("wayland");
+  const char* named = SDL_getenv(wayland ? "WAYLAND_DISPLAY" : "DISPLAY");
+  return std::string(program_invocation_short_name) + ": cannot open the display: " +
+         (wayland ? "the Wayland compositor at \"" : "the X server at \"") + (named != nullptr ? named : "") +
+         "\" does not answer (waited " + std::to_string(kConnectLimit.count()) + " s)";
+}
+#endif
+
+// SIGTERM and SIGINT end the loop as a close request does, and the process within a
+// second when the loop is held up by the display. SDL's own handlers would only queue
+// the request.
+void AnswerQuitSignals() {
+#if !defined(_WIN32)
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  EndOnQuitSignals(
+      [] {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+      },
+      0);
+#endif
+}
+
 // SDL reads the window's class and app id from the environment when its video starts;
 // a value the user set stays.
 void ExportAppId(const std::string& appId) {
@@ -100,8 +135,8 @@ bool StartVideo(const std::string& appId, std::string& why) {
   ExportAppId(appId);
   AskForPerMonitorDpi();
   LetTheScreensaverRun();
+  std::string drivers = IsSet("SDL_VIDEODRIVER") ? SDL_getenv("SDL_VIDEODRIVER") : ReachableVideoDrivers();
   if (!IsSet("SDL_VIDEODRIVER")) {
-    const std::string drivers = ReachableVideoDrivers();
     if (drivers.empty()) {
       why = NoDisplayReason();
       return false;
@@ -109,11 +144,19 @@ bool StartVideo(const std::string& appId, std::string& why) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
   ForgiveLateWakeUps();
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+  int started = 0;
+  {
+#if !defined(_WIN32)
+    const Deadline deadline(kConnectLimit, NotAnswering(drivers));
+#endif
+    started = SDL_Init(SDL_INIT_VIDEO);
+  }
+  if (started != 0) {
     why = IsSet("SDL_VIDEODRIVER") ? std::string(SDL_GetError()) : NoDisplayReason();
     SDL_Quit();
     return false;
   }
+  WatchDisplayConnections();
   return true;
 }
 
@@ -121,6 +164,7 @@ bool StartVideo(const std::string& appId, std::string& why) {
 
 bool StartPlatform(const std::string& appId, std::string& why) {
   if (loopEvents != nullptr) return true;
+  AnswerQuitSignals();
   if (!StartVideo(appId, why)) return false;
   loopEvents = CreateSdlEventSource();
   SetLoopEventSource(loopEvents.get());

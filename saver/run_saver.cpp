@@ -65,7 +65,10 @@ class SaverHost final : public WaitingHost {
 
 void RunSaver(const SaverRun& run) {
   std::string why;
-  if (!platform::StartPlatform(why)) Fail(run, "cannot open the display", why);
+  const platform::WindowOwner owner = run.window.kind == platform::SaverWindowKind::Foreign
+                                          ? platform::WindowOwner::Foreign
+                                          : platform::WindowOwner::Own;
+  if (!platform::StartPlatform(why, owner)) Fail(run, "cannot open the display", why);
   platform::SetAppTitle("Lumora");
   if (!platform::OpenSaverDisplay(run.window, why)) {
     // Closed while we were setting up (a preview the user left at once): done, not failed.

@@ -6,11 +6,17 @@
 
 namespace platform {
 
+// Whose window the front end will draw in: one of its own, or one another program made
+// (a screensaver daemon's; on Linux an X11 window).
+enum class WindowOwner { Own, Foreign };
+
 // Starts the platform's services on a real display, with the system timer at 1 ms
-// resolution for the run. False, with the reason in `why`, when no display is
-// reachable: a stand-in display without a screen (SDL's offscreen or dummy video)
-// counts only when SDL_VIDEODRIVER names it.
-bool StartPlatform(std::string& why);
+// resolution for the run. Where both X11 and Wayland can be reached, our own windows open
+// on Wayland when SDL makes them natively there (SDL 2.30 on), else on X11;
+// SDL_VIDEODRIVER decides when set. False, with the reason in `why`, when no display is
+// reachable: a stand-in display without a screen (SDL's offscreen or dummy video) counts
+// only when SDL_VIDEODRIVER names it.
+bool StartPlatform(std::string& why, WindowOwner owner = WindowOwner::Own);
 
 // The id the desktop knows the program by (its desktop entry's name without ".desktop"):
 // the window's Wayland app id and its X11 WM_CLASS, so the desktop shows the entry's

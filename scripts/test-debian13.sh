@@ -44,7 +44,7 @@ inside_root() {
   run_under_sdl3 "$results" || status=1
   stop_xvfb
   trap - EXIT
-  LUMORA_DEB=/host-package.deb scripts/test-package.sh || status=1
+  LUMORA_DEB=$(ls /host-package/lumora_*.deb) scripts/test-package.sh || status=1
   return $status
 }
 
@@ -82,7 +82,8 @@ run_in_namespace() {
   git ls-files -z --cached --others --exclude-standard |
     tar -c --null --ignore-failed-read -T - -f - 2>/dev/null | tar -x -C "$merged/lumora"
   mount --bind "$results" "$merged/results"
-  cp "$deb" "$merged/host-package.deb"
+  mkdir -p "$merged/host-package"
+  cp "$deb" "$merged/host-package/"
   chroot "$merged" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
     CI="${CI:-}" LUMORA_CTEST_ARGS="${LUMORA_CTEST_ARGS:-}" \
     ${CMAKE_BUILD_PARALLEL_LEVEL:+CMAKE_BUILD_PARALLEL_LEVEL=$CMAKE_BUILD_PARALLEL_LEVEL} \

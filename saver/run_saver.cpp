@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "anim/frame.h"
 #include "anim/frame_loop.h"
@@ -10,7 +11,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/keyboard.h"
 #include "platform/core/timer.h"
-#include "platform/display/display.h"
+#include "platform/display/display_sdl.h"
 #include "platform/display/platform_sdl.h"
 #include "platform/display/process.h"
 
@@ -31,13 +32,14 @@ namespace {
   platform::EndProcess(1);
 }
 
-// The screensaver's side of the frame loop: its window, which may go, its frame timer
-// and its keyboard.
+// The screensaver's side of the frame loop: its display, whose window may go, its frame
+// timer and its keyboard.
 class SaverHost final : public WaitingHost {
  public:
-  SaverHost(platform::Timer& frameTimer, const SaverRun& run) : frameTimer_(frameTimer), run_(run) {}
+  SaverHost(platform::Display& display, platform::Timer& frameTimer) : display_(display), frameTimer_(frameTimer) {}
 
-  void EndFrame() override { platform::EndFrame(); }
+  void BeginFrame() override { display_.BeginFrame(); }
+  void EndFrame() override { display_.EndFrame(); }
   bool Wait(bool untilInput, std::string& why) override {
     return (untilInput ? platform::WaitTimerAfterInput(frameTimer_, why) : platform::WaitTimer(frameTimer_, why))
         .has_value();
@@ -48,17 +50,11 @@ class SaverHost final : public WaitingHost {
   }
   // SIGTERM, SIGINT, the close box; on Windows' full screen any key, button or mouse move.
   bool CloseRequested() override { return platform::CloseRequested() || platform::SaverInputEnded(); }
-  // A window that went ends the saver quietly; one that still exists but refuses our
-  // drawing is a failure, told in one line.
-  bool WindowGone() override {
-    std::string why;
-    if (platform::SaverWindowFailed(why)) Fail(run_, "cannot draw into the window", why);
-    return platform::SaverWindowGone();
-  }
+  bool WindowGone() override { return display_.WindowGone(); }
 
  private:
+  platform::Display& display_;
   platform::Timer& frameTimer_;
-  const SaverRun& run_;
 };
 
 }  // namespace
@@ -70,25 +66,28 @@ void RunSaver(const SaverRun& run) {
                                           : platform::WindowOwner::Own;
   if (!platform::StartPlatform(why, owner)) Fail(run, "cannot open the display", why);
   platform::SetAppTitle("Lumora");
-  if (!platform::OpenSaverDisplay(run.window, why)) {
+  std::unique_ptr<platform::Display> display = platform::OpenSaverDisplay(run.window, why);
+  if (display == nullptr) {
     // Closed while we were setting up (a preview the user left at once): done, not failed.
     if (platform::SaverWindowGone()) EndAfterWindowGone();
     platform::SaverWindowFailed(why);  // the X server's own reason, where it gave one
     Fail(run, "cannot draw into the window", why);
   }
   platform::Timer* frameTimer = platform::CreateTimer(kFramePeriod, why);
-  if (frameTimer == nullptr) Fail(run, "cannot start the frame timer", why);
+  if (frameTimer == nullptr) {
+    display.reset();
+    Fail(run, "cannot start the frame timer", why);
+  }
   Animation animation;
   StartAnimation(animation, platform::MillisecondClock(), run.settings);
 
-  SaverHost host(*frameTimer, run);
-  switch (RunFrameLoop(animation, host, why)) {
-    case LoopEnd::WindowGone:
-      EndAfterWindowGone();
-    case LoopEnd::WaitFailed:
-      Fail(run, "cannot wait for the frame timer", why);
-    case LoopEnd::Quit:
-      break;
-  }
+  SaverHost host(*display, *frameTimer);
+  const LoopEnd end = RunFrameLoop(animation, host, why);
+  // A window that went ends the saver quietly; one that still exists but refuses our
+  // drawing is a failure, told in one line.
+  if (end == LoopEnd::WindowGone && !platform::SaverWindowFailed(why)) EndAfterWindowGone();
+  display.reset();
+  if (end == LoopEnd::WindowGone) Fail(run, "cannot draw into the window", why);
+  if (end == LoopEnd::WaitFailed) Fail(run, "cannot wait for the frame timer", why);
   platform::EndProcess(0);
 }

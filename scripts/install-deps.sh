@@ -43,11 +43,13 @@ windows_pkgs=(cmake ninja-build g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posi
               binutils-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev xz-utils
               g++ libpng-dev zlib1g-dev)
 # The browser build (scripts/build-web.sh: emscripten, Debian's zlib and libpng sources,
-# GoogleTest's sources for the kernels' tests under node) and its tests in headless
-# chromium and firefox-esr, the latter driven through its own WebDriver BiDi
-# (scripts/test-web.sh; ImageMagick reads lumora-render's PNGs).
-web_pkgs=(emscripten cmake ninja-build dpkg-dev xz-utils gzip util-linux googletest)
-web_test_pkgs=(chromium firefox-esr nodejs imagemagick python3)
+# GoogleTest's sources for the kernels' tests under node; the build machine's compiler
+# and libpng for the tool that draws the page's icons) and its tests in headless chromium
+# and in firefox-esr in a window on a private Xvfb with openbox (where Mesa's software
+# renderer gives it WebGL2; xdotool's one click gives the page the keyboard), driven
+# through its own WebDriver BiDi (scripts/test-web.sh; ImageMagick reads the PNGs).
+web_pkgs=(emscripten cmake ninja-build dpkg-dev xz-utils gzip util-linux googletest g++ libpng-dev zlib1g-dev)
+web_test_pkgs=(chromium firefox-esr nodejs imagemagick python3 xvfb xauth xdotool openbox dbus-daemon libgl1-mesa-dri)
 
 case "${1:-run}" in
   run) install_missing "${run_pkgs[@]}" ;;

@@ -40,7 +40,8 @@ class CpuBackend : public RenderBackend {
   // From the next drawing call on, the frame is drawn in `memory`, laid out as for
   // CreateCpuBackendInMemory and kept by the caller for as long as it is drawn in, which
   // holds the pixels of the frame last finished (a window's buffers, which take turns
-  // with the window system reading them, each brought up to date before it is drawn in).
+  // with the window system reading them, each brought up to date before it is drawn in)
+  // or black: a clear clears only what was drawn, so the next frame comes out the same.
   virtual void DrawInto(std::uint32_t* memory) = 0;
 };
 

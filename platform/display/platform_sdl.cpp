@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/core/events.h"
-#include "platform/display/display.h"
 #include "platform/display/events_sdl.h"
 #include "platform/display/timer_resolution.h"
 #include "platform/display/late_wake_ups.h"
@@ -167,7 +166,6 @@ bool StartPlatform(std::string& why, WindowOwner owner) {
 void SetAppId(const std::string& id) { appId = id; }
 
 void StopPlatform() {
-  CloseDisplay();
   if (loopEvents == nullptr) return;
   SetLoopEventSource(nullptr);
   loopEvents.reset();

@@ -24,8 +24,8 @@ bool StartPlatform(std::string& why, WindowOwner owner = WindowOwner::Own);
 // SDL_VIDEO_X11_WMCLASS in the environment take precedence.
 void SetAppId(const std::string& id);
 
-// Closes the display if it is still open, stops the platform's services (the timers have
-// stopped) and gives back the timer resolution.
+// Stops the platform's services (the display has closed, the timers have stopped) and
+// gives back the timer resolution.
 void StopPlatform();
 
 }  // namespace platform

@@ -34,6 +34,9 @@ DEBIAN_PYTHON = "/usr/bin/python3"  # the stand-in's dbus and GLib modules are D
 # How long after activation the saver must still be drawing: xscreensaver-systemd
 # deactivates within a second of an inhibit.
 STILL_DRAWING_S = 10
+# A bound for the saver to go after -deactivate: without settings of its own the daemon
+# fades the screen back in first (3 s), slower on a loaded machine.
+DEACTIVATED_S = 30
 
 
 def saver_processes(path):
@@ -190,7 +193,7 @@ captureStderr: False
 
         result = self.command("-deactivate")
         self.assertEqual(result.returncode, 0, result.stdout)
-        self.wait_saver_end(pids, 10)
+        self.wait_saver_end(pids, DEACTIVATED_S)
         self.assertIsNone(self.daemon.poll(), "the daemon ended")
 
 

@@ -19,6 +19,7 @@ from sway_test import (COMPARED_FRAME, HEIGHT, SDL_WINDOWS_WITHOUT_EGL, SEED, WI
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 import xserver  # noqa: E402
+from rates import EventLog  # noqa: E402
 
 TOOLS = ("weston", "xdotool", "xwininfo", "import")
 SOCKET = "lumora-weston"
@@ -35,6 +36,9 @@ animation=none
 startup-animation=none
 background-color=0xff{BACKGROUND[0]:02x}{BACKGROUND[1]:02x}{BACKGROUND[2]:02x}
 """
+# A bound for finding the held frame: each look reads the whole output and searches it, a
+# few seconds at scale 2 on a loaded machine.
+FIND_FRAME_S = 90
 # libdecor's cairo title bar above the content, and its close box at the right end.
 TITLE_HEIGHT = 24
 CLOSE_BOX_WIDTH = 32
@@ -148,6 +152,15 @@ def find_frame(screen, frame):
     return None
 
 
+def last_presented_frame(tick_log, present_log):
+    """The number of the last frame the program presented: frame 1 comes before the first
+    tick, frame k + 1 after tick k (the tick shim's logs, one line a tick or a present)."""
+    ticks, presents = EventLog(tick_log).refresh().times, EventLog(present_log).refresh().times
+    if not presents:
+        raise AssertionError("the program presented no frame")
+    return 1 + sum(1 for tick in ticks if tick < presents[-1])
+
+
 def pixel(picture, x, y):
     i = 3 * (y * picture.width + x)
     return tuple(picture.data[i:i + 3])
@@ -177,21 +190,33 @@ class OnWeston(unittest.TestCase):
         return program
 
     def held_frame(self):
-        """The program held on frame COMPARED_FRAME, and where that frame is on Weston's output."""
+        """The program held on frame COMPARED_FRAME, and where its frame is on Weston's
+        output: the last one it presented, which on a loaded machine may be an earlier one
+        (a frame that finds all its buffers still held by the compositor is dropped, and
+        while held no later frame comes to show the scene again)."""
         release = os.path.join(self.weston.folder, f"release-{time.monotonic_ns()}")
+        ticks = os.path.join(self.weston.folder, f"ticks-{time.monotonic_ns()}")
         program = self.start(ticks=COMPARED_FRAME - 1, extra_env={"LUMORA_TEST_BOOT_MS": str(SEED),
-                                                                  "LUMORA_TEST_RELEASE_FILE": release})
+                                                                  "LUMORA_TEST_RELEASE_FILE": release,
+                                                                  "LUMORA_TEST_TICK_LOG": ticks})
         program.release = lambda: open(release, "w").close()
-        size = (self.SCALE * WIDTH, self.SCALE * HEIGHT)
-        expected = render(size, COMPARED_FRAME)
 
-        def shown():
+        def held():
             if program.process.poll() is not None:
                 raise AssertionError(f"the program ended with status {program.process.returncode}: {program.errors()}")
+            return os.path.exists(program.hold_log) and os.path.getsize(program.hold_log) > 0
+        wait_for(held, f"the program to hold frame {COMPARED_FRAME}")
+        frame = last_presented_frame(ticks, program.present_log)
+        print(f"\nheld on frame {COMPARED_FRAME}, the last presented is frame {frame}", file=sys.stderr)
+        self.assertGreater(frame, COMPARED_FRAME - 10, "most frames were dropped")
+        expected = render((self.SCALE * WIDTH, self.SCALE * HEIGHT), frame)
+
+        def shown():
             screen = self.weston.screenshot()
             place = find_frame(screen, expected)
             return (screen, place) if place else None
-        screen, place = wait_for(shown, f"lumora-render's frame {COMPARED_FRAME} on Weston's output", interval=0.5)
+        screen, place = wait_for(shown, f"lumora-render's frame {frame} on Weston's output",
+                                 timeout=FIND_FRAME_S, interval=0.5)
         return program, screen, place
 
     def brightest_in_window(self, left, top):
@@ -216,7 +241,7 @@ class OnWeston(unittest.TestCase):
         self.assertGreater(len(set(title)), 2, "the title bar has no title or buttons")
         for message in NO_PLUGIN_MESSAGES:
             self.assertNotIn(message, program.errors())
-        print(f"\nWeston at scale {self.SCALE}: frame {COMPARED_FRAME} found whole at ({left}, {top}) "
+        print(f"\nWeston at scale {self.SCALE}: its held frame found whole at ({left}, {top}) "
               f"on the {screen.width} x {screen.height} output, a title bar above it", file=sys.stderr)
 
     def test_space_pauses_and_escape_ends_with_status_0(self):

@@ -63,6 +63,7 @@ void EndPageFrame() {
   std::string why;
   if (!page->drawing->EndFrame(why)) platform::web::ShowPageError("Lumora: " + why);
   page->status.draw = page->drawing->Drawing();
+  page->status.framesDrawn = page->drawing->FramesDrawn();
 }
 
 // One step of the loop: the keys noticed since the last, then the frame.

@@ -114,10 +114,11 @@ def gpu_process_seconds(browser):
 
 
 def main_thread_row(browser, url, draw, viewport, ratio, throttle, settings, seconds):
-    """The live page drawn by `draw`: the main thread's busy time per frame body (its tasks,
-    as the DevTools protocol's Performance domain counts them), the bodies and the frames
-    drawn a second, and the GPU process's processor time (all its threads) per frame drawn,
-    over `seconds` once the trails are full."""
+    """The live page drawn by `draw`: the main thread's busy time (its tasks, as the
+    DevTools protocol's Performance domain counts them) per frame body and per frame drawn
+    (all of it counted against the frames drawn: at most what one costs), the bodies and
+    the frames drawn a second, and the GPU process's processor time (all its threads) per
+    frame drawn, over `seconds` once the trails are full."""
     browser.throttle_cpu(throttle)
     browser.set_viewport(*viewport, ratio)
     browser.open(url + f"index.html?seed=6&draw={draw}" + (f"&{settings}" if settings else ""))
@@ -138,7 +139,8 @@ def main_thread_row(browser, url, draw, viewport, ratio, throttle, settings, sec
     browser.call("Performance.disable")
     browser.throttle_cpu(1)
     bodies, drawn, elapsed = bodies1 - bodies0, drawn1 - drawn0, (ms1 - ms0) / 1000.0
-    return {"main": (task1 - task0) * 1000.0 / bodies, "gpu": (gpu1 - gpu0) * 1000.0 / max(drawn, 1),
+    return {"main": (task1 - task0) * 1000.0 / bodies, "mainDrawn": (task1 - task0) * 1000.0 / max(drawn, 1),
+            "gpu": (gpu1 - gpu0) * 1000.0 / max(drawn, 1),
             "rate": bodies / elapsed, "drawn": drawn / elapsed, "canvas": (backing_width, backing_height)}
 
 
@@ -148,8 +150,8 @@ def draw_rows(url, seconds):
     software renderer, SwiftShader, for one), and as headless chromium does by default,
     which composites in software and reads each WebGL frame back on the main thread."""
     lines = ["| live page | compositing | viewport | CPU | settings | canvas | main thread per body | "
-             "bodies a second | frames drawn a second | GPU process per frame drawn |",
-             "|---|---|---|---|---|---|---|---|---|---|"]
+             "main thread per frame drawn | bodies a second | frames drawn a second | GPU process per frame drawn |",
+             "|---|---|---|---|---|---|---|---|---|---|---|"]
     for compositing, flags, draws in (("GPU", GPU_FLAGS, ("gpu", "cpu")), ("software", (), ("gpu",))):
         browser = devtools.Browser(width=800, height=600, extra_flags=flags)
         try:
@@ -158,7 +160,8 @@ def draw_rows(url, seconds):
                     r = main_thread_row(browser, url, draw, viewport, ratio, throttle, settings, seconds)
                     lines.append(f"| {'WebGL2' if draw == 'gpu' else 'processor'} | {compositing} | {viewport[0]} x "
                                  f"{viewport[1]} at {ratio:g} | {throttle}x | {settings or 'defaults'} | "
-                                 f"{r['canvas'][0]} x {r['canvas'][1]} | {r['main']:.2f} ms | {r['rate']:.2f} | "
+                                 f"{r['canvas'][0]} x {r['canvas'][1]} | {r['main']:.2f} ms | {r['mainDrawn']:.2f} ms | "
+                                 f"{r['rate']:.2f} | "
                                  f"{r['drawn']:.2f} | {r['gpu']:.2f} ms |")
                     print(lines[-1], file=sys.stderr)
         finally:

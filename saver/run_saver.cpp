@@ -36,7 +36,10 @@ namespace {
 
 void RunSaver(const SaverRun& run) {
   std::string why;
-  if (!platform::StartPlatform("", why)) Fail(run, "cannot open the display", why);
+  const platform::WindowOwner owner = run.window.kind == platform::SaverWindowKind::Foreign
+                                          ? platform::WindowOwner::Foreign
+                                          : platform::WindowOwner::Own;
+  if (!platform::StartPlatform("", why, owner)) Fail(run, "cannot open the display", why);
   platform::SaverWindowRequest request = run.window;
   request.title = "Lumora";
   std::unique_ptr<platform::Display> display = platform::OpenSaverDisplay(request, why);

@@ -26,7 +26,10 @@ namespace {
 // SDL's stand-in video drivers, which show nothing on any screen.
 constexpr const char* kScreenlessDrivers[] = {"offscreen", "dummy", "evdev"};
 
-#include <optional>
+// How long a display server has to answer the connection: a loaded machine's or a
+// distant one's take a fraction of this.
+constexpr std::chrono::seconds kConnectLimit{10};
+
 // From this SDL release on (SDL3 too), a Wayland window that asks for no OpenGL gets no
 // EGL surface: on Wayland our window then loads no OpenGL, costs about what it does on
 // X11, and is drawn at each output's own scale without a round trip through XWayland.

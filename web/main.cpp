@@ -70,6 +70,7 @@ void EndPageFrame(Page& page) {
   std::string why;
   if (!page.drawing->EndFrame(why)) platform::web::ShowPageError("Lumora: " + why);
   page.status.draw = page.drawing->Drawing();
+  page.status.framesDrawn = page.drawing->FramesDrawn();
 }
 
 void PageHost::BeginFrame() { BeginPageFrame(page_); }

@@ -39,8 +39,11 @@ constexpr const char* kAppId = "org.lumora.Lumora";  // the desktop entry's id
 
 void RunSaver(const SaverRun& run) {
   std::string why;
+  const platform::WindowOwner owner = run.window.kind == platform::SaverWindowKind::Foreign
+                                          ? platform::WindowOwner::Foreign
+                                          : platform::WindowOwner::Own;
   // The menu entry's "Full screen" action starts the saver: its own windows are the entry's.
-  if (!platform::StartPlatform(kAppId, why)) Fail(run, "cannot open the display", why);
+  if (!platform::StartPlatform(kAppId, why, owner)) Fail(run, "cannot open the display", why);
   platform::SaverWindowRequest request = run.window;
   request.title = "Lumora";
   request.icon = LoadWindowIcon();

@@ -1,6 +1,8 @@
 // Parsing of lumora-saver's command line.
 #include "saver/saver_options.h"
 
+#include <cstdio>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -75,6 +77,67 @@ class WindowChoice {
   std::string chosenName_;
 };
 
+// The settings dialog's speed: whole hundredths, which read the same in every locale (a
+// dialog that reads "0.25" by a comma-decimal locale's rules cannot set it).
+constexpr std::string_view kSpeedPercent = "speed-percent";
+constexpr int kPercent = 100;
+
+const SettingInfo& SpeedSetting() { return *FindSetting("speed"); }
+
+// "150" as the speed setting's own text, "1.5", then read as --speed reads it.
+std::string ApplySpeedPercent(std::string_view value, AnimationSettings& settings) {
+  const SettingInfo& speed = SpeedSetting();
+  const std::string option = "--" + std::string(kSpeedPercent);
+  const auto low = static_cast<long>(speed.low * kPercent), high = static_cast<long>(speed.high * kPercent);
+  long percent = 0;
+  bool whole = !value.empty() && value.size() <= 3;
+  for (const char c : value) {
+    whole = whole && c >= '0' && c <= '9';
+    if (whole) percent = percent * 10 + (c - '0');
+  }
+  if (!whole || percent < low || percent > high) {
+    return option + ": " + QuotedValue(value) + " is not a whole number from " + std::to_string(low) + " to " +
+           std::to_string(high);
+  }
+  const std::string decimal = std::to_string(percent / kPercent) + "." + std::to_string(percent % kPercent / 10) +
+                              std::to_string(percent % 10);
+  return ApplySetting(settings, speed, decimal);
+}
+
+// --speed-percent P beside --speed: one speed, given once by either.
+void AddSpeedPercentRule(std::vector<OptionRule>& rules, AnimationSettings& settings) {
+  auto given = std::make_shared<bool>(false);
+  for (OptionRule& rule : rules) {
+    if (rule.name != SpeedSetting().name) continue;
+    rule.take = [given, take = rule.take](std::string_view value) {
+      if (*given) return std::string("--speed: given more than once");
+      *given = true;
+      return take(value);
+    };
+  }
+  OptionRule rule;
+  rule.name = kSpeedPercent;
+  rule.value = "percentage";
+  rule.take = [given, &settings](std::string_view value) {
+    if (*given) return std::string("--speed-percent: the speed is given more than once");
+    *given = true;
+    return ApplySpeedPercent(value, settings);
+  };
+  rules.push_back(std::move(rule));
+}
+
+std::string SpeedPercentUsage() {
+  const SettingInfo& speed = SpeedSetting();
+  std::string line = "  --" + std::string(kSpeedPercent) + " P";
+  line.resize(20, ' ');
+  // One format, as the settings' lines: pieces would read as misspellings to lintian.
+  char range[96];
+  std::snprintf(range, sizeof range, "the speed in hundredths, as the dialog sets it (%d-%d, default %d)\n",
+                static_cast<int>(speed.low * kPercent), static_cast<int>(speed.high * kPercent),
+                static_cast<int>(speed.defaultValue * kPercent));
+  return line + range;
+}
+
 }  // namespace
 
 std::optional<std::uint64_t> ParseWindowId(const std::string& text) {
@@ -92,6 +155,7 @@ ParsedSaverOptions ParseSaverOptions(int argc, const char* const* argv) {
   WindowChoice window(options);
   window.AddRules(rules);
   AddSettingRules(rules, options.settings);
+  AddSpeedPercentRule(rules, options.settings);
   AddHelpAndVersion(rules, options.help, options.version);
   parsed.error = ReadCommandLine(argc, argv, rules, DashForms::SingleToo);
   return parsed;
@@ -110,7 +174,7 @@ Six glowing comets on black, as a screensaver or full screen, at any size: the
   --fullscreen      its own window covering the screen
   -h, --help        this text
   --version         the version
-)") + SettingsUsage() + R"(
+)") + SettingsUsage() + SpeedPercentUsage() + R"(
 Every option may be written with one dash or two (-root, --root), and shortened
 while no other begins the same way (--full); "--" ends the options. In its own
 window Space stops and restarts the comets, Escape or closing the window ends it.

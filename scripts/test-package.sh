@@ -4,10 +4,11 @@
 # versioned by the CMake project, lintian --pedantic has nothing to say of it, the desktop
 # entries and the software-centre metadata validate; then it is installed into this
 # machine with apt-get, the program is started from it under a private Xvfb (its window's
-# class and icon read as a window manager reads them) and ended by Escape, MATE's
-# screensaver lists and runs it,
-# the manual pages render, its lumora-render gives the bytes of the build's, and it is
-# purged at the end (on failure too) leaving none of its files behind. A lumora package
+# class and icon read as a window manager reads them) and ended by Escape, found from
+# root's PATH only with /usr/games added, MATE's screensaver lists and runs it, its
+# command lists it for xscreensaver, the manual pages render, its lumora-render gives the
+# bytes of the build's, and it is purged at the end (on failure too) leaving none of its
+# files behind. A lumora package
 # installed before the stage is repacked first (dpkg-repack) and installed again at the
 # end, as it was. One run of this stage at a time on the machine; every wait is bounded.
 #   LUMORA_DEB  a package built elsewhere to check instead of building one (the Debian 13
@@ -98,7 +99,7 @@ check_package_files() {
   dpkg-deb -f "$deb" Depends | grep -qw libdecor-0-plugin-1-cairo ||
     die "the package does not depend on libdecor-0-plugin-1-cairo"
   local version
-  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-deb/CMakeCache.txt)
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$project_cache")
   [[ $(basename "$deb") == "lumora_${version}_$(dpkg --print-architecture).deb" &&
      $(dpkg-deb -f "$deb" Version) == "$version" ]] ||
     die "$(basename "$deb") (Version $(dpkg-deb -f "$deb" Version)) is not the project's version $version"
@@ -186,11 +187,21 @@ check_root_path() {
   echo "not on root's PATH; PATH=\$PATH:/usr/games lumora --help prints the usage"
 }
 
+# A user without ~/.xscreensaver runs the installed command: the file it makes names
+# Lumora for xscreensaver (which the screensaver daemon test sees the daemon run).
+check_xscreensaver_listing() {
+  echo "== lumora-add-to-xscreensaver for a user without ~/.xscreensaver"
+  mkdir -p "$work/home"
+  HOME=$work/home bounded /usr/games/lumora-add-to-xscreensaver
+  grep -q '"Lumora"  lumora --root' "$work/home/.xscreensaver" ||
+    die "the installed command did not list Lumora: $(cat "$work/home/.xscreensaver")"
+}
+
 check_manual_pages() {
   echo "== man -l"
   local page text
   for page in /usr/share/man/man6/lumora.6.gz /usr/share/man/man1/lumora-render.1.gz \
-              /usr/share/man/man6/lumora-saver.6.gz; do
+              /usr/share/man/man6/lumora-saver.6.gz /usr/share/man/man1/lumora-add-to-xscreensaver.1.gz; do
     if [[ ! -e "$page" ]]; then  # a machine whose dpkg leaves out manual pages (path-exclude)
       echo "$page: not installed on this machine, rendered from the package instead"
       page="$work/tree$page"
@@ -234,6 +245,10 @@ if [[ -n ${LUMORA_DEB:-} ]]; then
 else
   build_package_twice
 fi
+# The project's version, from the build that made the package or, for one made elsewhere,
+# from this checkout's build.
+project_cache=build-deb/CMakeCache.txt
+[[ -z ${LUMORA_DEB:-} ]] || project_cache=build/CMakeCache.txt
 # Two checkouts would install and purge the one lumora package under each other.
 machine_lock package-stage
 trap clean_up EXIT
@@ -242,6 +257,7 @@ install_package
 check_installed_program
 check_root_path
 check_mate_screensaver
+check_xscreensaver_listing
 check_manual_pages
 check_installed_render
 purge_package

@@ -70,6 +70,7 @@ void EndPageFrame(Page& page, std::int32_t bodies) {
   std::string why;
   if (!page.drawing->EndFrame(why)) platform::web::ShowPageError("Lumora: " + why);
   page.status.draw = page.drawing->Drawing();
+  page.status.framesDrawn = page.drawing->FramesDrawn();
 }
 
 void PageHost::BeginFrame() { BeginPageFrame(page_); }

@@ -14,6 +14,7 @@
 #include "gfx/graphics.h"
 #include "platform/core/events.h"
 #include "platform/display/backend_choice.h"
+#include "platform/display/connection_loss.h"
 #include "platform/display/events_sdl.h"
 #include "platform/display/presenter.h"
 
@@ -81,6 +82,7 @@ std::unique_ptr<Display> OpenDisplayOn(const WindowOpener& open, PixelSize scene
   BackendPlan plan = PlanBackend(SDL_GetHint(SDL_HINT_RENDER_DRIVER), HasGraphicsDevice());
   std::unique_ptr<SdlWindow> window = OpenWindowFor(plan, open, why);
   if (window == nullptr) return nullptr;
+  WatchConnectionOf(window->Sdl());
   if (!WithinFrameLimit(window->DrawableSize().value_or(scene), why)) return nullptr;
   std::unique_ptr<SdlDisplay> display = DisplayFor(plan, std::move(window), scene, why);
   if (display == nullptr || !display->Open(why)) return nullptr;

@@ -55,6 +55,7 @@ struct PageStatus {
   bool finished = false;
   std::int64_t ticks = 0;      // the schedule's ticks so far (TicksPassed)
   const char* draw = "cpu";    // "gpu" while WebGL2 draws, "cpu" while the processor does
+  std::int64_t framesDrawn = 0;  // frames put on the canvas (WebGL2 skips some while the card is busy)
 };
 void PublishStatus(const PageStatus& status);
 

@@ -54,9 +54,9 @@ EM_JS(void, FocusCanvas, (), {
 EM_JS(int, ReducedMotionWanted, (), {
   return window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches ? 1 : 0;
 });
-EM_JS(void, SetStatusObject, (int bodies, int moving, int finished, double ticks, const char* draw), {
+EM_JS(void, SetStatusObject, (int bodies, int moving, int finished, double ticks, const char* draw, double drawn), {
   Module.lumora = {bodies: bodies, moving: moving !== 0, finished: finished !== 0, ticks: ticks,
-                   draw: UTF8ToString(draw)};
+                   draw: UTF8ToString(draw), framesDrawn: drawn};
   if (typeof lumoraStatusChanged === 'function') lumoraStatusChanged(Module.lumora);
 });
 // clang-format on
@@ -88,7 +88,7 @@ bool PrefersReducedMotion() { return ReducedMotionWanted() != 0; }
 
 void PublishStatus(const PageStatus& status) {
   SetStatusObject(status.bodies, status.moving ? 1 : 0, status.finished ? 1 : 0, static_cast<double>(status.ticks),
-                  status.draw);
+                  status.draw, static_cast<double>(status.framesDrawn));
 }
 
 }  // namespace platform::web

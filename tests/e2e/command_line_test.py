@@ -52,6 +52,8 @@ OWN = {
     "lumora-saver": [
         (["-speedy", "3"], "unknown option '-speedy'"),
         (["-f"], "ambiguous option '-f': --fullscreen or --fps?"),
+        (["--spe", "2"], "ambiguous option '--spe': --speed or --speed-percent?"),
+        (["--speed-percent", "150", "--speed", "2"], "--speed: given more than once"),
         (["--window-id"], "--window-id: missing window id"),
         (["--window-id", "zz"], "--window-id: 'zz' is not a window id (0x hex or decimal, nonzero)"),
         (["--window-id", SEVENS], f"--window-id: {SHOWN_SEVENS} is not a window id (0x hex or decimal, nonzero)"),
@@ -96,7 +98,7 @@ class TakenForms(unittest.TestCase):
     def test_abbreviations_equals_and_double_dash_reach_the_program(self):
         # Taken, the command line goes on to the display, which is missing: status 1.
         for program in PROGRAMS:
-            for args in (["--com", "12", "--sp=1.5", "--trai", "80"], ["--comets=12", "--"], ["--fp"]):
+            for args in (["--com", "12", "--speed=1.5", "--trai", "80"], ["--comets=12", "--"], ["--fp"]):
                 with self.subTest(program=program, args=args):
                     result = run(program, args if program != "lumora-render" else ["--frames", "2", *args])
                     self.assertEqual(result.returncode, 0 if program == "lumora-render" else 1, result.stderr)

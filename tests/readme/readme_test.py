@@ -164,6 +164,8 @@ class Readme(unittest.TestCase):
                                                                             'apt_get install "$deb"')),
         (r"lumora", stage_runs("scripts/test-package.sh", "/usr/games/lumora 2>")),
         (r"sudo apt-get purge lumora", stage_runs("scripts/test-package.sh", "apt_get purge lumora")),
+        (r"lumora-add-to-xscreensaver", stage_runs("scripts/test-package.sh",
+                                                   "HOME=$work/home bounded /usr/games/lumora-add-to-xscreensaver")),
         (r"PATH=\$PATH:/usr/games lumora --help", stage_runs("scripts/test-package.sh",
                                                              "PATH=$PATH:/usr/games lumora --help")),
         (r"sudo cmake --install build --prefix /usr/local", install),

@@ -59,10 +59,15 @@ class InstallTest(unittest.TestCase):
         root = ElementTree.parse(self.path("share", "xscreensaver", "config", "lumora.xml")).getroot()
         usage = subprocess.run([self.saver_path(), "--help"], stdout=subprocess.PIPE, text=True).stdout
         sliders = list(root.iter("number"))
-        # A slider for every setting with a range, and none for anything else.
-        ranged = re.findall(r"(?m)^  (--[a-z-]+) \S+ .*\([0-9.]+-[0-9.]+, default [0-9.]+\)$", usage)
-        self.assertEqual(sorted(n.get("arg").split()[0] for n in sliders), sorted(ranged))
+        # A slider for every option of a whole-number range (a decimal setting has one in
+        # whole hundredths beside it, as --speed has --speed-percent), and none else.
+        ranged = re.findall(r"(?m)^  (--[a-z-]+) \S+ .*\(([0-9]+)-([0-9]+), default [0-9]+\)$", usage)
+        self.assertEqual(sorted(n.get("arg").split()[0] for n in sliders), sorted(option for option, _, _ in ranged))
         for slider in sliders:
+            # Whole numbers: a dialog reads "0.25" by its locale's rules, in which the
+            # decimal point may be a comma.
+            for bound in ("low", "high", "default"):
+                self.assertRegex(slider.get(bound), r"^[0-9]+$", f"{slider.get('id')}'s {bound}")
             low, high, default = (float(slider.get(k)) for k in ("low", "high", "default"))
             option = slider.get("arg").split()[0]
             # The slider's range and default are the program's, as its usage states them.

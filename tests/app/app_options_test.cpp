@@ -12,16 +12,22 @@ ParsedAppOptions Parse(std::vector<const char*> args) {
   return ParseAppOptions(static_cast<int>(args.size()), args.data());
 }
 
+// In full and by the beginnings of their names, the value apart or after '=', and "--"
+// at the end: the same settings.
 TEST(AppOptions, ReadsTheSettingsHelpAndVersion) {
-  const ParsedAppOptions parsed = Parse({"--comets", "12", "--speed=1.5", "--trail", "80", "--fps"});
-  EXPECT_EQ(parsed.error, "");
-  EXPECT_EQ(parsed.options.settings.comets, 12);
-  EXPECT_EQ(parsed.options.settings.speed, 1.5f);
-  EXPECT_EQ(parsed.options.settings.trail, 80);
-  EXPECT_TRUE(parsed.options.settings.fps);
-  EXPECT_TRUE(Parse({"-h"}).options.help);
-  EXPECT_TRUE(Parse({"--help"}).options.help);
-  EXPECT_TRUE(Parse({"--version"}).options.version);
+  for (const std::vector<const char*>& args :
+       {std::vector<const char*>{"--comets", "12", "--speed=1.5", "--trail", "80", "--fps"},
+        {"--com", "12", "--sp=1.5", "--tr", "80", "--fp", "--"}}) {
+    SCOPED_TRACE(args.front());
+    const ParsedAppOptions parsed = Parse(args);
+    EXPECT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.settings.comets, 12);
+    EXPECT_EQ(parsed.options.settings.speed, 1.5f);
+    EXPECT_EQ(parsed.options.settings.trail, 80);
+    EXPECT_TRUE(parsed.options.settings.fps);
+  }
+  for (const char* help : {"-h", "--help", "--he"}) EXPECT_TRUE(Parse({help}).options.help) << help;
+  for (const char* version : {"--version", "--vers"}) EXPECT_TRUE(Parse({version}).options.version) << version;
   EXPECT_EQ(Parse({}).error, "");
 }
 
@@ -46,17 +52,6 @@ TEST(AppOptions, RefusesWithOneLine) {
   for (const auto& [args, message] : cases) {
     EXPECT_EQ(Parse(args).error, message) << args.front();
   }
-}
-
-TEST(AppOptions, TakesAbbreviationsAndEndsAtDoubleDash) {
-  const ParsedAppOptions parsed = Parse({"--com", "12", "--sp=1.5", "--tr", "80", "--fp", "--"});
-  EXPECT_EQ(parsed.error, "");
-  EXPECT_EQ(parsed.options.settings.comets, 12);
-  EXPECT_EQ(parsed.options.settings.speed, 1.5f);
-  EXPECT_EQ(parsed.options.settings.trail, 80);
-  EXPECT_TRUE(parsed.options.settings.fps);
-  EXPECT_TRUE(Parse({"--he"}).options.help);
-  EXPECT_TRUE(Parse({"--vers"}).options.version);
 }
 
 // Each system's usage names its own environment and other programs, never the other's.

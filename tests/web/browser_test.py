@@ -400,12 +400,7 @@ class LivePageTest(PageTest):
         # program's rate, and each tick has at most one body. A tick the browser called
         # back late is passed over (a loaded machine shows it as fewer bodies), never made
         # up in a burst; most ticks still get their body.
-        sample = "[Module.lumora.bodies, Module.lumora.ticks, performance.now()]"
-        bodies0, ticks0, ms0 = self.browser.evaluate(sample)
-        time.sleep(RATE_SECONDS)
-        bodies1, ticks1, ms1 = self.browser.evaluate(sample)
-        seconds = (ms1 - ms0) / 1000.0
-        bodies, ticks = bodies1 - bodies0, ticks1 - ticks0
+        bodies, ticks, seconds = self.bodies_and_ticks()
         with open(os.path.join(ARGS.out, f"body-rate-{self.engine}.txt"), "w") as f:
             f.write(f"{bodies / seconds:.3f} frame bodies per second ({bodies} in {seconds:.3f} s), "
                     f"{ticks / seconds:.3f} ticks per second\n")
@@ -414,17 +409,21 @@ class LivePageTest(PageTest):
         self.assertLessEqual(bodies, ticks + 1, "more frame bodies than ticks: a burst")
         self.assertGreaterEqual(bodies, MIN_BODY_SHARE * ticks, "most ticks went without a body")
 
+    def bodies_and_ticks(self):
+        """The frame bodies run and the ticks fallen over RATE_SECONDS, on the page's own
+        clock, and the seconds that clock counted."""
+        sample = "[Module.lumora.bodies, Module.lumora.ticks, performance.now()]"
+        bodies0, ticks0, ms0 = self.browser.evaluate(sample)
+        time.sleep(RATE_SECONDS)
+        bodies1, ticks1, ms1 = self.browser.evaluate(sample)
+        return bodies1 - bodies0, ticks1 - ticks0, (ms1 - ms0) / 1000.0
+
     def test_the_power_setting_ticks_once_a_shown_frame_at_the_same_pace(self):
         # ?draw-every=4: a tick every 64 ms, four frame bodies in each, the comets at their
         # usual 62.5 bodies a second.
         self.open("?draw-every=4")
         self.wait_for_bodies(60)
-        sample = "[Module.lumora.bodies, Module.lumora.ticks, performance.now()]"
-        bodies0, ticks0, ms0 = self.browser.evaluate(sample)
-        time.sleep(RATE_SECONDS)
-        bodies1, ticks1, ms1 = self.browser.evaluate(sample)
-        seconds = (ms1 - ms0) / 1000.0
-        bodies, ticks = bodies1 - bodies0, ticks1 - ticks0
+        bodies, ticks, seconds = self.bodies_and_ticks()
         print(f"{self.engine}: draw-every 4: {bodies / seconds:.3f} bodies and {ticks / seconds:.3f} ticks per second")
         self.assertAlmostEqual(ticks / seconds, BODY_RATE / 4, delta=RATE_TOLERANCE / 4)
         self.assertEqual(bodies % 4, 0)

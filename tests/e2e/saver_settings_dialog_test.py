@@ -24,12 +24,14 @@ BUILD = CMAKE = None
 LOCALE = "de_DE.UTF-8"  # its decimal point is a comma
 CONFIG_FOLDER = "/usr/share/xscreensaver/config"  # where xscreensaver-settings reads mode files
 SAVED = "lumora --root --comets 12 --speed-percent 150 --trail 30 --fps"
-# Where the dialog's widgets lie, as fractions of its window (xscreensaver 6.06 under
-# GTK 3): the Settings button of the main window, the speed slider's track from its start
-# to its end, and Save.
+# Where the dialog's widgets lie (xscreensaver 6.06 under GTK 3): the Settings button of
+# the main window, as fractions of it; in the mode's dialog, across as fractions of its
+# width, down in pixels from its top (the sliders, stacked from the top: the speed's track
+# from its start to its end) or, negative, from its bottom (Save, below however many
+# sliders the mode has).
 SETTINGS_BUTTON = (982 / 1280, 630 / 746)
-SPEED_TRACK = ((420 - 300) / 501, (245 - 100) / 481), ((545 - 300) / 501, (245 - 100) / 481)
-SAVE_BUTTON = ((708 - 300) / 501, (561 - 100) / 481)
+SPEED_TRACK = ((420 - 300) / 501, 245 - 100), ((545 - 300) / 501, 245 - 100)
+SAVE_BUTTON = ((708 - 300) / 501, 561 - 100 - 481)
 
 
 def xdotool(server, *args):
@@ -46,6 +48,14 @@ def geometry(server, window):
 def at(box, fraction):
     left, top, width, height = box
     return str(round(left + fraction[0] * width)), str(round(top + fraction[1] * height))
+
+
+def in_dialog(box, place):
+    """A place of the mode's dialog: across a fraction of its width, down pixels from its
+    top, or from its bottom when negative."""
+    left, top, width, height = box
+    across, down = place
+    return str(round(left + across * width)), str(top + down if down >= 0 else top + height + down)
 
 
 class SettingsDialog(unittest.TestCase):
@@ -117,11 +127,11 @@ class SettingsDialog(unittest.TestCase):
                                "the settings dialog to show", 20)
         xdotool(self.server, "windowmove", "--sync", dialogs[0], "100", "100")
         box = geometry(self.server, dialogs[0])
-        start, end = (at(box, point) for point in SPEED_TRACK)
+        start, end = (in_dialog(box, point) for point in SPEED_TRACK)
         xdotool(self.server, "mousemove", *start, "mousedown", "1", "mousemove", *end, "mousemove",
                 str(int(end[0]) + 40), end[1], "mouseup", "1")
         self.logged(r"--speed-percent 400", "the slider's new speed")
-        xdotool(self.server, "mousemove", *at(box, SAVE_BUTTON), "click", "1")
+        xdotool(self.server, "mousemove", *in_dialog(box, SAVE_BUTTON), "click", "1")
         saved = self.logged(r"\"Lumora\": command => \"([^\"]*)\"", "the dialog to save")
         self.assertEqual(saved[-1], SAVED.replace("--speed-percent 150", "--speed-percent 400"))
         time.sleep(0.5)

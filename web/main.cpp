@@ -112,6 +112,8 @@ bool StartUp() {
     return false;
   }
   page->options = parsed.options;
+  platform::web::LabelCanvas(CanvasLabel(page->options.settings));
+  platform::web::ShowPageNote(UnknownNamesNote(parsed.unknown));
   std::string why;
   page->drawing = PageDrawing::Open(page->options.draw, page->options.frames.has_value(), why);
   if (page->drawing == nullptr) {

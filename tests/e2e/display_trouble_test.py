@@ -5,7 +5,6 @@ while the server is stopped (kill -STOP) and while a connection waits on a socke
 accepts and never answers, which is given up after a bounded wait with one line; a server
 killed under them ends each with one line of Lumora's own and status 1, whatever number
 of connections it holds; a process out of descriptors says so."""
-import argparse
 import os
 import resource
 import signal
@@ -24,10 +23,9 @@ except ImportError:
     from Xlib import X, display as xdisplay
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from lumora_e2e import SKIP, XServer, wait_for  # noqa: E402
+import lumora_e2e as e2e  # noqa: E402
+from lumora_e2e import XServer, wait_for  # noqa: E402
 from rates import EventLog  # noqa: E402
-
-ARGS = None
 # SIGTERM is answered within a second; the margin is for a loaded machine. A program
 # that waits on the stopped server never ends at all, so the margin tells them apart.
 SIGNAL_MARGIN_S = 5.0
@@ -37,10 +35,10 @@ CONNECT_LIMIT_S = 10  # the program's own bound on a connection that gets no ans
 def modes():
     """(name, program, arguments): the program, and the saver's ways of drawing. --window-id
     is filled in with a window the test makes."""
-    return [("lumora", ARGS.lumora, []), ("lumora-saver --root", ARGS.saver, ["--root"]),
-            ("lumora-saver --window-id", ARGS.saver, ["--window-id"]),
-            ("lumora-saver --fullscreen", ARGS.saver, ["--fullscreen"]),
-            ("lumora-saver --window", ARGS.saver, ["--window"])]
+    lumora, saver = e2e.ARGS.lumora, e2e.ARGS.saver
+    return [("lumora", lumora, []), ("lumora-saver --root", saver, ["--root"]),
+            ("lumora-saver --window-id", saver, ["--window-id"]), ("lumora-saver --fullscreen", saver, ["--fullscreen"]),
+            ("lumora-saver --window", saver, ["--window"])]
 
 
 def program_name(path):
@@ -99,7 +97,7 @@ class DisplayTrouble(unittest.TestCase):
         scratch = tempfile.mkdtemp(prefix="lumora-trouble-")
         self.addCleanup(lambda: subprocess.run(["rm", "-rf", scratch]))
         ticks = EventLog(os.path.join(scratch, "ticks"))
-        env = dict(env or server.env, LD_PRELOAD=ARGS.shim, LUMORA_TEST_TICK_LOG=ticks.path)
+        env = dict(env or server.env, LD_PRELOAD=e2e.ARGS.shim, LUMORA_TEST_TICK_LOG=ticks.path)
         if args == ["--window-id"]:
             connection, window = self.foreign_window(server)
             self.addCleanup(lambda: connection.close() if server.process.poll() is None else None)
@@ -110,13 +108,17 @@ class DisplayTrouble(unittest.TestCase):
         self.addCleanup(process.stderr.close)
         return process, ticks
 
-    def drawing(self, process, ticks):
-        """Waits until the program has drawn a few frames."""
+    def start_drawing(self, program, args):
+        """The program on a server of its own, once it has drawn a few frames: (server, process)."""
+        server = self.start_server()
+        process, ticks = self.start(server, program, args)
+
         def drawn():
             if process.poll() is not None:
                 raise AssertionError(f"ended early with status {process.returncode}: {process.stderr.read()}")
             return len(ticks.refresh().times) >= 5
         wait_for(drawn, "the first frames", timeout=20)
+        return server, process
 
     def assertEndsInTime(self, process, what):
         asked = time.monotonic()
@@ -131,9 +133,7 @@ class DisplayTrouble(unittest.TestCase):
         for sig in (signal.SIGTERM, signal.SIGINT):
             for what, program, args in modes():
                 with self.subTest(program=what, signal=sig.name):
-                    server = self.start_server()
-                    process, ticks = self.start(server, program, args)
-                    self.drawing(process, ticks)
+                    server, process = self.start_drawing(program, args)
                     server.process.send_signal(signal.SIGSTOP)
                     time.sleep(0.5)  # long enough for the program to wait on the server
                     process.send_signal(sig)
@@ -168,9 +168,7 @@ class DisplayTrouble(unittest.TestCase):
         for sig in (signal.SIGKILL, signal.SIGTERM):
             for what, program, args in modes():
                 with self.subTest(program=what, signal=sig.name):
-                    server = self.start_server()
-                    process, ticks = self.start(server, program, args)
-                    self.drawing(process, ticks)
+                    server, process = self.start_drawing(program, args)
                     server.process.send_signal(sig)
                     server.process.wait(10)
                     status = process.wait(10)
@@ -193,13 +191,4 @@ class DisplayTrouble(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--lumora", required=True)
-    parser.add_argument("--saver", required=True)
-    parser.add_argument("--shim", required=True)
-    parser.add_argument("unittest_args", nargs="*")
-    ARGS = parser.parse_args()
-    if subprocess.run(["which", "Xvfb"], capture_output=True).returncode != 0:
-        print("SKIP: Xvfb is not installed (scripts/install-deps.sh test installs it)")
-        sys.exit(SKIP)
-    unittest.main(argv=[sys.argv[0], "-v"] + ARGS.unittest_args)
+    e2e.main()

@@ -11,9 +11,9 @@
 #include "anim/frame.h"
 #include "anim/frame_loop.h"
 #include "anim/scene.h"
+#include "host/window_host.h"
 #include "platform/core/clock.h"
 #include "platform/core/fatal_error.h"
-#include "platform/core/keyboard.h"
 #include "platform/core/process_start.h"
 #include "platform/core/timer.h"
 #include "platform/display/display_sdl.h"
@@ -31,28 +31,6 @@ constexpr const char* kAppId = "org.lumora.Lumora";
   platform::ShowFatalError("lumora", "Lumora", std::string(what) + ": " + why);
   platform::EndProcess(1);
 }
-
-// The program's side of the frame loop: its display, its frame timer and its keyboard.
-class WindowHost final : public WaitingHost {
- public:
-  WindowHost(platform::Display& display, platform::Timer& frameTimer) : display_(display), frameTimer_(frameTimer) {}
-
-  void BeginFrame() override { display_.BeginFrame(); }
-  void EndFrame() override { display_.EndFrame(); }
-  bool Wait(bool untilInput, std::string& why) override {
-    return (untilInput ? platform::WaitTimerAfterInput(frameTimer_, why) : platform::WaitTimer(frameTimer_, why))
-        .has_value();
-  }
-  std::int32_t KeyHits(LoopKey key) override {
-    return platform::TakeKeyHits(key == LoopKey::Space ? platform::kKeySpace : platform::kKeyEscape);
-  }
-  bool CloseRequested() override { return platform::CloseRequested(); }
-  std::uint32_t MillisecondsNow() override { return platform::MillisecondClock(); }
-
- private:
-  platform::Display& display_;
-  platform::Timer& frameTimer_;
-};
 
 constexpr int kExitUsage = 2;
 
@@ -76,10 +54,8 @@ int main(int argc, char** argv) try {
   std::string why;
 
   // Start-up.
-  platform::SetAppId(kAppId);
-  if (!platform::StartPlatform(why)) Fail("cannot open the display", why);
-  platform::SetAppTitle("Lumora");
-  std::unique_ptr<platform::Display> display = platform::OpenDisplay(kSceneWidth, kSceneHeight, why);
+  if (!platform::StartPlatform(kAppId, why)) Fail("cannot open the display", why);
+  std::unique_ptr<platform::Display> display = platform::OpenDisplay("Lumora", kSceneWidth, kSceneHeight, why);
   if (display == nullptr) Fail("cannot create the window", why);
   Animation animation;
   StartAnimation(animation, platform::MillisecondClock(), parsed.options.settings);

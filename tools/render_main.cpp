@@ -14,6 +14,7 @@
 #include "anim/frame_rate_overlay.h"
 #include "anim/line_point.h"
 #include "anim/scene.h"
+#include "anim/space_script.h"
 #include "gfx/backends/cpu.h"
 #include "gfx/backends/null.h"
 #include "platform/core/clock.h"
@@ -221,7 +222,7 @@ bool RunFrames(const RenderOptions& options, std::uint32_t seed, Outputs& output
   auto* onDemand = dynamic_cast<OnDemandBackend*>(&backend);
   Progress progress(ShowsProgress(options), options.frames);
   FrameBuffers buffers;
-  auto toggle = options.toggles.begin();
+  SpaceScript space(options.toggles);
   for (FrameNumber frame = 1; frame <= options.frames; ++frame) {
     const bool last = frame == options.frames;
     if (last && onDemand != nullptr) onDemand->SetDrawing(true);
@@ -229,11 +230,7 @@ bool RunFrames(const RenderOptions& options, std::uint32_t seed, Outputs& output
     if (options.settings.fps) overlay.Frame(FrameTimeMs(frame));
     if (!WriteFrameOutputs(outputs, backend, frame, last, counts, buffers, failure)) return false;
     gfx::FinishFrame();
-    // Space noticed at the end of this frame: the walkers stop or go on from the next.
-    if (toggle != options.toggles.end() && *toggle == frame) {
-      animation.moving = !animation.moving;
-      ++toggle;
-    }
+    space.FrameEnded(frame, animation);
     progress.Show(frame);
   }
   return true;

@@ -21,8 +21,6 @@
 namespace platform {
 namespace {
 
-std::string appTitle;
-
 // The display on an SDL window, which the window's events reach while it is open.
 class SdlDisplay final : public Display {
  public:
@@ -99,13 +97,9 @@ std::unique_ptr<Display> OpenDisplayOn(const WindowOpener& open, PixelSize scene
   return display;
 }
 
-void SetAppTitle(const std::string& title) { appTitle = title; }
-
-const std::string& AppTitle() { return appTitle; }
-
-std::unique_ptr<Display> OpenDisplay(int width, int height, std::string& why) {
-  const auto open = [width, height](bool forOpenGl, std::string& reason) {
-    return OpenProgramWindow(appTitle, width, height, forOpenGl, reason);
+std::unique_ptr<Display> OpenDisplay(const std::string& title, int width, int height, std::string& why) {
+  const auto open = [&title, width, height](bool forOpenGl, std::string& reason) {
+    return OpenProgramWindow(title, width, height, forOpenGl, reason);
   };
   return OpenDisplayOn(open, PixelSize{width, height}, why);
 }

@@ -16,7 +16,7 @@
 #include "platform/core/watchdog.h"
 #include "platform/display/connection_loss.h"
 #include "platform/display/events_sdl.h"
-#include "platform/display/timer_resolution.h"
+#include "platform/core/timer_resolution.h"
 #include "platform/display/late_wake_ups.h"
 
 namespace platform {
@@ -29,7 +29,6 @@ constexpr const char* kScreenlessDrivers[] = {"offscreen", "dummy", "evdev"};
 // distant one's take a fraction of this.
 constexpr std::chrono::seconds kConnectLimit{10};
 
-std::string appId;
 std::unique_ptr<EventSource> loopEvents;
 
 bool IsScreenlessDriver(const char* driver) {
@@ -108,7 +107,7 @@ void AnswerQuitSignals() {
 
 // SDL reads the window's class and app id from the environment when its video starts;
 // a value the user set stays.
-void ExportAppId() {
+void ExportAppId(const std::string& appId) {
   if (appId.empty()) return;
   SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", appId.c_str(), 0);
   SDL_setenv("SDL_VIDEO_X11_WMCLASS", appId.c_str(), 0);
@@ -132,8 +131,8 @@ void LetTheScreensaverRun() {
 }
 
 // SDL's video on a real display. A driver named in SDL_VIDEODRIVER is taken as it is.
-bool StartVideo(std::string& why) {
-  ExportAppId();
+bool StartVideo(const std::string& appId, std::string& why) {
+  ExportAppId(appId);
   AskForPerMonitorDpi();
   LetTheScreensaverRun();
   std::string drivers = IsSet("SDL_VIDEODRIVER") ? SDL_getenv("SDL_VIDEODRIVER") : ReachableVideoDrivers();
@@ -163,17 +162,15 @@ bool StartVideo(std::string& why) {
 
 }  // namespace
 
-bool StartPlatform(std::string& why) {
+bool StartPlatform(const std::string& appId, std::string& why) {
   if (loopEvents != nullptr) return true;
   AnswerQuitSignals();
-  if (!StartVideo(why)) return false;
+  if (!StartVideo(appId, why)) return false;
   loopEvents = CreateSdlEventSource();
   SetLoopEventSource(loopEvents.get());
   RaiseTimerResolution();  // the frame timer's 16 ms must not be rounded up to a coarser tick
   return true;
 }
-
-void SetAppId(const std::string& id) { appId = id; }
 
 void StopPlatform() {
   if (loopEvents == nullptr) return;

@@ -16,7 +16,7 @@
 #include "assets/glow_image.h"
 #include "gfx/backends/cpu.h"
 #include "gfx/graphics.h"
-#include "tests/platform/scripted_display.h"
+#include "tests/platform/display/scripted_display.h"
 
 namespace {
 

@@ -34,7 +34,9 @@ def defined_functions(text):
             elif re.search(r"(^|[\s;}])namespace\s*$", head):
                 stack.append("anonymous")
             else:
-                function = re.search(r"(?<![\w:])(\w+)\s*\([^;{}]*\)\s*(const\s*)?(noexcept\s*)?$", head)
+                # A constructor's member initialisers are not functions it defines.
+                head = re.sub(r"\)\s*:(?!:).*$", ")", head)
+                function = re.search(r"(?<![\w:~])(\w+)\s*\([^;{}]*\)\s*(const\s*)?(noexcept\s*)?$", head)
                 at_namespace_scope = all(kind == "ns" for kind in stack)
                 if function and at_namespace_scope and not re.search(r"\b(class|struct|enum|union)\b", head):
                     names.append(function.group(1))
@@ -74,14 +76,16 @@ def mismatches(source_dir):
 
 def check_the_checker():
     """A tree with a system's function left out of the list, one listed that no system
-    defines, and helpers that are no port's business must be told apart, or a broken
+    defines, and helpers and members (constructors and their initialisers among them) that
+    are no port's business must be told apart, or a broken
     checker would pass every tree."""
     files = {
         "docs/porting.md": "| `Listed` | h | when | posix |\n| `Gone` | h | when | posix |\n",
         "platform/core/thing_posix.cpp": "namespace platform {\nnamespace {\nint Helper() { return 1; }\n}\n"
                                          "int Listed() { return Helper(); }\n"
                                          "void Unlisted(int a,\n              int b) {}\n"
-                                         "void Klass::Method() {}\n}\n",
+                                         "void Klass::Method() {}\n"
+                                         "Klass::Klass(int a) : member_(a) {}\nKlass::~Klass() {}\n}\n",
         "platform/core/shared.cpp": "namespace platform {\nvoid Everywhere() {}\n}\n",
     }
     found = house_check.findings_in_tree(files, mismatches)

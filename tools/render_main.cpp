@@ -5,6 +5,7 @@
 #include <exception>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,9 +14,11 @@
 #include "anim/frame_rate_overlay.h"
 #include "anim/line_point.h"
 #include "anim/scene.h"
+#include "anim/space_script.h"
 #include "gfx/backends/cpu.h"
 #include "gfx/backends/null.h"
 #include "platform/core/clock.h"
+#include "platform/core/process_start.h"
 #include "gfx/graphics.h"
 #include "tools/frames_folder.h"
 #include "tools/on_demand_backend.h"
@@ -88,11 +91,18 @@ bool OpenOutputs(const RenderOptions& options, Outputs& outputs, std::string& er
     return false;
   }
   // Headers only now, so that a refused command line prints nothing on standard output.
-  if (outputs.trace.Active()) std::fputs("frame,walker,x,y\n", outputs.trace.Stream());
-  if (outputs.counts.Active()) std::fputs("frame,drawn,live\n", outputs.counts.Stream());
+  for (const auto& [stream, header] : {std::pair{&outputs.trace, "frame,walker,x,y\n"},
+                                      std::pair{&outputs.counts, "frame,drawn,live\n"}}) {
+    if (!stream->Active()) continue;
+    std::fputs(header, stream->Stream());
+    stream->NoteWrite();
+  }
   outputs.width = options.width;
   outputs.height = options.height;
-  if (outputs.video.Active()) std::fputs(Y4mHeader(outputs.width, outputs.height).c_str(), outputs.video.Stream());
+  if (outputs.video.Active()) {
+    std::fputs(Y4mHeader(outputs.width, outputs.height).c_str(), outputs.video.Stream());
+    outputs.video.NoteWrite();
+  }
   return true;
 }
 
@@ -103,11 +113,12 @@ static_assert(static_cast<FrameNumber>(kMaxFrames) + 1 > kMaxFrames, "the frame 
 
 // One row per point made this frame. They are the newest `created` points, at the back
 // of `points` in walker order: points never leave the list in the frame that made them.
-void WriteTraceRows(std::FILE* stream, FrameNumber frame, std::int32_t created) {
+void WriteTraceRows(OutputStream& stream, FrameNumber frame, std::int32_t created) {
   auto point = std::prev(points.end(), created);
   for (std::int32_t walker = 0; walker < created; ++walker, ++point) {
-    std::fprintf(stream, "%lld,%d,%.9g,%.9g\n", static_cast<long long>(frame), walker,
+    std::fprintf(stream.Stream(), "%lld,%d,%.9g,%.9g\n", static_cast<long long>(frame), walker,
                  static_cast<double>((*point)->x), static_cast<double>((*point)->y));
+    stream.NoteWrite();
   }
 }
 
@@ -167,6 +178,7 @@ bool WritePictures(Outputs& outputs, gfx::RenderBackend& backend, FrameNumber fr
   if (outputs.video.Active()) {
     RgbToYuv420(MatrixForHeight(outputs.height), buffers.rgb, outputs.width, outputs.height, buffers.yuv);
     WriteY4mFrame(outputs.video.Stream(), buffers.yuv);
+    outputs.video.NoteWrite();
   }
   if (last && outputs.png.Active() && !WritePngRgb(outputs.png.Stream(), buffers.rgb, outputs.width, outputs.height, error)) {
     return Fails(failure, kExitUsage, "--png: " + outputs.png.CannotWriteHere(error));
@@ -179,9 +191,10 @@ bool WritePictures(Outputs& outputs, gfx::RenderBackend& backend, FrameNumber fr
 // the first failed write, with the system's reason.
 bool WriteFrameOutputs(Outputs& outputs, gfx::RenderBackend& backend, FrameNumber frame, bool last,
                        const FrameCounts& counts, FrameBuffers& buffers, Failure& failure) {
-  if (outputs.trace.Active()) WriteTraceRows(outputs.trace.Stream(), frame, counts.created);
+  if (outputs.trace.Active()) WriteTraceRows(outputs.trace, frame, counts.created);
   if (outputs.counts.Active()) {
     std::fprintf(outputs.counts.Stream(), "%lld,%d,%d\n", static_cast<long long>(frame), counts.drawn, counts.live);
+    outputs.counts.NoteWrite();
   }
   if (!WritePictures(outputs, backend, frame, last, buffers, failure)) return false;
   std::string error;
@@ -209,7 +222,7 @@ bool RunFrames(const RenderOptions& options, std::uint32_t seed, Outputs& output
   auto* onDemand = dynamic_cast<OnDemandBackend*>(&backend);
   Progress progress(ShowsProgress(options), options.frames);
   FrameBuffers buffers;
-  auto toggle = options.toggles.begin();
+  SpaceScript space(options.toggles);
   for (FrameNumber frame = 1; frame <= options.frames; ++frame) {
     const bool last = frame == options.frames;
     if (last && onDemand != nullptr) onDemand->SetDrawing(true);
@@ -217,11 +230,7 @@ bool RunFrames(const RenderOptions& options, std::uint32_t seed, Outputs& output
     if (options.settings.fps) overlay.Frame(FrameTimeMs(frame));
     if (!WriteFrameOutputs(outputs, backend, frame, last, counts, buffers, failure)) return false;
     gfx::FinishFrame();
-    // Space noticed at the end of this frame: the walkers stop or go on from the next.
-    if (toggle != options.toggles.end() && *toggle == frame) {
-      animation.moving = !animation.moving;
-      ++toggle;
-    }
+    space.FrameEnded(frame, animation);
     progress.Show(frame);
   }
   return true;
@@ -275,6 +284,7 @@ int Render(const RenderOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::FillMissingStandardStreams();
   const ParsedOptions parsed = ParseRenderOptions(argc, argv);
   if (!parsed.error.empty()) return Fail(kExitUsage, parsed.error);
   for (const std::string& warning : parsed.warnings) std::fprintf(stderr, "lumora-render: warning: %s\n", warning.c_str());
@@ -289,6 +299,8 @@ int main(int argc, char** argv) {
   RemoveTemporariesOnSignals();
   try {
     return Render(parsed.options);
+  } catch (const std::bad_alloc&) {
+    return Fail(kExitInternal, "out of memory");
   } catch (const std::exception& exception) {
     return Fail(kExitInternal, exception.what());
   }

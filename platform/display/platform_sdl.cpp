@@ -5,14 +5,19 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/core/events.h"
+#include "platform/core/process_start.h"
+#include "platform/core/watchdog.h"
+#include "platform/display/connection_loss.h"
 #include "platform/display/events_sdl.h"
-#include "platform/display/timer_resolution.h"
+#include "platform/core/timer_resolution.h"
 #include "platform/display/late_wake_ups.h"
 
 namespace platform {
@@ -20,6 +25,10 @@ namespace {
 
 // SDL's stand-in video drivers, which show nothing on any screen.
 constexpr const char* kScreenlessDrivers[] = {"offscreen", "dummy", "evdev"};
+
+// How long a display server has to answer the connection: a loaded machine's or a
+// distant one's take a fraction of this.
+constexpr std::chrono::seconds kConnectLimit{10};
 
 // From this SDL release on (SDL3 too), a Wayland window that asks for no OpenGL gets no
 // EGL surface: on Wayland our window then loads no OpenGL, costs about what it does on
@@ -36,7 +45,6 @@ constexpr int kNativeWaylandSdl = SDL_VERSIONNUM(2, 30, 0);
 constexpr const char* kWaylandScaleToDisplayHint = "SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY";
 constexpr const char* kSyncWindowOperationsHint = "SDL_VIDEO_SYNC_WINDOW_OPERATIONS";
 
-std::string appId;
 std::unique_ptr<EventSource> loopEvents;
 
 bool IsScreenlessDriver(const char* driver) {
@@ -86,8 +94,10 @@ std::string ReachableVideoDrivers(WindowOwner owner) {
   return drivers;
 }
 
-// Why no real display could be reached.
+// Why no real display could be reached: a display that does not answer, unless this
+// process could not have opened a connection to it at all.
 std::string NoDisplayReason() {
+  if (const std::optional<std::string> exhausted = DescriptorsExhausted()) return *exhausted;
   if (IsSet("DISPLAY")) return std::string("no X display answers at \"") + SDL_getenv("DISPLAY") + "\"";
   if (WaylandNamed()) {
     const std::string error = SDL_GetError();
@@ -97,9 +107,37 @@ std::string NoDisplayReason() {
   return "no display is set (DISPLAY is empty)";
 }
 
+#if !defined(_WIN32)
+// Why the connection is given up on: the server SDL tries first, as the drivers' order
+// has it, does not answer.
+std::string NotAnswering(const std::string& drivers) {
+  const bool wayland = drivers.starts_with("wayland");
+  const char* named = SDL_getenv(wayland ? "WAYLAND_DISPLAY" : "DISPLAY");
+  return std::string(program_invocation_short_name) + ": cannot open the display: " +
+         (wayland ? "the Wayland compositor at \"" : "the X server at \"") + (named != nullptr ? named : "") +
+         "\" does not answer (waited " + std::to_string(kConnectLimit.count()) + " s)";
+}
+#endif
+
+// SIGTERM and SIGINT end the loop as a close request does, and the process within a
+// second when the loop is held up by the display. SDL's own handlers would only queue
+// the request.
+void AnswerQuitSignals() {
+#if !defined(_WIN32)
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  EndOnQuitSignals(
+      [] {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+      },
+      0);
+#endif
+}
+
 // SDL reads the window's class and app id from the environment when its video starts;
 // a value the user set stays.
-void ExportAppId() {
+void ExportAppId(const std::string& appId) {
   if (appId.empty()) return;
   SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", appId.c_str(), 0);
   SDL_setenv("SDL_VIDEO_X11_WMCLASS", appId.c_str(), 0);
@@ -130,13 +168,13 @@ void AskSdl3ForSdl2Windows() {
 }
 
 // SDL's video on a real display. A driver named in SDL_VIDEODRIVER is taken as it is.
-bool StartVideo(WindowOwner owner, std::string& why) {
-  ExportAppId();
+bool StartVideo(const std::string& appId, WindowOwner owner, std::string& why) {
+  ExportAppId(appId);
   AskForPerMonitorDpi();
   LetTheScreensaverRun();
   AskSdl3ForSdl2Windows();
+  std::string drivers = IsSet("SDL_VIDEODRIVER") ? SDL_getenv("SDL_VIDEODRIVER") : ReachableVideoDrivers(owner);
   if (!IsSet("SDL_VIDEODRIVER")) {
-    const std::string drivers = ReachableVideoDrivers(owner);
     if (drivers.empty()) {
       why = NoDisplayReason();
       return false;
@@ -144,26 +182,33 @@ bool StartVideo(WindowOwner owner, std::string& why) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
   ForgiveLateWakeUps();
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+  int started = 0;
+  {
+#if !defined(_WIN32)
+    const Deadline deadline(kConnectLimit, NotAnswering(drivers));
+#endif
+    started = SDL_Init(SDL_INIT_VIDEO);
+  }
+  if (started != 0) {
     why = IsSet("SDL_VIDEODRIVER") ? std::string(SDL_GetError()) : NoDisplayReason();
     SDL_Quit();
     return false;
   }
+  WatchDisplayConnections();
   return true;
 }
 
 }  // namespace
 
-bool StartPlatform(std::string& why, WindowOwner owner) {
+bool StartPlatform(const std::string& appId, std::string& why, WindowOwner owner) {
   if (loopEvents != nullptr) return true;
-  if (!StartVideo(owner, why)) return false;
+  AnswerQuitSignals();
+  if (!StartVideo(appId, owner, why)) return false;
   loopEvents = CreateSdlEventSource();
   SetLoopEventSource(loopEvents.get());
   RaiseTimerResolution();  // the frame timer's 16 ms must not be rounded up to a coarser tick
   return true;
 }
-
-void SetAppId(const std::string& id) { appId = id; }
 
 void StopPlatform() {
   if (loopEvents == nullptr) return;

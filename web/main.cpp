@@ -122,6 +122,8 @@ Page* StartUp() {
     return nullptr;
   }
   auto page = std::make_unique<Page>(parsed.options);
+  platform::web::LabelCanvas(CanvasLabel(page->options.settings));
+  platform::web::ShowPageNote(UnknownNamesNote(parsed.unknown));
   std::string why;
   page->drawing = PageDrawing::Open(page->options.draw, page->options.frames.has_value(), why);
   if (page->drawing == nullptr) {

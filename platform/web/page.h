@@ -39,6 +39,13 @@ void ShowRgbaOnCanvas(const std::uint8_t* rgba, int width, int height, const int
 // otherwise stay blank.
 void ShowPageError(const std::string& line);
 
+// A note the status line keeps before its hint while the animation runs ("" for none):
+// what the page left alone in its address.
+void ShowPageNote(const std::string& note);
+
+// What the canvas is called for those who cannot see it (its aria-label).
+void LabelCanvas(const std::string& label);
+
 // Moves keyboard focus to the page, so that Space works without a click first where
 // the browser allows it. The focus ring stays off until the keyboard moves the focus.
 void TakeKeyboardFocus();

@@ -47,6 +47,10 @@ EM_JS(void, PutRectsOnCanvas, (const std::uint8_t* rgba, int width, int height, 
   }
 });
 EM_JS(void, ShowErrorLine, (const char* line), { lumoraPageError(UTF8ToString(line)); });
+EM_JS(void, ShowNoteLine, (const char* note), { lumoraPageNote(UTF8ToString(note)); });
+EM_JS(void, SetCanvasLabel, (const char* label), {
+  document.getElementById('canvas').setAttribute('aria-label', UTF8ToString(label));
+});
 EM_JS(void, FocusCanvas, (), {
   window.focus();
   document.getElementById('canvas').focus({preventScroll: true, focusVisible: false});
@@ -81,6 +85,10 @@ void ShowRgbaOnCanvas(const std::uint8_t* rgba, int width, int height, const int
 }
 
 void ShowPageError(const std::string& line) { ShowErrorLine(line.c_str()); }
+
+void ShowPageNote(const std::string& note) { ShowNoteLine(note.c_str()); }
+
+void LabelCanvas(const std::string& label) { SetCanvasLabel(label.c_str()); }
 
 void TakeKeyboardFocus() { FocusCanvas(); }
 

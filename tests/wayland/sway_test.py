@@ -11,6 +11,7 @@ import json
 import os
 import re
 import shutil
+import signal as signal_module
 import subprocess
 import sys
 import tempfile
@@ -192,14 +193,30 @@ class Sway:
 
 
 def end_compositor(process):
-    """Ends a compositor the test started: asked first, killed if it has not gone in 10 s."""
+    """Ends a compositor the test started: asked first, killed if it has not gone in 10 s.
+    One started in a session of its own (under dbus-run-session, whose bus and compositor
+    outlive it when it alone is ended) is ended with everything in that session."""
+    try:
+        group = os.getpgid(process.pid) if process.poll() is None else None
+    except ProcessLookupError:
+        group = None
+    own_group = group == process.pid
+
+    def signal(number):
+        try:
+            os.killpg(process.pid, number) if own_group else process.send_signal(number)
+        except ProcessLookupError:
+            pass
+
     if process.poll() is None:
-        process.terminate()
+        signal(signal_module.SIGTERM)
         try:
             process.wait(10)
         except subprocess.TimeoutExpired:
-            process.kill()
+            signal(signal_module.SIGKILL)
             process.wait()
+    if own_group:
+        signal(signal_module.SIGKILL)  # whatever of the session did not end with its leader
 
 
 class CompositorMissing(Exception):

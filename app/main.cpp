@@ -9,9 +9,11 @@
 #include "anim/frame.h"
 #include "anim/frame_loop.h"
 #include "anim/scene.h"
+#include "gfx/backends/cpu.h"
 #include "platform/core/clock.h"
 #include "platform/core/fatal_error.h"
 #include "platform/core/keyboard.h"
+#include "platform/core/processors.h"
 #include "platform/core/timer.h"
 #include "platform/display/display.h"
 #include "platform/display/platform.h"
@@ -70,6 +72,7 @@ int main(int argc, char** argv) {
   std::string why;
 
   // Start-up.
+  gfx::SetCpuDrawingThreads(platform::DrawingThreadsOrAll(parsed.options.threads));
   platform::SetAppId(kAppId);
   if (!platform::StartPlatform(why)) Fail("cannot open the display", why);
   platform::SetAppTitle("Lumora");

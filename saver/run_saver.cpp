@@ -7,7 +7,9 @@
 #include "anim/frame.h"
 #include "anim/frame_loop.h"
 #include "anim/scene.h"
+#include "gfx/backends/cpu.h"
 #include "platform/core/clock.h"
+#include "platform/core/processors.h"
 #include "platform/core/keyboard.h"
 #include "platform/core/timer.h"
 #include "platform/display/display.h"
@@ -65,6 +67,7 @@ class SaverHost final : public WaitingHost {
 
 void RunSaver(const SaverRun& run) {
   std::string why;
+  gfx::SetCpuDrawingThreads(platform::DrawingThreadsOrAll(run.threads));
   if (!platform::StartPlatform(why)) Fail(run, "cannot open the display", why);
   platform::SetAppTitle("Lumora");
   if (!platform::OpenSaverDisplay(run.window, why)) {

@@ -16,6 +16,7 @@
 #include "gfx/backends/cpu.h"
 #include "gfx/backends/null.h"
 #include "platform/core/clock.h"
+#include "platform/core/processors.h"
 #include "gfx/graphics.h"
 #include "tools/frames_folder.h"
 #include "tools/on_demand_backend.h"
@@ -125,10 +126,11 @@ bool ReadFrame(gfx::RenderBackend& backend, const Outputs& outputs, std::vector<
 // Without a picture to write the pixels are never looked at: the null back-end takes
 // the same drawing calls and skips the rasterising. With one, only the frames that are
 // written are rasterised.
-std::unique_ptr<gfx::RenderBackend> MakeBackend(const Outputs& outputs, gfx::raster::Kernel kernel) {
+std::unique_ptr<gfx::RenderBackend> MakeBackend(const Outputs& outputs, const RenderOptions& options) {
   if (!outputs.WantsPixels()) return std::make_unique<gfx::NullBackend>();
-  auto backend =
-      std::make_unique<OnDemandBackend>(gfx::CreateCpuBackendWithKernel(outputs.width, outputs.height, kernel));
+  const gfx::CpuDrawing drawing{platform::DrawingThreadsOrAll(options.threads)};
+  auto backend = std::make_unique<OnDemandBackend>(
+      gfx::CreateCpuBackendWithDrawing(outputs.width, outputs.height, options.kernel, drawing));
   backend->SetDrawing(outputs.PixelsEveryFrame());
   return backend;
 }
@@ -261,7 +263,7 @@ int Render(const RenderOptions& options) {
 
   Failure failure;
   {
-    const InstalledBackend backend(MakeBackend(outputs, options.kernel));
+    const InstalledBackend backend(MakeBackend(outputs, options));
     if (!RunFrames(options, seed, outputs, *backend, failure)) return Fail(failure.status, failure.message);
   }
   for (const auto& [option, stream] : {std::pair{"--png: ", &outputs.png}, std::pair{"--video: ", &outputs.video},

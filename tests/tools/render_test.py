@@ -108,6 +108,19 @@ class Determinism(TempDirCase):
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(self.read(f"{kernel}.png", "rb"), self.read("best.png", "rb"))
 
+    def test_any_number_of_drawing_threads_gives_the_same_bytes(self):
+        # Heavy enough at 1920 x 1080 for the frames to be shared out in tiles.
+        args = ("--seed", "9", "--frames", "260", "--comets", "60", "--trail", "255", "--size", "1920x1080")
+        render_ok(*args, "--threads", "1", "--png", self.path("one.png"))
+        for threads in ("2", "3", "8"):
+            with self.subTest(threads=threads):
+                render_ok(*args, "--threads", threads, "--png", self.path(f"{threads}.png"))
+                self.assertEqual(self.read(f"{threads}.png", "rb"), self.read("one.png", "rb"))
+        video = ("--seed", "9", "--frames", "40", "--comets", "24", "--trail", "100", "--size", "1280x720")
+        render_ok(*video, "--threads", "1", "--video", self.path("one.y4m"))
+        render_ok(*video, "--threads", "4", "--video", self.path("four.y4m"))
+        self.assertEqual(self.read("four.y4m", "rb"), self.read("one.y4m", "rb"))
+
     def test_different_seeds_give_different_paths(self):
         one = render_ok("--seed", "1", "--frames", "20", "--trace", "-").stdout
         two = render_ok("--seed", "2", "--frames", "20", "--trace", "-").stdout
@@ -416,6 +429,9 @@ class BadInput(TempDirCase):
             (["--toggle", "3;4"], "--toggle: '3;4' is not a decimal number"),
             (["--toggle="], "--toggle: '' has an empty frame number"),
             (["--help=yes"], "--help: takes no value"),
+            (["--threads", "0"], "--threads: '0' is not a whole number from 1 to 64"),
+            (["--threads=65"], "--threads: '65' is not a whole number from 1 to 64"),
+            (["--threads"], "--threads: missing number"),
             (["--kernel"], "--kernel: missing kernel name"),
             (["--kernel", "mmx"], "--kernel: 'mmx' is not one of best, scalar, sse2, avx2, avx512"),
             (["--kernel", "AVX2"], "--kernel: 'AVX2' is not one of"),

@@ -5,6 +5,7 @@
 #include <exception>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -152,23 +153,35 @@ bool Fails(Failure& failure, int status, std::string message) {
   return false;
 }
 
-// Per-frame work with the pictures: the buffers live across frames.
+// Per-frame work with the pictures: the buffers live across frames, the video's planes
+// from one frame to the next.
 struct FrameBuffers {
   std::vector<std::uint8_t> rgb;
-  std::vector<std::uint8_t> yuv;
+  std::optional<Yuv420Frames> video;
+  std::vector<PixelArea> changed;
 };
 
+// The video's next frame, converted where it changed since the last: the finished frame
+// of the CPU back-end behind `backend`.
+void WriteVideoFrame(const Outputs& outputs, gfx::RenderBackend& backend, FrameBuffers& buffers) {
+  const gfx::CpuFrame frame =
+      static_cast<const gfx::CpuBackend&>(static_cast<OnDemandBackend&>(backend).Inner()).FinishedFrame();
+  if (!buffers.video) buffers.video.emplace(MatrixForHeight(outputs.height), outputs.width, outputs.height);
+  buffers.changed.clear();
+  for (const gfx::Rect& rect : frame.dirty) buffers.changed.push_back({rect.x, rect.y, rect.width, rect.height});
+  buffers.video->Convert(frame.pixels, frame.pitch, buffers.changed);
+  WriteY4mFrame(outputs.video.Stream(), buffers.video->Planes());
+}
+
+// The frame has been finished (presented): the video takes its changed rectangles.
 bool WritePictures(Outputs& outputs, gfx::RenderBackend& backend, FrameNumber frame, bool last,
                    FrameBuffers& buffers, Failure& failure) {
   std::string error;
-  if (!outputs.PixelsEveryFrame() && !(last && outputs.png.Active())) return true;
+  if (outputs.video.Active()) WriteVideoFrame(outputs, backend, buffers);
+  if (!outputs.frames.Active() && !(last && outputs.png.Active())) return true;
   if (!ReadFrame(backend, outputs, buffers.rgb, error)) return Fails(failure, kExitInternal, error);
   if (outputs.frames.Active() && !outputs.frames.Write(frame, buffers.rgb, outputs.width, outputs.height, error)) {
     return Fails(failure, kExitUsage, "--frames-dir: " + error);
-  }
-  if (outputs.video.Active()) {
-    RgbToYuv420(MatrixForHeight(outputs.height), buffers.rgb, outputs.width, outputs.height, buffers.yuv);
-    WriteY4mFrame(outputs.video.Stream(), buffers.yuv);
   }
   if (last && outputs.png.Active() && !WritePngRgb(outputs.png.Stream(), buffers.rgb, outputs.width, outputs.height, error)) {
     return Fails(failure, kExitUsage, "--png: " + outputs.png.CannotWriteHere(error));
@@ -217,8 +230,8 @@ bool RunFrames(const RenderOptions& options, std::uint32_t seed, Outputs& output
     if (last && onDemand != nullptr) onDemand->SetDrawing(true);
     const FrameCounts counts = RunFrameBody(animation);
     if (options.settings.fps) overlay.Frame(FrameTimeMs(frame));
-    if (!WriteFrameOutputs(outputs, backend, frame, last, counts, buffers, failure)) return false;
     gfx::PresentFrame();
+    if (!WriteFrameOutputs(outputs, backend, frame, last, counts, buffers, failure)) return false;
     // Space noticed at the end of this frame: the walkers stop or go on from the next.
     if (toggle != options.toggles.end() && *toggle == frame) {
       animation.moving = !animation.moving;

@@ -279,6 +279,23 @@ class Files(TempDirCase):
         self.assertTrue(self.read("real/t.csv").startswith("frame,walker,x,y\n"))
         self.assertEqual(sorted(os.listdir(self.path("real"))), ["t.csv"])
 
+    def test_a_pipe_taking_the_output_is_given_a_larger_buffer(self):
+        # A video frame is megabytes: in a pipe of the usual 64 KiB the reader would wake
+        # dozens of times for each. Standard output and a named pipe alike.
+        import fcntl
+        for where in ("-", "fifo"):
+            with self.subTest(output=where):
+                reader, writer = os.pipe()
+                try:
+                    target = "-" if where == "-" else f"/proc/self/fd/{writer}"
+                    subprocess.run([BINARY, "--seed", "4", "--frames", "1", "--counts", target], stdout=writer,
+                                   pass_fds=(writer,), check=True, timeout=60)
+                    self.assertGreaterEqual(fcntl.fcntl(reader, fcntl.F_GETPIPE_SZ), 256 * 1024)
+                    self.assertEqual(os.read(reader, 100), b"frame,drawn,live\n1,6,6\n")
+                finally:
+                    os.close(reader)
+                    os.close(writer)
+
     def test_a_pipe_is_written_in_place_not_replaced(self):
         # Devices and pipes (/dev/stdout, a FIFO) must never be renamed over.
         fifo = self.path("fifo")

@@ -1,4 +1,4 @@
-// The frame loop: keys, frame body and present a step, the host's wait between steps.
+// The frame loop: keys, then a frame begun, its body and its end a step, the host's wait between steps.
 #include "anim/frame_loop.h"
 
 std::optional<LoopEnd> FrameLoop::TakeKeys() {
@@ -14,9 +14,10 @@ std::optional<LoopEnd> FrameLoop::Step() {
     if (const auto end = TakeKeys()) return end;
   }
   started_ = true;
+  host_.BeginFrame();
   lastDrawn_ = RunFrameBody(animation_).drawn;  // clear, update phase (while moving), draw phase
   if (animation_.settings.fps) overlay_.Frame(host_.MillisecondsNow());
-  host_.Present();
+  host_.EndFrame();
   return std::nullopt;
 }
 

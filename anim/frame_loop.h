@@ -1,6 +1,6 @@
-// The frame loop every front end runs, written once: the frame body (and, with the fps
-// setting, the frame rate drawn over it), the present, the
-// wait for the frame timer's next tick, then the keys (Space stops and restarts the
+// The frame loop every front end runs, written once: the frame begun on the screen, its
+// body (and, with the fps setting, the frame rate drawn over it), its end, the wait for
+// the frame timer's next tick, then the keys (Space stops and restarts the
 // walkers; Escape or a close request ends the loop). Front ends differ only in their
 // host: how a frame reaches their screen, how they wait, where keys come from. The loop
 // sees no operating system, only the host.
@@ -20,8 +20,11 @@ enum class LoopKey { Space, Escape };
 class LoopHost {
  public:
   virtual ~LoopHost() = default;
-  // Puts the frame just drawn on the screen, never waiting for the display.
-  virtual void Present() = 0;
+  // Begins a frame, before its body: the screen decides whether it is drawn (the body
+  // runs either way).
+  virtual void BeginFrame() = 0;
+  // Ends the frame just drawn: it goes on the screen, never waiting for the display.
+  virtual void EndFrame() = 0;
   // Presses of `key` since it was last asked for.
   virtual std::int32_t KeyHits(LoopKey key) = 0;
   // Whether the window was asked to close since this was last asked.
@@ -55,7 +58,7 @@ class FrameLoop {
   FrameLoop(Animation& animation, LoopHost& host) : animation_(animation), host_(host) {}
 
   // The keys that came since the last step (none before the first), then, unless they
-  // ended the loop, one frame: its body and its present. Nothing while the loop runs on.
+  // ended the loop, one frame: begun, its body, its end. Nothing while the loop runs on.
   std::optional<LoopEnd> Step();
 
   // Whether the frames stay the same until input: paused, nothing left on screen.

@@ -11,10 +11,13 @@
 namespace {
 
 constexpr std::array<SettingInfo, 4> kSettings{{
-    {"comets", SettingKind::Count, 1, 60, 6, "N", "number of comets"},
-    {"speed", SettingKind::Factor, 0.25, 4.0, 1, "F", "speed of the comets, times the usual"},
-    {"trail", SettingKind::Count, 2, 255, 51, "N", "trail length: draws of each trail point"},
-    {"fps", SettingKind::Flag, 0, 1, 0, "", "show the frame rate in the top left corner"},
+    {"comets", SettingKind::Count, 1, 60, 6, "N", "number of comets", FieldOf<&AnimationSettings::comets>()},
+    {"speed", SettingKind::Factor, 0.25, 4.0, 1, "F", "speed of the comets, times the usual",
+     FieldOf<&AnimationSettings::speed>()},
+    {"trail", SettingKind::Count, 2, 255, 51, "N", "trail length: draws of each trail point",
+     FieldOf<&AnimationSettings::trail>()},
+    {"fps", SettingKind::Flag, 0, 1, 0, "", "show the frame rate in the top left corner",
+     FieldOf<&AnimationSettings::fps>()},
 }};
 
 constexpr float kSpacing = 7.0f;        // pixels between trail points at speed 1
@@ -84,7 +87,7 @@ std::string ApplySetting(AnimationSettings& settings, const SettingInfo& setting
                          std::string_view prefix) {
   if (setting.kind == SettingKind::Flag) {
     if (value != "" && value != "0" && value != "1") return Refusal(setting, prefix, value, "0 or 1");
-    settings.fps = value != "0";
+    setting.field.write(settings, value != "0" ? 1.0 : 0.0);
     return {};
   }
   if (setting.kind == SettingKind::Count) {
@@ -92,22 +95,28 @@ std::string ApplySetting(AnimationSettings& settings, const SettingInfo& setting
     if (!number || *number < setting.low || *number > setting.high) {
       return Refusal(setting, prefix, value, RangeText(setting));
     }
-    (setting.name == "comets" ? settings.comets : settings.trail) = static_cast<std::int32_t>(*number);
+    setting.field.write(settings, static_cast<double>(*number));
     return {};
   }
   const auto number = ParseDecimal(value);
   if (!number || *number < setting.low || *number > setting.high) {
     return Refusal(setting, prefix, value, RangeText(setting));
   }
-  settings.speed = static_cast<float>(*number);
+  setting.field.write(settings, *number);
   return {};
 }
 
 std::string SettingValueText(const AnimationSettings& settings, const SettingInfo& setting) {
-  if (setting.name == "comets") return std::to_string(settings.comets);
-  if (setting.name == "trail") return std::to_string(settings.trail);
-  if (setting.name == "speed") return NumberText(settings.speed);
-  return settings.fps ? "1" : "0";
+  const double value = setting.field.read(settings);
+  switch (setting.kind) {
+    case SettingKind::Count:
+      return std::to_string(static_cast<std::int64_t>(value));
+    case SettingKind::Factor:
+      return NumberText(value);
+    case SettingKind::Flag:
+      break;
+  }
+  return value != 0.0 ? "1" : "0";
 }
 
 std::string SettingsUsage() {

@@ -1,12 +1,13 @@
 // The animation's settings: how many comets, how fast, how long their trails, and the
-// frame rate on screen. One table names each with its range, default and help line;
-// every front end reads its settings through it under the same names.
+// frame rate on screen. One table names each with its range, default, help line and
+// field; every front end reads its settings through it under the same names.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 // What a front end may change of the animation; the defaults are the animation as it
 // has always been.
@@ -24,8 +25,27 @@ enum class SettingKind {
   Flag,    // no value: present or not
 };
 
+// Where a setting's value lives in AnimationSettings: how it is written, once read and
+// checked against the setting's range (a Flag's as 0 or 1), and how it is read back.
+struct SettingField {
+  void (*write)(AnimationSettings& settings, double value);
+  double (*read)(const AnimationSettings& settings);
+};
+
+// The field of a setting that is one member of AnimationSettings:
+// FieldOf<&AnimationSettings::comets>().
+template <auto member>
+constexpr SettingField FieldOf() {
+  return {[](AnimationSettings& settings, double value) {
+            using Value = std::remove_reference_t<decltype(settings.*member)>;
+            settings.*member = static_cast<Value>(value);
+          },
+          [](const AnimationSettings& settings) { return static_cast<double>(settings.*member); }};
+}
+
 // One setting as front ends show it: "--comets N" on a command line, "comets=N" in the
-// page's address, a slider or a checkbox in a settings dialog.
+// page's address, a slider or a checkbox in a settings dialog; and the field it reads
+// into and shows from.
 struct SettingInfo {
   std::string_view name;    // without dashes: "comets"
   SettingKind kind;
@@ -33,6 +53,7 @@ struct SettingInfo {
   double defaultValue;      // Flag: 0
   std::string_view metavar; // what the value is called in usage texts: "N", "F"
   std::string_view help;    // one line
+  SettingField field;
 };
 
 // Every setting, in the order usage texts list them.
@@ -41,7 +62,7 @@ std::span<const SettingInfo> SettingsTable();
 // The table's entry named `name` (no dashes), or null.
 const SettingInfo* FindSetting(std::string_view name);
 
-// Reads `value` as the value of `setting` into `settings`. Flags take "" or "1" as on
+// Reads `value` as the value of `setting` into its field of `settings`. Flags take "" or "1" as on
 // (the page's fps=1) and "0" as off. An empty result is success; otherwise one line
 // naming the setting and its range, written with `prefix` before the name ("--" on a
 // command line, "" in the page's address).
@@ -51,7 +72,8 @@ std::string ApplySetting(AnimationSettings& settings, const SettingInfo& setting
 // The settings' lines of a usage text: "  --comets N       help (1-60, default 6)".
 std::string SettingsUsage();
 
-// A setting's current value as its front ends write it: "6", "1.5", "1"/"0" for a flag.
+// A setting's current value in `settings` as its front ends write it: "6", "1.5", "1"/"0"
+// for a flag.
 std::string SettingValueText(const AnimationSettings& settings, const SettingInfo& setting);
 
 // Records which settings were given, so that a setting given twice can be refused.

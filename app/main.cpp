@@ -1,6 +1,7 @@
 // Lumora's entry point: the command line, the start-up sequence, then the frame loop
 // until Escape or a close request.
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "app/app_options.h"
@@ -15,8 +16,8 @@
 #include "platform/core/keyboard.h"
 #include "platform/core/processors.h"
 #include "platform/core/timer.h"
-#include "platform/display/display.h"
-#include "platform/display/platform.h"
+#include "platform/display/display_sdl.h"
+#include "platform/display/platform_sdl.h"
 #include "platform/display/process.h"
 
 namespace {
@@ -31,23 +32,25 @@ constexpr const char* kAppId = "org.lumora.Lumora";
   platform::EndProcess(1);
 }
 
-// The program's side of the frame loop: its window, its frame timer and its keyboard.
+// The program's side of the frame loop: its display, its frame timer and its keyboard.
 class WindowHost final : public WaitingHost {
  public:
-  explicit WindowHost(platform::Timer& frameTimer) : frameTimer_(frameTimer) {}
+  WindowHost(platform::Display& display, platform::Timer& frameTimer) : display_(display), frameTimer_(frameTimer) {}
 
-  void Present() override { platform::PresentFrame(); }
+  void BeginFrame() override { display_.BeginFrame(); }
+  void EndFrame() override { display_.EndFrame(); }
   bool Wait(bool untilInput, std::string& why) override {
     return (untilInput ? platform::WaitTimerAfterInput(frameTimer_, why) : platform::WaitTimer(frameTimer_, why))
         .has_value();
   }
   std::int32_t KeyHits(LoopKey key) override {
-    return platform::KeyHit(key == LoopKey::Space ? platform::kKeySpace : platform::kKeyEscape);
+    return platform::TakeKeyHits(key == LoopKey::Space ? platform::kKeySpace : platform::kKeyEscape);
   }
   bool CloseRequested() override { return platform::CloseRequested(); }
   std::uint32_t MillisecondsNow() override { return platform::MillisecondClock(); }
 
  private:
+  platform::Display& display_;
   platform::Timer& frameTimer_;
 };
 
@@ -76,14 +79,20 @@ int main(int argc, char** argv) {
   platform::SetAppId(kAppId);
   if (!platform::StartPlatform(why)) Fail("cannot open the display", why);
   platform::SetAppTitle("Lumora");
-  if (!platform::OpenDisplay(kSceneWidth, kSceneHeight, why)) Fail("cannot create the window", why);
+  std::unique_ptr<platform::Display> display = platform::OpenDisplay(kSceneWidth, kSceneHeight, why);
+  if (display == nullptr) Fail("cannot create the window", why);
   Animation animation;
   StartAnimation(animation, platform::MillisecondClock(), parsed.options.settings);
   platform::Timer* frameTimer = platform::CreateTimer(kFramePeriod, why);
-  if (frameTimer == nullptr) Fail("cannot start the frame timer", why);
+  if (frameTimer == nullptr) {
+    display.reset();
+    Fail("cannot start the frame timer", why);
+  }
 
   // The frame loop; the first frame starts at once.
-  WindowHost host(*frameTimer);
-  if (RunFrameLoop(animation, host, why) == LoopEnd::WaitFailed) Fail("cannot wait for the frame timer", why);
+  WindowHost host(*display, *frameTimer);
+  const LoopEnd end = RunFrameLoop(animation, host, why);
+  display.reset();
+  if (end == LoopEnd::WaitFailed) Fail("cannot wait for the frame timer", why);
   platform::EndProcess(0);
 }

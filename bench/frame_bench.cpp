@@ -44,7 +44,7 @@ struct CpuRenderer {
   void Draw() {
     backend->Clear(0, 0, 0);
     for (const gfx::SpriteQuad& q : GetSteadyFrame().quads) backend->DrawSprite(sprite, q, gfx::BlendMode::Additive);
-    backend->Present();
+    backend->FinishFrame();
     const gfx::CpuFrame frame = backend->FinishedFrame();
     framePixels = frame.pixels;
     frameBytes = std::size_t(frame.pitch) * frame.height * 4;
@@ -113,11 +113,11 @@ void CpuIdleFrame(benchmark::State& state) {
   renderer.Draw();
   for (int frame = 0; frame < 2; ++frame) {  // the last sprites cleared and presented
     renderer.backend->Clear(0, 0, 0);
-    renderer.backend->Present();
+    renderer.backend->FinishFrame();
   }
   for (auto _ : state) {
     renderer.backend->Clear(0, 0, 0);
-    renderer.backend->Present();
+    renderer.backend->FinishFrame();
     benchmark::ClobberMemory();
   }
 }
@@ -209,7 +209,7 @@ void StartSteady(Animation& animation, const AnimationSettings& settings, const 
   StartAnimation(animation, kSettingsSeed, settings);
   for (std::int32_t frame = 0; frame <= settings.trail; ++frame) {
     RunFrameBody(animation);
-    gfx::PresentFrame();
+    gfx::FinishFrame();
   }
 }
 
@@ -225,7 +225,7 @@ void SettingsFrame(benchmark::State& state, AnimationSettings settings, FrameSiz
   StartSteady(animation, settings, size);
   for (auto _ : state) {
     RunFrameBody(animation);
-    gfx::PresentFrame();
+    gfx::FinishFrame();
   }
   state.counters["points"] = static_cast<double>(points.size() + animation.drawers.size());
   points.clear();

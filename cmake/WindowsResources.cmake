@@ -4,35 +4,15 @@
 # shows under Properties > Details.
 #
 # The icon file is drawn at build time by lumora-make-icon, the same drawing as the
-# desktop's PNG icons. A cross build cannot run what it builds, so it builds that one
-# tool for the build machine first, in host-tools/ of its build folder.
+# desktop's PNG icons (cmake/MakeIcon.cmake: built for the build machine in a cross build).
+include(${PROJECT_SOURCE_DIR}/cmake/MakeIcon.cmake)
 
 set(LUMORA_WINDOWS_ICON ${PROJECT_BINARY_DIR}/lumora.ico)
 set(LUMORA_COPYRIGHT "Copyright (c) 2026 the Lumora authors")
 
-if(CMAKE_CROSSCOMPILING)
-  include(ExternalProject)
-  set(host_tools ${PROJECT_BINARY_DIR}/host-tools)
-  # The build machine's own compilers and libraries: no toolchain file, no SDL. Always
-  # asked to build, so a change to the drawing reaches the icon; unchanged, it costs a
-  # glance, and the icon is not made again.
-  ExternalProject_Add(lumora_host_make_icon
-    SOURCE_DIR ${PROJECT_SOURCE_DIR}
-    BINARY_DIR ${host_tools}
-    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DLUMORA_BUILD_APP=OFF
-    BUILD_COMMAND ${CMAKE_COMMAND} --build ${host_tools} --target lumora-make-icon
-    BUILD_ALWAYS ON
-    BUILD_BYPRODUCTS ${host_tools}/tools/icon/lumora-make-icon
-    INSTALL_COMMAND "")
-  set(make_icon ${host_tools}/tools/icon/lumora-make-icon)
-  set(make_icon_target lumora_host_make_icon)
-else()
-  set(make_icon lumora-make-icon)
-  set(make_icon_target lumora-make-icon)
-endif()
 add_custom_command(OUTPUT ${LUMORA_WINDOWS_ICON}
-                   COMMAND ${make_icon} --ico ${LUMORA_WINDOWS_ICON}
-                   DEPENDS ${make_icon_target} ${make_icon}
+                   COMMAND ${LUMORA_MAKE_ICON} --ico ${LUMORA_WINDOWS_ICON}
+                   DEPENDS ${LUMORA_MAKE_ICON_TARGET} ${LUMORA_MAKE_ICON}
                    COMMENT "Drawing the Windows icon" VERBATIM)
 add_custom_target(lumora_windows_icon DEPENDS ${LUMORA_WINDOWS_ICON})
 

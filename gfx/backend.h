@@ -58,11 +58,12 @@ class RenderBackend {
   // Draws one rectangle of `image`'s texture with `blend`; clipped to the drawing area.
   virtual void DrawSprite(const Image& image, const SpriteQuad& quad, BlendMode blend) = 0;
 
-  // Ends the frame: a back-end with a screen of its own shows the hidden buffer without
-  // waiting for the vertical blank; one drawing in memory finishes it for its presenter.
-  virtual void Present() = 0;
+  // Ends the frame: a back-end drawing in memory makes it ready for whoever shows it (the
+  // CPU back-end's changed rectangles); one with a screen of its own (SDL's renderer) also
+  // shows it, without waiting for the vertical blank.
+  virtual void FinishFrame() = 0;
 
-  // Reads the hidden buffer (what the next Present would show) as tightly packed
+  // Reads the hidden buffer (the frame the next FinishFrame ends) as tightly packed
   // 8-bit RGB rows, top row first. False if the back-end cannot read back.
   virtual bool ReadPixels(std::vector<std::uint8_t>& rgb, int& width, int& height) = 0;
 };

@@ -28,6 +28,8 @@ void SetRenderBackend(RenderBackend* backend) {
   view = View{};
 }
 
+void SwitchRenderBackend(RenderBackend* backend) { activeBackend = backend; }
+
 View FitView(int sceneWidth, int sceneHeight, int targetWidth, int targetHeight) {
   View fitted;
   if (sceneWidth <= 0 || sceneHeight <= 0 || targetWidth <= 0 || targetHeight <= 0) return fitted;
@@ -99,8 +101,8 @@ void DrawImage(Image& image, float x, float y) {
   activeBackend->DrawSprite(image, quad, drawState.blend);
 }
 
-void PresentFrame() {
-  if (activeBackend != nullptr) activeBackend->Present();
+void FinishFrame() {
+  if (activeBackend != nullptr) activeBackend->FinishFrame();
 }
 
 }  // namespace gfx

@@ -34,10 +34,16 @@ View FitView(int sceneWidth, int sceneHeight, int targetWidth, int targetHeight)
 void SetView(const View& view);
 const View& CurrentView();
 
-// Makes `backend` the target of every drawing call and resets the drawing state to
-// its opening values. Called once, when the display (or the headless frame) opens.
-// nullptr detaches it: drawing calls then do nothing.
+// Makes `backend` the target of every drawing call and resets the drawing state and the
+// view to their opening values: whoever draws (the display, lumora-render, a test)
+// installs its back-end before the animation starts. nullptr detaches it: drawing calls
+// then do nothing.
 void SetRenderBackend(RenderBackend* backend);
+
+// Makes `backend` the target of the drawing calls from now on, keeping the drawing state
+// and the view: the display's back-end for a frame it draws (a new one is given its
+// view by the next SetView), nullptr for a frame it does not draw.
+void SwitchRenderBackend(RenderBackend* backend);
 
 const DrawState& CurrentDrawState();
 
@@ -60,8 +66,7 @@ void ClearScreen();
 // on first use; draws nothing while it cannot be made.
 void DrawImage(Image& image, float x, float y);
 
-// Ends the frame on the active back-end: SDL's renderer shows it without waiting for the
-// vertical blank; the CPU back-end finishes it for whoever shows its frames.
-void PresentFrame();
+// Ends the frame on the active back-end (RenderBackend::FinishFrame).
+void FinishFrame();
 
 }  // namespace gfx

@@ -30,14 +30,17 @@ SCREEN = "1280x1024x24"
 WM_READY = "_LUMORA_WM_READY"
 OPENBOX_STARTED = f"xprop -root -f {WM_READY} 8s -set {WM_READY} 1"
 # A bus for one display's programs alone: no service directories, so nothing on it is
-# started on demand; anyone of this user may own any name and send anything.
+# started on demand; anyone of this user may own any name and send anything. A bus open to
+# every user (a test's system bus, or the session bus of programs run as the test user)
+# also lets them connect.
 BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
-  <type>session</type>
+  <type>{bus_type}</type>
   <listen>unix:dir={folder}</listen>
   <auth>EXTERNAL</auth>
   <policy context="default">
+    {users}
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
     <allow own="*"/>
@@ -62,13 +65,18 @@ def wait_for(condition, what, timeout=10.0, interval=0.02):
 
 
 class SessionBus:
-    """A D-Bus session bus (dbus-daemon) in a folder of its own; `address` is its address."""
+    """A D-Bus bus (dbus-daemon) in a folder of its own; `address` is its address. A session
+    bus by default; bus_type="system" makes a stand-in for the system's bus. With
+    every_user=True, programs of other users may connect too."""
 
-    def __init__(self):
+    def __init__(self, bus_type="session", every_user=False):
         self.folder = tempfile.mkdtemp(prefix="lumora-bus-")
         config = os.path.join(self.folder, "bus.conf")
         with open(config, "w") as written:
-            written.write(BUS_CONFIG.format(folder=self.folder))
+            written.write(BUS_CONFIG.format(folder=self.folder, bus_type=bus_type,
+                                            users='<allow user="*"/>' if every_user else ""))
+        if every_user:
+            os.chmod(self.folder, 0o755)
         # Started without the display in its environment: it is not one of the display's
         # clients, which the leftovers check (tests/e2e/leftovers.py) looks for.
         env = {k: v for k, v in os.environ.items()

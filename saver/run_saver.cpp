@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "anim/frame.h"
 #include "anim/frame_loop.h"
@@ -12,8 +13,8 @@
 #include "platform/core/processors.h"
 #include "platform/core/keyboard.h"
 #include "platform/core/timer.h"
-#include "platform/display/display.h"
-#include "platform/display/platform.h"
+#include "platform/display/display_sdl.h"
+#include "platform/display/platform_sdl.h"
 #include "platform/display/process.h"
 
 namespace {
@@ -33,34 +34,29 @@ namespace {
   platform::EndProcess(1);
 }
 
-// The screensaver's side of the frame loop: its window, which may go, its frame timer
-// and its keyboard.
+// The screensaver's side of the frame loop: its display, whose window may go, its frame
+// timer and its keyboard.
 class SaverHost final : public WaitingHost {
  public:
-  SaverHost(platform::Timer& frameTimer, const SaverRun& run) : frameTimer_(frameTimer), run_(run) {}
+  SaverHost(platform::Display& display, platform::Timer& frameTimer) : display_(display), frameTimer_(frameTimer) {}
 
-  void Present() override { platform::PresentFrame(); }
+  void BeginFrame() override { display_.BeginFrame(); }
+  void EndFrame() override { display_.EndFrame(); }
   bool Wait(bool untilInput, std::string& why) override {
     return (untilInput ? platform::WaitTimerAfterInput(frameTimer_, why) : platform::WaitTimer(frameTimer_, why))
         .has_value();
   }
   std::uint32_t MillisecondsNow() override { return platform::MillisecondClock(); }
   std::int32_t KeyHits(LoopKey key) override {
-    return platform::KeyHit(key == LoopKey::Space ? platform::kKeySpace : platform::kKeyEscape);
+    return platform::TakeKeyHits(key == LoopKey::Space ? platform::kKeySpace : platform::kKeyEscape);
   }
   // SIGTERM, SIGINT, the close box; on Windows' full screen any key, button or mouse move.
   bool CloseRequested() override { return platform::CloseRequested() || platform::SaverInputEnded(); }
-  // A window that went ends the saver quietly; one that still exists but refuses our
-  // drawing is a failure, told in one line.
-  bool WindowGone() override {
-    std::string why;
-    if (platform::SaverWindowFailed(why)) Fail(run_, "cannot draw into the window", why);
-    return platform::SaverWindowGone();
-  }
+  bool WindowGone() override { return display_.WindowGone(); }
 
  private:
+  platform::Display& display_;
   platform::Timer& frameTimer_;
-  const SaverRun& run_;
 };
 
 }  // namespace
@@ -70,25 +66,28 @@ void RunSaver(const SaverRun& run) {
   gfx::SetCpuDrawingThreads(platform::DrawingThreadsOrAll(run.threads));
   if (!platform::StartPlatform(why)) Fail(run, "cannot open the display", why);
   platform::SetAppTitle("Lumora");
-  if (!platform::OpenSaverDisplay(run.window, why)) {
+  std::unique_ptr<platform::Display> display = platform::OpenSaverDisplay(run.window, why);
+  if (display == nullptr) {
     // Closed while we were setting up (a preview the user left at once): done, not failed.
     if (platform::SaverWindowGone()) EndAfterWindowGone();
     platform::SaverWindowFailed(why);  // the X server's own reason, where it gave one
     Fail(run, "cannot draw into the window", why);
   }
   platform::Timer* frameTimer = platform::CreateTimer(kFramePeriod, why);
-  if (frameTimer == nullptr) Fail(run, "cannot start the frame timer", why);
+  if (frameTimer == nullptr) {
+    display.reset();
+    Fail(run, "cannot start the frame timer", why);
+  }
   Animation animation;
   StartAnimation(animation, platform::MillisecondClock(), run.settings);
 
-  SaverHost host(*frameTimer, run);
-  switch (RunFrameLoop(animation, host, why)) {
-    case LoopEnd::WindowGone:
-      EndAfterWindowGone();
-    case LoopEnd::WaitFailed:
-      Fail(run, "cannot wait for the frame timer", why);
-    case LoopEnd::Quit:
-      break;
-  }
+  SaverHost host(*display, *frameTimer);
+  const LoopEnd end = RunFrameLoop(animation, host, why);
+  // A window that went ends the saver quietly; one that still exists but refuses our
+  // drawing is a failure, told in one line.
+  if (end == LoopEnd::WindowGone && !platform::SaverWindowFailed(why)) EndAfterWindowGone();
+  display.reset();
+  if (end == LoopEnd::WindowGone) Fail(run, "cannot draw into the window", why);
+  if (end == LoopEnd::WaitFailed) Fail(run, "cannot wait for the frame timer", why);
   platform::EndProcess(0);
 }

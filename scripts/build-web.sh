@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds Lumora for the browser into build-web/: index.html with lumora.js + lumora.wasm
-# and, for browsers with WebAssembly SIMD, lumora-simd.js + lumora-simd.wasm, static
-# files any web server can serve; and lumora.html, the same page in one file that opens
-# from disk. The SIMD build is made in build-web/simd/ (preset web-simd) with the
+# Builds Lumora for the browser into build-web/: the site, build-web/site/, exactly the
+# files a web server serves (index.html with lumora.js + lumora.wasm and, for browsers with
+# WebAssembly SIMD, lumora-simd.js + lumora-simd.wasm; the manifest, the icons and the
+# service worker that keeps them all for offline use); and lumora.html, the same page in
+# one file that opens from disk. The SIMD build is made in build-web/simd/ (preset web-simd) with the
 # rasteriser's tests for node (scripts/test-web.sh runs them). zlib and libpng are built from Debian's source
 # packages with emcc once and kept in a cache outside the checkout, keyed by their source
 # versions (a new Debian upload of either, a security fix among them, rebuilds them), the
@@ -84,15 +85,14 @@ done
 cp "$out/simd/lumora-simd.js" "$out/simd/lumora-simd.wasm" "$out/"
 # The frame body's benchmark page (scripts/bench-web.sh), both builds side by side.
 cp "$out/simd/bench/lumora-bench-simd.js" "$out/simd/bench/lumora-bench-simd.wasm" "$out/bench/"
-python3 web/single_file.py "$out/index.html" "$out/lumora.html" \
+python3 web/single_file.py "$out/index.html" "$out/lumora.html" "$out/icons/icon-32.png" \
   lumora="$out/lumora-inline.js" lumora-simd="$out/simd/lumora-simd-inline.js"
 
-files=(index.html lumora.js lumora.wasm lumora-simd.js lumora-simd.wasm lumora.html)
-for file in "${files[@]}"; do
-  [[ -f $out/$file ]] || die "$file was not built"
-done
+site_files=(index.html lumora.js lumora.wasm lumora-simd.js lumora-simd.wasm lumora.webmanifest
+            icons/icon-32.png icons/icon-192.png icons/icon-512.png)
+python3 web/make_site.py "$out/site" web/service-worker.js "${site_files[@]/#/$out/}"
 # What each file weighs, as served and compressed.
-for file in "${files[@]}"; do
-  say "$(printf 'page: %-16s %8d bytes, gzipped %8d' "$file" "$(stat -c %s "$out/$file")" \
-    "$(gzip -9c "$out/$file" | wc -c)")"
+for file in "$out"/site/* "$out/lumora.html"; do
+  say "$(printf 'page: %-24s %8d bytes, gzipped %8d' "${file#"$out"/}" "$(stat -c %s "$file")" \
+    "$(gzip -9c "$file" | wc -c)")"
 done

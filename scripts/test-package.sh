@@ -7,6 +7,8 @@
 # purged at the end (on failure too) leaving none of its files behind. A lumora package
 # installed before the stage is repacked first (dpkg-repack) and installed again at the
 # end, as it was. One run of this stage at a time on the machine; every wait is bounded.
+#   LUMORA_DEB  a package built elsewhere to check instead of building one (the Debian 13
+#               stage checks the Debian 12 package in its root)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/log.sh
@@ -185,7 +187,7 @@ purge_package() {
   echo "nothing left behind"
 }
 
-deb=$(scripts/package.sh | tail -n 1)
+deb=${LUMORA_DEB:-$(scripts/package.sh | tail -n 1)}
 deb=$(realpath "$deb")
 # Two checkouts would install and purge the one lumora package under each other.
 machine_lock package-stage

@@ -48,6 +48,11 @@ stage_sanitizers() { LUMORA_CTEST_RESULTS=$stage_results scripts/test-sanitizers
 # this machine, run under Xvfb, and purged again even when a check fails.
 stage_package() { scripts/test-package.sh; }
 
+# Debian 13: the build and every CTest test in a Debian 13 root made with debootstrap
+# (kept in /var/cache/lumora), the window, saver and Wayland tests again under SDL3's
+# sdl2-compat, and this machine's package installed and run there.
+stage_debian13() { LUMORA_CTEST_RESULTS=$stage_results scripts/test-debian13.sh; }
+
 # Both Windows builds under Wine, the 32-bit one under qemu-i386 where the kernel cannot
 # run it. A new machine first cross-builds SDL2 and libpng (kept in /var/cache/lumora);
 # the tests take about 11 minutes, most of it the emulated 32-bit run.

@@ -230,7 +230,7 @@ bool RunFrames(const RenderOptions& options, std::uint32_t seed, Outputs& output
     if (last && onDemand != nullptr) onDemand->SetDrawing(true);
     const FrameCounts counts = RunFrameBody(animation);
     if (options.settings.fps) overlay.Frame(FrameTimeMs(frame));
-    gfx::PresentFrame();
+    gfx::FinishFrame();
     if (!WriteFrameOutputs(outputs, backend, frame, last, counts, buffers, failure)) return false;
     // Space noticed at the end of this frame: the walkers stop or go on from the next.
     if (toggle != options.toggles.end() && *toggle == frame) {

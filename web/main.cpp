@@ -10,35 +10,34 @@
 #include "anim/frame_loop.h"
 #include "anim/scene.h"
 #include "assets/glow_image.h"
-#include "gfx/backends/cpu.h"
-#include "gfx/graphics.h"
 #include "platform/core/clock.h"
-#include "platform/core/keyboard.h"
+#include "platform/display/display.h"
 #include "platform/display/presenter.h"
-#include "platform/web/keyboard.h"
 #include "platform/web/page.h"
+#include "platform/web/page_keys.h"
 #include "platform/web/pointer.h"
 #include "platform/web/ticker.h"
-#include "web/page_canvas.h"
 #include "web/page_options.h"
+#include "web/page_window.h"
 
 namespace {
 
 constexpr std::chrono::milliseconds kSlice{50};  // a fixed run gives the browser a turn this often
 
-void FinishFrame();
+void BeginPageFrame();
+void EndPageFrame();
 
-// The page's side of the frame loop: its canvas, its Space key and taps on the canvas,
-// which count as Space (any number of them in one tick toggle once, as Space does in the
-// program). Nothing closes a page from a key, and it waits for nothing: the browser calls
-// the next step at its tick.
+// The page's side of the frame loop: its display on the canvas, its Space key and taps on
+// the canvas, which count as Space (any number of them in one tick toggle once, as Space
+// does in the program). Nothing closes a page from a key, and it waits for nothing: the
+// browser calls the next step at its tick.
 class PageHost final : public LoopHost {
  public:
-  void Present() override { FinishFrame(); }
+  void BeginFrame() override { BeginPageFrame(); }
+  void EndFrame() override { EndPageFrame(); }
   std::int32_t KeyHits(LoopKey key) override {
     if (key != LoopKey::Space) return 0;
-    const std::int32_t spaces = platform::web::KeyHit(platform::kKeySpace);
-    return spaces + platform::web::TapHits();
+    return platform::web::TakeSpaceHits() + platform::web::TakeTapHits();
   }
   bool CloseRequested() override { return false; }
   std::uint32_t MillisecondsNow() override { return platform::MillisecondClock(); }
@@ -46,8 +45,7 @@ class PageHost final : public LoopHost {
 
 struct Page {
   PageOptions options;
-  std::unique_ptr<PageCanvasBackend> backend;
-  std::unique_ptr<platform::Presenter> canvas;
+  std::unique_ptr<platform::Display> display;
   Animation animation;
   PageHost host;
   FrameLoop loop{animation, host};
@@ -58,15 +56,16 @@ struct Page {
 
 Page* page = nullptr;  // lives as long as the page: the browser calls back into it
 
-// Finishes the frame body just run and, unless a fixed run is between slices, puts it
-// on the canvas; after frames that went by unshown, the next one shown is copied whole.
-void FinishFrame() {
+void BeginPageFrame() { page->display->BeginFrame(); }
+
+// Ends the frame body just run and, unless a fixed run is between slices, puts it on the
+// canvas; after frames that went by unshown, the next one shown is copied whole.
+void EndPageFrame() {
   ++page->status.bodies;
-  gfx::PresentFrame();
   if (page->showPresents) {
-    page->canvas->Present(page->backend->FinishedFrame());
+    page->display->EndFrame();
   } else {
-    page->canvas->RepaintNext();
+    page->display->EndFrameUnshown();
   }
 }
 
@@ -80,18 +79,19 @@ void Step() {
 
 void OnTick(void* /*unused*/) { Step(); }
 
-// A slice of a fixed run: frame bodies, each presented and followed by its toggle as in
+// A slice of a fixed run: frame bodies, each ended and followed by its toggle as in
 // lumora-render, until the slice's time is up; the canvas shows the slice's last frame.
 void RunSlice(void* /*unused*/) {
   const std::int32_t frames = *page->options.frames;
   const auto& toggles = page->options.toggles;
   const platform::SteadyTime sliceEnd = platform::SteadyNow() + kSlice;
   while (page->status.bodies < frames) {
+    BeginPageFrame();
     RunFrameBody(page->animation);
     const std::int32_t frame = page->status.bodies + 1;
     const bool showIt = frame == frames || platform::SteadyNow() >= sliceEnd;
     page->showPresents = showIt;
-    FinishFrame();
+    EndPageFrame();
     // Space noticed at the end of this frame: the walkers stop or go on from the next.
     if (page->nextToggle < toggles.size() && toggles[page->nextToggle] == frame) {
       page->animation.moving = !page->animation.moving;
@@ -105,8 +105,18 @@ void RunSlice(void* /*unused*/) {
   if (!page->status.finished) platform::web::CallSoon(RunSlice, nullptr);
 }
 
-// The program's start-up, less the window and the timer: the query read, the drawing
-// back-end installed, the animation started. False, with the page told why, when the
+// The display on the page's canvas: the CPU back-end at the canvas's backing size, its
+// frames shown by the canvas presenter. Nothing, with the reason in `why`, when it
+// cannot start.
+std::unique_ptr<platform::Display> OpenPageDisplay(std::string& why) {
+  const platform::PixelSize scene{kSceneWidth, kSceneHeight};
+  auto canvas = platform::CreatePresenter(nullptr, kSceneWidth, kSceneHeight, why);
+  if (canvas == nullptr) return nullptr;
+  return platform::Display::WithPresenter(std::make_unique<PageWindow>(), scene, std::move(canvas), why);
+}
+
+// The program's start-up, less the window and the timer: the query read, the display
+// opened on the canvas, the animation started. False, with the page told why, when the
 // animation cannot run.
 bool StartUp() {
   const ParsedPageOptions parsed = ParsePageQuery(platform::web::PageQuery());
@@ -116,9 +126,11 @@ bool StartUp() {
   }
   page->options = parsed.options;
   std::string why;
-  page->backend = std::make_unique<PageCanvasBackend>();
-  page->canvas = platform::CreatePresenter(nullptr, kSceneWidth, kSceneHeight, why);
-  gfx::SetRenderBackend(page->backend->Backend());
+  page->display = OpenPageDisplay(why);
+  if (page->display == nullptr) {
+    platform::web::ShowPageError("Lumora: " + why);
+    return false;
+  }
   StartAnimation(page->animation, page->options.seed.value_or(platform::MillisecondClock()), page->options.settings);
   // Loaded now rather than with the first trail point only to report a failure.
   if (!EnsureGlowImage()) {

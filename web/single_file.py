@@ -1,13 +1,18 @@
 """Makes lumora.html, the page in one file that opens from disk: index.html with the
 animation's scripts (each with its WebAssembly inside, built with -sSINGLE_FILE) kept
-in the page as text, the SIMD one run where the browser supports it.
+in the page as text, the SIMD one run where the browser supports it, and its icon inside
+it. What only a served page has (the manifest, the icon files, the service worker) is
+left out.
 
-Usage: single_file.py INDEX_HTML OUTPUT_HTML NAME=SCRIPT_JS [NAME=SCRIPT_JS ...]
+Usage: single_file.py INDEX_HTML OUTPUT_HTML ICON_PNG NAME=SCRIPT_JS [NAME=SCRIPT_JS ...]
 where NAME is the name the page's loader asks for (lumora, lumora-simd)."""
+import base64
 import re
 import sys
 
 LOADER = re.compile(r"// <loader>.*?// </loader>\n", re.S)
+SITE_LINKS = re.compile(r"<!-- <site-links>.*?<!-- </site-links> -->\n", re.S)
+SERVICE_WORKER = re.compile(r"\n  // <service-worker>.*?// </service-worker>\n", re.S)
 
 INLINE_LOADER = """// <loader> The animation's script from this page itself, in its SIMD build where
   // the browser runs it.
@@ -23,15 +28,23 @@ INLINE_LOADER = """// <loader> The animation's script from this page itself, in 
 UNSAFE = re.compile(r"</script|<script|<!--", re.I)
 
 
+def replace_once(pattern, replacement, page, what):
+    if len(pattern.findall(page)) != 1:
+        sys.exit(f"single_file.py: the page has no single {what} block")
+    return pattern.sub(lambda _: replacement, page)
+
+
 def main():
-    if len(sys.argv) < 4:
+    if len(sys.argv) < 5:
         sys.exit(__doc__)
-    index, output, scripts = sys.argv[1], sys.argv[2], sys.argv[3:]
+    index, output, icon, scripts = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
     with open(index, encoding="utf-8") as f:
         page = f.read()
-    if len(LOADER.findall(page)) != 1:
-        sys.exit(f"single_file.py: {index} has no single <loader> block")
-    page = LOADER.sub(lambda _: INLINE_LOADER, page)
+    with open(icon, "rb") as f:
+        icon_url = "data:image/png;base64," + base64.b64encode(f.read()).decode()
+    page = replace_once(LOADER, INLINE_LOADER, page, "<loader>")
+    page = replace_once(SITE_LINKS, f'<link rel="icon" href="{icon_url}">\n', page, "<site-links>")
+    page = replace_once(SERVICE_WORKER, "", page, "<service-worker>")
     blocks = []
     for item in scripts:
         name, _, path = item.partition("=")

@@ -68,7 +68,7 @@ void Slice(void* /*unused*/) {
   while (emscripten_get_now() < end) {
     if (run->filled < kFillFrames) {
       RunFrameBody(run->animation);
-      gfx::PresentFrame();
+      gfx::FinishFrame();
       ++run->filled;
       continue;
     }
@@ -76,7 +76,7 @@ void Slice(void* /*unused*/) {
     const double start = emscripten_get_now();
     RunFrameBody(run->animation);
     const double drawn = emscripten_get_now();
-    gfx::PresentFrame();
+    gfx::FinishFrame();
     run->canvas->Present(run->backend->FinishedFrame());
     const double shown = emscripten_get_now();
     run->body.push_back(drawn - start);

@@ -252,7 +252,7 @@ class RasterBackend final : public CpuBackend {
   }
 
   // Finishes the frame: its tiles drawn, the changed marks become its rectangles.
-  void Present() override {
+  void FinishFrame() override {
     DrawPending();
     rects_.clear();
     changed_.ForEachRect([&](const Rect& rect) { rects_.push_back(rect); });
@@ -490,7 +490,7 @@ class RasterBackend final : public CpuBackend {
   std::uint32_t clearColour_ = 0;      // the colour of every pixel outside drawn_, once drawn
   PixelViewport viewport_;             // where sprites go; inside the frame
   TileMap drawn_;                      // marks drawn since the last clear
-  TileMap changed_;                    // marks changed since the last present
+  TileMap changed_;                    // marks changed since the last finished frame
   TileMap toClear_;                    // marks a clear since the last drawing has yet to fill
   bool clearPending_ = false;          // a clear since the last drawing: tiles start as its colour
   std::vector<Rect> rects_;            // the finished frame's changed rectangles

@@ -33,14 +33,15 @@ struct CpuFrame {
 // The CPU back-end, as those who show its frames see it.
 class CpuBackend : public RenderBackend {
  public:
-  // The frame the last Present finished, with the rectangles changed since the Present
+  // The frame the last FinishFrame finished, with the rectangles changed since the one
   // before it (all of the frame for the first). Valid until the next drawing call.
   virtual CpuFrame FinishedFrame() const = 0;
 
   // From the next drawing call on, the frame is drawn in `memory`, laid out as for
   // CreateCpuBackendInMemory and kept by the caller for as long as it is drawn in, which
   // holds the pixels of the frame last finished (a window's buffers, which take turns
-  // with the window system reading them, each brought up to date before it is drawn in).
+  // with the window system reading them, each brought up to date before it is drawn in)
+  // or black: a clear clears only what was drawn, so the next frame comes out the same.
   virtual void DrawInto(std::uint32_t* memory) = 0;
 };
 

@@ -1,6 +1,6 @@
-// The base of the back-ends that stand in front of another (drawing only while the window
-// can be seen, following the window's pixel size, rasterising only the frames asked for):
-// every call goes on to the inner back-end unless the one in front overrides it.
+// The base of a back-end that stands in front of another (lumora-render's, which
+// rasterises only the frames a picture is asked of): every call goes on to the inner
+// back-end unless the one in front overrides it.
 #pragma once
 
 #include <memory>
@@ -25,14 +25,10 @@ class ForwardingBackend : public RenderBackend {
   void DrawSprite(const Image& image, const SpriteQuad& quad, BlendMode blend) override {
     inner_->DrawSprite(image, quad, blend);
   }
-  void Present() override { inner_->Present(); }
+  void FinishFrame() override { inner_->FinishFrame(); }
   bool ReadPixels(std::vector<std::uint8_t>& rgb, int& width, int& height) override {
     return inner_->ReadPixels(rgb, width, height);
   }
-
- protected:
-  // A new inner back-end in place of the old one, which goes.
-  void ReplaceInner(std::unique_ptr<RenderBackend> inner) { inner_ = std::move(inner); }
 
  private:
   std::unique_ptr<RenderBackend> inner_;

@@ -87,7 +87,7 @@ class GpuBackend final : public RenderBackend {
   void SetViewport(const PixelViewport& viewport) override;
   void Clear(std::uint8_t red, std::uint8_t green, std::uint8_t blue) override;
   void DrawSprite(const Image& image, const SpriteQuad& quad, BlendMode blend) override;
-  void Present() override;
+  void FinishFrame() override;
   bool ReadPixels(std::vector<std::uint8_t>& rgb, int& width, int& height) override;
 
   const std::string& RendererName() const { return rendererName_; }
@@ -213,7 +213,7 @@ void GpuBackend::Flush() {
   indices_.clear();
 }
 
-void GpuBackend::Present() {
+void GpuBackend::FinishFrame() {
   Flush();
   SDL_RenderPresent(renderer_);
 }

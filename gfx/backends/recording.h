@@ -36,7 +36,7 @@ class RecordingBackend final : public RenderBackend {
   void DrawSprite(const Image&, const SpriteQuad& quad, BlendMode blend) override {
     sprites.push_back({quad, CurrentDrawState(), blend});
   }
-  void Present() override {}
+  void FinishFrame() override {}
   bool ReadPixels(std::vector<std::uint8_t>&, int&, int&) override { return false; }
 
  private:

@@ -32,7 +32,7 @@ std::int32_t KeyboardState::TakeHits(std::int32_t key) {
 
 bool KeyboardState::TakeCloseRequest() { return std::exchange(closeRequested_, false); }
 
-std::int32_t KeyHit(std::int32_t key) {
+std::int32_t TakeKeyHits(std::int32_t key) {
   ProcessLoopEvents();
   return LoopInput().keyboard.TakeHits(key);
 }

@@ -43,9 +43,9 @@ class KeyboardState {
 // Processes every window event taken in so far (the frame wait takes in all the window
 // system has just before it returns), then returns the number of presses of `key` since
 // the previous query for it and resets that count.
-std::int32_t KeyHit(std::int32_t key);
+std::int32_t TakeKeyHits(std::int32_t key);
 
-// Processes every window event taken in so far, as KeyHit does, then tells whether the
+// Processes every window event taken in so far, as TakeKeyHits does, then tells whether the
 // window was asked to close since the previous query. The window stays open.
 bool CloseRequested();
 

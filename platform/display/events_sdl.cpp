@@ -1,20 +1,20 @@
 // SDL's event queue as the loop thread's event source: the program's keys, focus and close
-// events translated, exposures and lost devices handed to the display, everything else
+// events translated, exposures and lost devices told to the display, everything else
 // dropped. SDL is asked for window events only by Pump and WaitForEvent; Poll takes from
 // its queue without asking.
 #include "platform/display/events_sdl.h"
 
 #include <SDL.h>
 
-#include <utility>
 
+#include "gfx/backends/gpu.h"
 #include "platform/core/keyboard.h"
+#include "platform/display/display.h"
 
 namespace platform {
 namespace {
 
-// Whatever the window's events ask of the display, set while a display is open.
-WindowHandlers windowHandlers;
+Display* eventDisplay = nullptr;  // the open one: SDL's events name no object of ours
 
 class SdlEventSource final : public EventSource {
  public:
@@ -55,7 +55,7 @@ class SdlEventSource final : public EventSource {
       case SDL_WINDOWEVENT:
         return TranslateWindowEvent(sdlEvent.window, event);
       case SDL_RENDER_DEVICE_RESET:
-        if (windowHandlers.deviceReset) windowHandlers.deviceReset();
+        if (eventDisplay != nullptr) gfx::GpuDeviceReset(eventDisplay->Backend());
         return false;
       default:
         return false;
@@ -72,7 +72,7 @@ class SdlEventSource final : public EventSource {
         event = InputEvent{InputKind::CloseRequest, 0};
         return true;
       case SDL_WINDOWEVENT_EXPOSED:
-        if (windowHandlers.exposed) windowHandlers.exposed();
+        if (eventDisplay != nullptr) eventDisplay->ShowAgain();
         return false;
       default:
         return false;
@@ -84,7 +84,9 @@ class SdlEventSource final : public EventSource {
 
 }  // namespace
 
-void SetWindowHandlers(WindowHandlers handlers) { windowHandlers = std::move(handlers); }
+void SetEventDisplay(Display* display) { eventDisplay = display; }
+
+Display* EventDisplay() { return eventDisplay; }
 
 std::int32_t VirtualKeyFromSdl(std::int32_t keycode) {
   switch (keycode) {

@@ -1,24 +1,21 @@
-// The loop thread's event source on SDL's event queue, the display's handlers for what
-// the window's events ask of it, and the program's keys among SDL's.
+// The loop thread's event source on SDL's event queue, the display the window's events
+// go to, and the program's keys among SDL's.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 #include "platform/core/events.h"
 
 namespace platform {
 
-// What the window's events ask of the display. Both run on the loop thread, while it
-// processes its events; either may be empty.
-struct WindowHandlers {
-  std::function<void()> exposed;      // part of the window must be shown again
-  std::function<void()> deviceReset;  // the renderer lost its device and its textures
-};
+class Display;
 
-// Replaces the display's handlers; empty ones when the display closes.
-void SetWindowHandlers(WindowHandlers handlers);
+// The open display, which the window's events reach on the loop thread while it
+// processes them: part of the window to be shown again, the renderer's device lost with
+// its textures. nullptr when none is open.
+void SetEventDisplay(Display* display);
+Display* EventDisplay();
 
 // The source on SDL's queue; SDL's events must have started. It runs on the loop thread,
 // the handlers included.

@@ -1,6 +1,6 @@
 // The platform on SDL: its start on a real display (the video driver that can reach a
 // screen, the loop's event source, the timer resolution) and its stop.
-#include "platform/display/platform.h"
+#include "platform/display/platform_sdl.h"
 
 #include <SDL.h>
 
@@ -10,10 +10,9 @@
 #include <memory>
 
 #include "platform/core/events.h"
-#include "platform/display/display.h"
 #include "platform/display/events_sdl.h"
 #include "platform/display/timer_resolution.h"
-#include "platform/display/window_hints.h"
+#include "platform/display/late_wake_ups.h"
 
 namespace platform {
 namespace {
@@ -85,10 +84,19 @@ void AskForPerMonitorDpi() {
   SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
 }
 
+// Left to itself, SDL holds the desktop's screensaver off while its video runs (an
+// inhibit on the session bus, Wayland's idle inhibitor, X11's screensaver reset). Lumora
+// is something to look at, and a screensaver itself: the screen blanks and locks when its
+// user set it to, whatever the environment asks of SDL.
+void LetTheScreensaverRun() {
+  SDL_SetHintWithPriority(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1", SDL_HINT_OVERRIDE);
+}
+
 // SDL's video on a real display. A driver named in SDL_VIDEODRIVER is taken as it is.
 bool StartVideo(std::string& why) {
   ExportAppId();
   AskForPerMonitorDpi();
+  LetTheScreensaverRun();
   if (!IsSet("SDL_VIDEODRIVER")) {
     const std::string drivers = ReachableVideoDrivers();
     if (drivers.empty()) {
@@ -120,7 +128,6 @@ bool StartPlatform(std::string& why) {
 void SetAppId(const std::string& id) { appId = id; }
 
 void StopPlatform() {
-  CloseDisplay();
   if (loopEvents == nullptr) return;
   SetLoopEventSource(nullptr);
   loopEvents.reset();

@@ -158,13 +158,10 @@ class X11Presenter final : public Presenter {
   X11Presenter& operator=(const X11Presenter&) = delete;
 
   // A new image of width x height in place of the current one, which is kept when the
-  // new one cannot be made. The one before stays too, as `previous_`, until a frame drawn
-  // in the new one is presented: the back-end drawing now draws into it until its
-  // replacement is made, which may fail.
+  // new one cannot be made.
   bool MakeImage(int width, int height, std::string& why) {
     auto image = std::make_unique<SharedImage>(display_);
     if (!image->Make(visual_, depth_, width, height, why)) return false;
-    previous_ = std::move(image_);
     image_ = std::move(image);
     putPending_ = false;  // puts still queued read the old image, detached after them
     repaintOwed_ = true;
@@ -183,16 +180,9 @@ class X11Presenter final : public Presenter {
 
   bool OwnsFrameMemory() const override { return true; }
 
-  // Asked again for the size before (no back-end could be made for the new image), it
-  // gives back the memory the back-end drawing now draws into.
   std::uint32_t* FrameMemory(int width, int height) override {
-    std::string why;  // the back-end keeps its frame when there is no new image
+    std::string why;  // the frame is not drawn when there is no new image; the next asks again
     if (image_->HasSize(width, height)) return image_->Pixels();
-    if (previous_ != nullptr && previous_->HasSize(width, height)) {
-      std::swap(image_, previous_);
-      repaintOwed_ = true;
-      return image_->Pixels();
-    }
     if (!MakeImage(width, height, why)) return nullptr;
     return image_->Pixels();
   }
@@ -211,7 +201,6 @@ class X11Presenter final : public Presenter {
   }
 
   void Present(const gfx::CpuFrame& frame) override {
-    previous_.reset();  // the frame was drawn in image_, and so will the next be
     rects_.clear();
     if (repaintOwed_) {
       rects_.push_back(gfx::Rect{0, 0, frame.width, frame.height});
@@ -277,7 +266,6 @@ class X11Presenter final : public Presenter {
   int completionType_;
   GC gc_ = nullptr;
   std::unique_ptr<SharedImage> image_;
-  std::unique_ptr<SharedImage> previous_;  // the image before, until a frame of image_ is presented
   bool putPending_ = false;      // a put was sent and the server may not have read it yet
   unsigned long lastPutSerial_ = 0;
   bool repaintOwed_ = true;      // the window may show anything: the next present is whole

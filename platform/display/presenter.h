@@ -1,8 +1,8 @@
 // What puts the CPU back-end's finished frames on the screen: one interface for every way
 // a window system (or a web page) takes pixels from memory, and one factory that picks the
 // best the window offers. The frame flows one way: the back-end draws it (into memory of
-// its own, or memory the presenter owns), the loop's present step hands it over whole
-// with its changed rectangles, the presenter puts it on the window.
+// its own, or memory the presenter owns), the display's end of the frame hands it over
+// whole with its changed rectangles, the presenter puts it on the window.
 #pragma once
 
 #include <cstdint>
@@ -24,15 +24,12 @@ class Presenter {
   // the back-end's own, which Present copies from.
   virtual bool OwnsFrameMemory() const { return false; }
 
-  // For a presenter that owns it, the memory the next width x height frame is drawn into:
-  // gfx::CpuFrameMemoryPixels(width, height) pixels holding the last frame presented at
-  // that size (black to begin with), kept until the next call. Asked for every frame
-  // drawn, after ReadyForFrame: a presenter may give other memory each time (buffers
-  // taking turns with the window system), brought up to date first. At a new size, the
-  // memory of the size before stays until a frame drawn in the new memory is presented:
-  // asked for that size again (no back-end could be made for the new memory), it gives
-  // that memory back as it was. nullptr when memory of that size cannot be had now (the
-  // frame it had stays as it was).
+  // For a presenter that owns it, the memory a frame is drawn into: asked once a frame,
+  // at the frame's size, after ReadyForFrame. gfx::CpuFrameMemoryPixels(width, height)
+  // pixels holding the last frame presented (or black), and black at another size than
+  // the last asked for; kept until the next call (other memory each time is fine: buffers
+  // taking turns with the window system, each brought up to date). nullptr when memory
+  // of that size cannot be had now: the frame is not drawn.
   virtual std::uint32_t* FrameMemory(int /*width*/, int /*height*/) { return nullptr; }
 
   // Asked before anything of a frame is drawn: false when the frame should not be drawn

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "platform/core/timer.h"
-#include "platform/display/platform.h"
+#include "platform/display/platform_sdl.h"
 
 namespace platform {
 

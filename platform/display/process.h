@@ -3,8 +3,8 @@
 
 namespace platform {
 
-// Ends the process with `status`: the timers stop, the window disappears, the platform
-// shuts down, then the process exits.
+// Ends the process with `status`: the timers stop, the platform shuts down (and with it
+// a window still open), then the process exits.
 [[noreturn]] void EndProcess(int status);
 
 }  // namespace platform

@@ -7,7 +7,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "platform/display/display.h"
 
 namespace platform {
 
@@ -32,9 +35,9 @@ struct SaverWindowRequest {
 
 // Opens the display on the window `request` asks for, after StartPlatform; our own
 // windows show the application title. A foreign window is watched for size changes,
-// exposure and destruction (never for its mouse buttons, which its owner holds). False,
+// exposure and destruction (never for its mouse buttons, which its owner holds). nullptr,
 // with the reason in `why`, when the window does not exist or cannot be drawn into.
-bool OpenSaverDisplay(const SaverWindowRequest& request, std::string& why);
+std::unique_ptr<Display> OpenSaverDisplay(const SaverWindowRequest& request, std::string& why);
 
 // True once the foreign window has been destroyed by its owner (also when that happened
 // while OpenSaverDisplay was taking it over); drawing into it has stopped without an

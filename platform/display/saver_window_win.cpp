@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/core/saver_input.h"
-#include "platform/display/display_window.h"
+#include "platform/display/display_sdl.h"
 
 namespace platform {
 namespace {
@@ -103,7 +103,7 @@ std::vector<HWND> CoverOtherMonitors() {
 }
 
 // The scene's window over the primary monitor, the black ones over the rest.
-class FullScreenWindows final : public DisplayWindow {
+class FullScreenWindows final : public SdlWindow {
  public:
   FullScreenWindows(SDL_Window* window, std::vector<HWND> covers) : window_(window), covers_(std::move(covers)) {
     SDL_ShowCursor(SDL_DISABLE);
@@ -131,7 +131,7 @@ class FullScreenWindows final : public DisplayWindow {
 };
 
 // A child of the preview's window, filling its client area.
-class PreviewWindow final : public DisplayWindow {
+class PreviewWindow final : public SdlWindow {
  public:
   PreviewWindow(SDL_Window* window, HWND child, HWND parent) : window_(window), child_(child), parent_(parent) {}
   ~PreviewWindow() override {
@@ -168,7 +168,7 @@ class PreviewWindow final : public DisplayWindow {
   HWND parent_;
 };
 
-std::unique_ptr<DisplayWindow> OpenPreview(std::uint64_t id, std::string& why) {
+std::unique_ptr<SdlWindow> OpenPreview(std::uint64_t id, std::string& why) {
   HWND parent = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(id));
   if (!IsWindow(parent)) {
     char text[40];
@@ -198,7 +198,7 @@ std::unique_ptr<DisplayWindow> OpenPreview(std::uint64_t id, std::string& why) {
   return std::make_unique<PreviewWindow>(window, child, parent);
 }
 
-std::unique_ptr<DisplayWindow> OpenFullScreen(const SaverWindowRequest& request, bool forOpenGl, std::string& why) {
+std::unique_ptr<SdlWindow> OpenFullScreen(const SaverWindowRequest& request, bool forOpenGl, std::string& why) {
   const Uint32 flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALWAYS_ON_TOP |
                        (forOpenGl ? Uint32{SDL_WINDOW_OPENGL} : Uint32{0});
   SDL_Window* window = SDL_CreateWindow(AppTitle().c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
@@ -212,14 +212,14 @@ std::unique_ptr<DisplayWindow> OpenFullScreen(const SaverWindowRequest& request,
 
 }  // namespace
 
-bool OpenSaverDisplay(const SaverWindowRequest& request, std::string& why) {
+std::unique_ptr<Display> OpenSaverDisplay(const SaverWindowRequest& request, std::string& why) {
   if (request.kind == SaverWindowKind::Own) {
     why = "the screensaver runs full screen or in a preview on Windows";
-    return false;
+    return nullptr;
   }
   // A setting of the user's; SDL_RENDER_DRIVER in the environment still wins.
   if (request.drawWithProcessor) SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
-  const auto open = [&request](bool forOpenGl, std::string& reason) -> std::unique_ptr<DisplayWindow> {
+  const auto open = [&request](bool forOpenGl, std::string& reason) -> std::unique_ptr<SdlWindow> {
     if (request.kind == SaverWindowKind::Foreign) return OpenPreview(request.windowId, reason);
     return OpenFullScreen(request, forOpenGl, reason);
   };

@@ -11,8 +11,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/display/display_window.h"
-#include "platform/display/window_hints.h"
+#include "platform/display/display_sdl.h"
+#include "platform/display/late_wake_ups.h"
 
 namespace platform {
 namespace {
@@ -39,7 +39,7 @@ bool IsExtensionError(const XErrorEvent& error) { return error.error_code >= kFi
 
 // "request 150.11 on window 0x200001: BadMatch (invalid parameter attributes)", the error
 // as Xlib names it, written where the handler can write without allocating.
-void DescribeWindowError(Display* display, const XErrorEvent& error) {
+void DescribeWindowError(::Display* display, const XErrorEvent& error) {
   char name[160] = "";
   XGetErrorText(display, error.error_code, name, sizeof name);
   SDL_snprintf(windowErrorText, sizeof windowErrorText, "request %d.%d on window 0x%lx: %s", error.request_code,
@@ -50,7 +50,7 @@ void DescribeWindowError(Display* display, const XErrorEvent& error) {
 // (SettleWindowError), on a connection of its own: a handler may send nothing on the
 // connection whose error it handles. Anything else goes to the handler that was there
 // before, which reports it.
-int OnXError(Display* display, XErrorEvent* error) {
+int OnXError(::Display* display, XErrorEvent* error) {
   const unsigned long watched = watchedWindow.load();
   const bool drawableGone =
       error->error_code == BadWindow || error->error_code == BadDrawable || IsExtensionError(*error);
@@ -68,7 +68,7 @@ int OnXError(Display* display, XErrorEvent* error) {
 // Whether `window` exists, asked on a connection of its own. Its error, if it does not,
 // reaches OnXError too.
 bool WindowExists(unsigned long window) {
-  Display* probe = XOpenDisplay(nullptr);
+  ::Display* probe = XOpenDisplay(nullptr);
   if (probe == nullptr) return false;  // no server left to draw on either
   XWindowAttributes attributes{};
   const bool found = XGetWindowAttributes(probe, window, &attributes) != 0;
@@ -122,7 +122,7 @@ int SDLCALL WatchForeignWindow(void*, SDL_Event* event) {
 // The window's size, or false when there is no such window. Asked on a connection of
 // its own, before SDL touches the window, so a wrong id ends in a message, not a crash.
 bool ForeignWindowSize(unsigned long& window, int& width, int& height, std::string& why) {
-  Display* probe = XOpenDisplay(nullptr);
+  ::Display* probe = XOpenDisplay(nullptr);
   if (probe == nullptr) {
     why = "cannot reach the X display";
     return false;
@@ -147,7 +147,7 @@ bool ForeignWindowSize(unsigned long& window, int& width, int& height, std::stri
 // Structure (size, destruction) and exposure events of the foreign window, added to
 // whatever this connection selected already; never its buttons, which the window's
 // owner holds (selecting them would fail with BadAccess).
-bool WatchWindowEvents(SDL_Window* window, unsigned long xWindow, Display*& connection, std::string& why) {
+bool WatchWindowEvents(SDL_Window* window, unsigned long xWindow, ::Display*& connection, std::string& why) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
@@ -169,9 +169,9 @@ bool WatchWindowEvents(SDL_Window* window, unsigned long xWindow, Display*& conn
 }
 
 // A window of another program, drawn into at whatever size it has.
-class ForeignWindow final : public DisplayWindow {
+class ForeignWindow final : public SdlWindow {
  public:
-  ForeignWindow(SDL_Window* window, SDL_Window* wakeWindow, Display* connection)
+  ForeignWindow(SDL_Window* window, SDL_Window* wakeWindow, ::Display* connection)
       : window_(window), wakeWindow_(wakeWindow), connection_(connection) {}
 
   ~ForeignWindow() override {
@@ -212,11 +212,11 @@ class ForeignWindow final : public DisplayWindow {
   // a foreign window goes to that window's owner: this hidden window of our own, made
   // after the foreign one, receives them instead.
   SDL_Window* wakeWindow_;
-  Display* connection_;  // SDL's own X connection
+  ::Display* connection_;  // SDL's own X connection
 };
 
 // Our own window, resizable or covering the screen.
-class OwnWindow final : public DisplayWindow {
+class OwnWindow final : public SdlWindow {
  public:
   explicit OwnWindow(SDL_Window* window) : window_(window) {}
   ~OwnWindow() override {
@@ -232,7 +232,7 @@ class OwnWindow final : public DisplayWindow {
   SDL_Window* window_;
 };
 
-std::unique_ptr<DisplayWindow> OpenForeignWindow(std::uint64_t id, bool forOpenGl, std::string& why) {
+std::unique_ptr<SdlWindow> OpenForeignWindow(std::uint64_t id, bool forOpenGl, std::string& why) {
   InstallErrorHandler();
   unsigned long xWindow = static_cast<unsigned long>(id);
   int width = 0, height = 0;
@@ -247,7 +247,7 @@ std::unique_ptr<DisplayWindow> OpenForeignWindow(std::uint64_t id, bool forOpenG
     return nullptr;
   }
   SDL_Window* wakeWindow = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
-  Display* connection = nullptr;
+  ::Display* connection = nullptr;
   const bool watched = wakeWindow != nullptr && WatchWindowEvents(window, xWindow, connection, why);
   if (wakeWindow == nullptr) why = SDL_GetError();
   auto foreign = std::make_unique<ForeignWindow>(window, wakeWindow, connection);
@@ -255,7 +255,7 @@ std::unique_ptr<DisplayWindow> OpenForeignWindow(std::uint64_t id, bool forOpenG
   return foreign;
 }
 
-std::unique_ptr<DisplayWindow> OpenOwnWindow(const SaverWindowRequest& request, const std::string& title,
+std::unique_ptr<SdlWindow> OpenOwnWindow(const SaverWindowRequest& request, const std::string& title,
                                              bool forOpenGl, std::string& why) {
   const Uint32 flags = SDL_WINDOW_RESIZABLE | (request.kind == SaverWindowKind::FullScreen
                                                    ? Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP}
@@ -272,7 +272,7 @@ std::unique_ptr<DisplayWindow> OpenOwnWindow(const SaverWindowRequest& request, 
 
 }  // namespace
 
-bool OpenSaverDisplay(const SaverWindowRequest& request, std::string& why) {
+std::unique_ptr<Display> OpenSaverDisplay(const SaverWindowRequest& request, std::string& why) {
   const auto open = [&request](bool forOpenGl, std::string& reason) {
     if (request.kind == SaverWindowKind::Foreign) return OpenForeignWindow(request.windowId, forOpenGl, reason);
     return OpenOwnWindow(request, AppTitle(), forOpenGl, reason);

@@ -12,6 +12,6 @@ namespace platform::web {
 void ListenToTaps();
 
 // Presses since the previous call; resets the count.
-std::int32_t TapHits();
+std::int32_t TakeTapHits();
 
 }  // namespace platform::web

@@ -25,6 +25,6 @@ EM_JS(int, TakeTaps, (), {
 
 void ListenToTaps() { AddTapListener(); }
 
-std::int32_t TapHits() { return TakeTaps(); }
+std::int32_t TakeTapHits() { return TakeTaps(); }
 
 }  // namespace platform::web

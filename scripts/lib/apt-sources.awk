@@ -4,10 +4,18 @@
 #                  (the release, its -updates and its -security: security uploads too)
 #   type=deb       a binary entry for the release's backports, from each archive that
 #                  serves the release itself
+# With `next_release` set (type=deb), the binary entries of that later release instead: its own
+# suites, -updates and -security, from the archives that serve the release's (an archive
+# serves the releases after its own too).
 # Entries keep the archive's signed-by key; each archive and suite is printed once.
 function wanted(suite) {
-  if (type == "deb") return suite == release
+  if (type == "deb" && next_release == "") return suite == release
   return suite == release || suite == release "-updates" || suite == release "-security"
+}
+
+function suite_of_entry(suite) {
+  if (next_release != "") return next_release substr(suite, length(release) + 1)
+  return type == "deb" ? release "-backports" : suite
 }
 
 function emit(uris, suites, comps, key,   u, s, nu, ns, i, j, opt, target) {
@@ -15,7 +23,7 @@ function emit(uris, suites, comps, key,   u, s, nu, ns, i, j, opt, target) {
   opt = key != "" ? "[signed-by=" key "] " : ""
   for (i = 1; i <= nu; i++) for (j = 1; j <= ns; j++) {
     if (!wanted(s[j])) continue
-    target = type == "deb" ? release "-backports" : s[j]
+    target = suite_of_entry(s[j])
     if (!seen[u[i] " " target]++) print type " " opt u[i] " " target " " comps
   }
 }

@@ -1,7 +1,10 @@
 # Sourced: an apt configuration private to one folder, derived from the archives the
 # system's own apt sources name, so the build scripts can fetch source packages and a
 # backported package without changing anything system-wide.
-#   private_apt_prepare DIR   writes DIR/sources.list and sets PRIVATE_APT_OPTS
+#   private_apt_prepare DIR [NEXT]
+#                             writes DIR/sources.list and sets PRIVATE_APT_OPTS; with NEXT
+#                             (a later Debian release: trixie), that release's packages
+#                             alone, from the archives that serve Debian 12's
 #   private_apt_update DIR    refreshes DIR's lists (keeps the old ones if the archive
 #                             cannot be reached and some are there)
 # The release is Debian 12's, the Linux build's: its sources with their point-release and
@@ -10,12 +13,14 @@ PRIVATE_APT_RELEASE=bookworm
 PRIVATE_APT_OPTS=()
 
 private_apt_prepare() {
-  local dir=$1
+  local dir=$1 next=${2:-}
   mkdir -p "$dir/lists/partial" "$dir/cache/archives/partial"
-  {
+  if [[ -n $next ]]; then
+    private_apt_entries deb "$next"
+  else
     private_apt_entries deb-src
     private_apt_entries deb
-  } >"$dir/sources.list.new"
+  fi >"$dir/sources.list.new"
   if [[ ! -s $dir/sources.list.new ]]; then
     echo "no Debian $PRIVATE_APT_RELEASE archive found in apt's sources" >&2
     return 1
@@ -43,14 +48,15 @@ private_apt_update() {
   return 1
 }
 
-# The entries of TYPE (deb-src or deb) for the release, from the system's sources.
+# The entries of TYPE (deb-src or deb) for the release, or for the later release NEXT,
+# from the system's sources.
 private_apt_entries() {
-  local type=$1 files=() f
+  local type=$1 next=${2:-} files=() f
   [[ -f /etc/apt/sources.list ]] && files+=(/etc/apt/sources.list)
   for f in /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
     [[ -f $f ]] && files+=("$f")
   done
   [[ ${#files[@]} -gt 0 ]] || return 0
-  awk -v release="$PRIVATE_APT_RELEASE" -v type="$type" \
+  awk -v release="$PRIVATE_APT_RELEASE" -v type="$type" -v next_release="$next" \
     -f "$(dirname "${BASH_SOURCE[0]}")/apt-sources.awk" "${files[@]}"
 }

@@ -27,7 +27,11 @@ class ScriptedHost final : public WaitingHost {
  public:
   explicit ScriptedHost(std::vector<WaitInput> script) : script_(script.begin(), script.end()) {}
 
-  void Present() override { ++presents; }
+  void BeginFrame() override { asked.push_back("begin with " + std::to_string(points.size()) + " points"); }
+  void EndFrame() override {
+    asked.push_back("end with " + std::to_string(points.size()) + " points");
+    ++frameEnds;
+  }
   bool Wait(bool untilInput, std::string& why) override {
     waitsUntilInput.push_back(untilInput);
     current_ = script_.empty() ? WaitInput{} : script_.front();
@@ -49,7 +53,7 @@ class ScriptedHost final : public WaitingHost {
     return current_.gone;
   }
 
-  int presents = 0;
+  int frameEnds = 0;
   std::uint32_t clockMs = 0;
   std::vector<bool> waitsUntilInput;
   std::vector<std::string> asked;  // the queries after the last wait, in order
@@ -73,7 +77,7 @@ TEST_F(FrameLoopTest, EndsAsTheWaitsInputsSay) {
     const char* name;
     std::vector<WaitInput> script;
     LoopEnd end;
-    int presents;
+    int frameEnds;
     std::vector<std::string> lastAsked;
   };
   const Case cases[] = {
@@ -82,14 +86,15 @@ TEST_F(FrameLoopTest, EndsAsTheWaitsInputsSay) {
       {"Escape and a close request together", {{.escape = 1, .close = true}}, LoopEnd::Quit, 1,
        {"gone", "space", "escape"}},
       {"the window gone, keys pressed too", {{}, {}, {.escape = 1, .gone = true}}, LoopEnd::WindowGone, 3, {"gone"}},
-      {"a failed wait", {{}, {.fails = true}}, LoopEnd::WaitFailed, 2, {"gone", "space", "escape", "close"}},
+      {"a failed wait", {{}, {.fails = true}}, LoopEnd::WaitFailed, 2,
+       {"gone", "space", "escape", "close", "begin with 6 points", "end with 12 points"}},
   };
   for (const Case& c : cases) {
     SetUp();  // each case from the animation's start
     ScriptedHost host(c.script);
     std::string why;
     EXPECT_EQ(RunFrameLoop(animation, host, why), c.end) << c.name;
-    EXPECT_EQ(host.presents, c.presents) << c.name;
+    EXPECT_EQ(host.frameEnds, c.frameEnds) << c.name;
     EXPECT_EQ(host.waitsUntilInput.size(), c.script.size()) << c.name;
     const std::vector<std::string> last(host.asked.end() - static_cast<std::ptrdiff_t>(c.lastAsked.size()),
                                         host.asked.end());
@@ -98,14 +103,17 @@ TEST_F(FrameLoopTest, EndsAsTheWaitsInputsSay) {
   }
 }
 
-// The first frame is drawn and shown before the loop asks for anything.
+// The first frame is begun, drawn and ended before the loop asks for anything; every
+// frame is begun before its body and ended after it.
 TEST_F(FrameLoopTest, TheFirstFrameComesBeforeAnyWaitOrKey) {
   ScriptedHost host({});
   FrameLoop loop(animation, host);
   EXPECT_EQ(loop.Step(), std::nullopt);
-  EXPECT_EQ(host.presents, 1);
-  EXPECT_TRUE(host.asked.empty());
-  EXPECT_EQ(points.size(), 6u);
+  EXPECT_EQ(host.frameEnds, 1);
+  EXPECT_EQ(host.asked, (std::vector<std::string>{"begin with 0 points", "end with 6 points"}));
+  EXPECT_EQ(loop.Step(), std::nullopt);
+  EXPECT_EQ(host.asked, (std::vector<std::string>{"begin with 0 points", "end with 6 points", "gone", "space",
+                                                   "escape", "close", "begin with 6 points", "end with 12 points"}));
 }
 
 // Space pauses the walkers from the next frame; once the last trail point has faded the

@@ -97,6 +97,50 @@ TEST(Settings, TheTableNamesEachOnceWithItsDefault) {
   EXPECT_EQ(FindSetting("colour"), nullptr);
 }
 
+// Each row writes and shows its own field and no other: a value given to one row leaves
+// what every other row shows at its default.
+TEST(Settings, EachRowReadsAndShowsItsOwnField) {
+  for (const SettingInfo& given : SettingsTable()) {
+    AnimationSettings settings;
+    const std::string value = given.kind == SettingKind::Flag ? "1" : [&] {
+      char text[16];
+      std::snprintf(text, sizeof text, "%g", given.high);
+      return std::string(text);
+    }();
+    ASSERT_EQ(ApplySetting(settings, given, value), "") << given.name;
+    for (const SettingInfo& other : SettingsTable()) {
+      const AnimationSettings defaults;
+      const std::string expected = &other == &given ? value : SettingValueText(defaults, other);
+      EXPECT_EQ(SettingValueText(settings, other), expected) << given.name << " given, " << other.name << " shown";
+    }
+  }
+}
+
+// A second flag beside fps, as a new setting would add it: one row with a field of its
+// own, read and shown through the same calls, never through fps.
+bool quietField = false;
+
+TEST(Settings, ASecondFlagRowReadsIntoItsOwnField) {
+  const SettingInfo quiet{"quiet", SettingKind::Flag, 0, 1, 0, "", "no sound",
+                          {[](AnimationSettings&, double value) { quietField = value != 0.0; },
+                           [](const AnimationSettings&) { return quietField ? 1.0 : 0.0; }}};
+  const SettingInfo& fps = *FindSetting("fps");
+  quietField = false;
+  AnimationSettings settings;
+  EXPECT_EQ(ApplySetting(settings, quiet, ""), "");
+  EXPECT_TRUE(quietField);
+  EXPECT_FALSE(settings.fps);
+  EXPECT_EQ(SettingValueText(settings, quiet), "1");
+  EXPECT_EQ(SettingValueText(settings, fps), "0");
+
+  EXPECT_EQ(ApplySetting(settings, fps, "1"), "");
+  EXPECT_EQ(ApplySetting(settings, quiet, "0"), "");
+  EXPECT_FALSE(quietField);
+  EXPECT_TRUE(settings.fps);
+  EXPECT_EQ(SettingValueText(settings, quiet), "0");
+  EXPECT_EQ(ApplySetting(settings, quiet, "yes"), "--quiet: 'yes' is not 0 or 1");
+}
+
 TEST(Settings, ArgumentsInEveryFormAndGivenTwice) {
   struct Case {
     std::vector<const char*> argv;

@@ -160,7 +160,7 @@ class BackendAgreementTest : public lumora_test::HiddenWindowTest {
     SetRenderBackend(gpu.get());
     DrawScene(image, sprites);
     const std::vector<std::uint8_t> gpuFrame = ReadFrame(*gpu);  // before presenting
-    gpu->Present();
+    gpu->FinishFrame();
     const std::string gpuName = GpuRendererName(*gpu);
 
     std::unique_ptr<RenderBackend> cpu = CreateCpuBackend(kWidth, kHeight);

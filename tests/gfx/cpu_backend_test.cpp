@@ -497,13 +497,13 @@ TEST(CpuTextures, AnImageOutlivesTheBackEndThatMadeItsTexture) {
 
 // A copy of only the finished frames' dirty rectangles, as a presenter makes for a
 // window, must always equal the frame, and the frame after clearing must equal a fresh one.
-TEST(CpuPresent, DirtyRectanglesCoverEveryChangeAndClearingLeavesNoTrace) {
+TEST(CpuFinishedFrame, DirtyRectanglesCoverEveryChangeAndClearingLeavesNoTrace) {
   std::vector<std::uint32_t> screen(std::size_t(kWidth) * kHeight, 0x00ffffffu);  // garbage until shown
   long dirtyArea = 0;
   auto backend = gfx::CreateCpuBackend(kWidth, kHeight);
   // Finishes the frame and copies it as a presenter would.
   const auto present = [&] {
-    backend->Present();
+    backend->FinishFrame();
     const gfx::CpuFrame frame = backend->FinishedFrame();
     dirtyArea = 0;
     for (const gfx::Rect& rect : frame.dirty) {
@@ -561,7 +561,7 @@ TEST(CpuPresent, DirtyRectanglesCoverEveryChangeAndClearingLeavesNoTrace) {
   EXPECT_EQ(dirtyArea, long(kWidth) * kHeight);
 }
 
-TEST(CpuPresent, ReadPixelsGivesRedGreenBlueTopRowFirst) {
+TEST(CpuFinishedFrame, ReadPixelsGivesRedGreenBlueTopRowFirst) {
   auto backend = gfx::CreateCpuBackend(4, 3);
   backend->Clear(10, 20, 30);
   const std::vector<std::uint8_t> rgb = ReadBack(*backend, 4, 3);

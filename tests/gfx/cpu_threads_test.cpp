@@ -69,7 +69,7 @@ struct Finished {
   std::vector<std::vector<gfx::Rect>> dirty;
 };
 
-// Draws `steps` with `sprites[i]` for step i, presenting each frame, and keeps what it finished.
+// Draws `steps` with `sprites[i]` for step i, finishing each frame, and keeps what it finished.
 Finished DrawSequence(int width, int height, Kernel kernel, const gfx::CpuDrawing& drawing,
                       const std::vector<FrameStep>& steps, const std::vector<std::vector<SpriteQuad>>& sprites) {
   std::vector<std::uint32_t> memory[2];
@@ -90,7 +90,7 @@ Finished DrawSequence(int width, int height, Kernel kernel, const gfx::CpuDrawin
     if (step.start == FrameStep::ClearGrey) backend->Clear(90, 140, 200);
     backend->SetViewport(step.viewport.width > 0 ? step.viewport : gfx::PixelViewport{0, 0, width, height});
     for (const SpriteQuad& quad : sprites[i]) backend->DrawSprite(image, quad, BlendMode::Additive);
-    backend->Present();
+    backend->FinishFrame();
     const gfx::CpuFrame frame = backend->FinishedFrame();
     finished.pixels.emplace_back(frame.pixels, frame.pixels + std::size_t(width) * height);
     finished.dirty.emplace_back(frame.dirty.begin(), frame.dirty.end());

@@ -231,7 +231,7 @@ TEST_F(GpuBackendTest, OneFrameOfSpritesIsOneGeometryCall) {
   for (int frame = 1; frame <= 3; ++frame) {
     ClearScreen();
     for (int i = 0; i < kSpritesPerFrame; ++i) DrawImage(image, static_cast<float>(i * 2 % kWidth), 300.0f);
-    PresentFrame();
+    FinishFrame();
     EXPECT_EQ(GpuGeometryCallCount(*backend_), static_cast<std::uint64_t>(frame));
   }
 }

@@ -1,14 +1,15 @@
-// A window's few frame buffers taking turns with a compositor: the CPU back-end drawing
-// the real animation into whichever buffer is free (given to it at the start of each
-// frame, as the display does), each buffer brought up to date first, must hand over every
+// A window's few frame buffers taking turns with a compositor: the display drawing the
+// real animation into whichever buffer is free (given to it at the start of each frame), each buffer brought up to date first, must hand over every
 // frame exactly as a frame of its own draws it, whatever the compositor holds and
 // releases; with every buffer held a frame is dropped, never waited for.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <deque>
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@
 #include "gfx/graphics.h"
 #include "gfx/raster/raster.h"
 #include "platform/display/buffer_ring.h"
-#include "platform/display/seen_only.h"
+#include "platform/display/display.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ std::vector<Pixels> ReferenceFrames(Scene scene) {
   StartAnimation(animation, kSeed);
   for (int frame = 1; frame <= kFrames; ++frame) {
     DrawScene(scene, animation, frame);
-    gfx::PresentFrame();
+    gfx::FinishFrame();
     const gfx::CpuFrame finished = backend->FinishedFrame();
     frames.emplace_back(finished.pixels, finished.pixels + static_cast<std::ptrdiff_t>(finished.width) * finished.height);
   }
@@ -81,52 +82,85 @@ struct BufferedRun {
   std::vector<int> skipped;     // frames that found no free buffer
 };
 
-BufferedRun DrawThroughBuffers(Scene scene, const Compositor& compositor) {
-  BufferRing ring(kWidth, kHeight, 2, 3);
-  std::vector<Pixels> buffers(3, Pixels(kWidth * kHeight + gfx::raster::kRowSlack, 0));
-  std::deque<int> held;  // by the compositor, the oldest first
-  int frame = 0, drawing = -1;
-  BufferedRun run;
-  // Before the first frame the back-end draws into a buffer that is never shown; every
-  // frame then starts with a free buffer given to it, or is dropped.
-  Pixels unshown(kWidth * kHeight + gfx::raster::kRowSlack, 0);
-  auto owned = gfx::CreateCpuBackendInMemory(unshown.data(), kWidth, kHeight);
-  gfx::CpuBackend* cpu = owned.get();
-  auto startFrame = [&]() {
-    const auto turn = ring.Take();
+// The Wayland presenter's way with its buffers, without the compositor: ready for a
+// frame when a buffer is free, which the frame is then drawn into, brought up to date.
+class RingPresenter final : public platform::Presenter {
+ public:
+  RingPresenter(BufferedRun& run, std::deque<int>& held) : run_(run), held_(held) {}
+
+  bool OwnsFrameMemory() const override { return true; }
+  bool ReadyForFrame() override { return Take(); }
+  std::uint32_t* FrameMemory(int width, int height) override {
+    EXPECT_EQ(width, kWidth);
+    EXPECT_EQ(height, kHeight);
+    return Take() ? buffers_[drawing_].data() : nullptr;
+  }
+  void Present(const gfx::CpuFrame& frame) override {
+    EXPECT_EQ(frame.pixels, buffers_[drawing_].data());
+    ring_.Presented(drawing_, frame.dirty);
+    held_.push_back(drawing_);
+    drawing_ = -1;
+    run_.shown[frame_] = Pixels(frame.pixels, frame.pixels + kWidth * kHeight);
+  }
+  void ShowAgain() override {}
+
+  BufferRing& Ring() { return ring_; }
+  void StartFrame(int frame) { frame_ = frame; }
+
+ private:
+  // The buffer drawn into until it is presented; false when every one is held.
+  bool Take() {
+    if (drawing_ >= 0) return true;
+    const auto turn = ring_.Take();
     if (!turn) {
-      run.skipped.push_back(frame);
+      run_.skipped.push_back(frame_);
       return false;
     }
     if (turn->from >= 0 && turn->from != turn->buffer) {
-      platform::CopyRects(turn->copy, buffers[turn->from].data(), buffers[turn->buffer].data(), kWidth);
+      platform::CopyRects(turn->copy, buffers_[turn->from].data(), buffers_[turn->buffer].data(), kWidth);
     }
-    drawing = turn->buffer;
-    run.most = std::max(run.most, ring.Count());
-    cpu->DrawInto(buffers[drawing].data());
+    drawing_ = turn->buffer;
+    run_.most = std::max(run_.most, ring_.Count());
     return true;
-  };
-  platform::SeenOnlyBackend backend(std::move(owned), startFrame);
-  gfx::SetRenderBackend(&backend);
-  gfx::SetView(gfx::FitView(kSceneWidth, kSceneHeight, kWidth, kHeight));
+  }
+
+  BufferedRun& run_;
+  std::deque<int>& held_;  // by the compositor, the oldest first
+  BufferRing ring_{kWidth, kHeight, 2, 3};
+  std::vector<Pixels> buffers_ = std::vector<Pixels>(3, Pixels(kWidth * kHeight + gfx::raster::kRowSlack, 0));
+  int drawing_ = -1;
+  int frame_ = 0;
+};
+
+// A window of kWidth x kHeight, always shown.
+class ShownWindow final : public platform::DisplayWindow {
+ public:
+  platform::WindowState State() const override { return platform::WindowState::Shown; }
+  std::optional<platform::PixelSize> DrawableSize() const override { return platform::PixelSize{kWidth, kHeight}; }
+};
+
+BufferedRun DrawThroughBuffers(Scene scene, const Compositor& compositor) {
+  BufferedRun run;
+  std::deque<int> held;
+  auto owned = std::make_unique<RingPresenter>(run, held);
+  RingPresenter& presenter = *owned;
+  std::string why;
+  auto display = platform::Display::WithPresenter(std::make_unique<ShownWindow>(), {kSceneWidth, kSceneHeight},
+                                                  std::move(owned), why);
+  EXPECT_NE(display, nullptr) << why;
   Animation animation;
   StartAnimation(animation, kSeed);
-  for (frame = 1; frame <= kFrames; ++frame) {
+  for (int frame = 1; frame <= kFrames; ++frame) {
     const bool stalled = frame >= compositor.stallFrom && frame < compositor.stallTo;
     while (!stalled && static_cast<int>(held.size()) > compositor.keep) {
-      ring.Released(held.front());
+      presenter.Ring().Released(held.front());
       held.pop_front();
     }
+    presenter.StartFrame(frame);
+    display->BeginFrame();
     DrawScene(scene, animation, frame);
-    gfx::PresentFrame();
-    if (!backend.Seen()) continue;
-    const gfx::CpuFrame shown = cpu->FinishedFrame();
-    EXPECT_EQ(shown.pixels, buffers[drawing].data());
-    ring.Presented(drawing, shown.dirty);
-    held.push_back(drawing);
-    run.shown[frame] = Pixels(shown.pixels, shown.pixels + kWidth * kHeight);
+    display->EndFrame();
   }
-  gfx::SetRenderBackend(nullptr);
   return run;
 }
 

@@ -12,9 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include "gfx/graphics.h"
 #include "platform/core/events.h"
+#include "platform/display/display.h"
 #include "platform/display/events_sdl.h"
 #include "scripted_events.h"
+#include "tests/platform/scripted_display.h"
 
 namespace {
 
@@ -108,14 +111,14 @@ class LoopQueries : public ::testing::Test {
 
 TEST_F(LoopQueries, KeyHitSeesEventsStillQueued) {
   events.pending = {KeyDown(platform::kKeySpace), KeyUp(platform::kKeySpace), KeyDown(platform::kKeySpace)};
-  EXPECT_EQ(platform::KeyHit(platform::kKeySpace), 2);
-  EXPECT_EQ(platform::KeyHit(platform::kKeySpace), 0);
+  EXPECT_EQ(platform::TakeKeyHits(platform::kKeySpace), 2);
+  EXPECT_EQ(platform::TakeKeyHits(platform::kKeySpace), 0);
   EXPECT_EQ(events.blockingWaits, 0);
 }
 
 TEST_F(LoopQueries, EscapeQueryLeavesTheCloseRequestForItsOwnQuery) {
   events.pending = {KeyDown(platform::kKeyEscape), CloseRequest()};
-  EXPECT_EQ(platform::KeyHit(platform::kKeyEscape), 1);
+  EXPECT_EQ(platform::TakeKeyHits(platform::kKeyEscape), 1);
   EXPECT_TRUE(platform::CloseRequested());
   EXPECT_FALSE(platform::CloseRequested());
 }
@@ -130,7 +133,7 @@ TEST_F(LoopQueries, CloseRequestedSeesEventsStillQueued) {
 // for each of them cost system calls every frame and brought nothing new.
 TEST_F(LoopQueries, QueriesDoNotAskTheWindowSystem) {
   events.unpumped = {KeyDown(platform::kKeySpace)};
-  EXPECT_EQ(platform::KeyHit(platform::kKeySpace), 0);
+  EXPECT_EQ(platform::TakeKeyHits(platform::kKeySpace), 0);
   EXPECT_FALSE(platform::CloseRequested());
   EXPECT_EQ(events.pumps, 0);
   EXPECT_EQ(events.blockingWaits, 0);
@@ -177,28 +180,29 @@ TEST_F(SdlEvents, AWaitEndsForAnEventQueuedMeanwhileAndLeavesItQueued) {
 
 // Events pushed from another thread run nothing there: the display's handlers run on the
 // loop thread while it processes its events.
-TEST_F(SdlEvents, WindowHandlersRunOnTheLoopThreadWhenItProcessesItsEvents) {
-  std::vector<std::string> calls;
-  std::vector<std::thread::id> threads;
-  const auto record = [&](const char* what) {
-    return [&, what] {
-      calls.emplace_back(what);
-      threads.push_back(std::this_thread::get_id());
-    };
-  };
-  platform::SetWindowHandlers({record("exposed"), record("device reset")});
+// The window's exposure reaches the display (its presenter shows the last frame again)
+// only when the loop thread processes its events; a lost device is no input event either
+// (what the GPU back-end makes of it, gpu_backend_test checks).
+TEST_F(SdlEvents, WindowEventsReachTheDisplayOnTheLoopThreadWhenItProcessesThem) {
+  lumora_test::DisplayScript script;
+  std::string why;
+  auto display = platform::Display::WithPresenter(std::make_unique<lumora_test::ScriptedWindow>(script),
+                                                  {800, 600},
+                                                  std::make_unique<lumora_test::ScriptedPresenter>(script, false), why);
+  ASSERT_NE(display, nullptr) << why;
+  platform::SetEventDisplay(display.get());
   std::thread pusher([] {
     Push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_EXPOSED);
     Push(SDL_RENDER_DEVICE_RESET);
   });
   pusher.join();
-  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(script.shownAgain, 0);
 
   platform::InputEvent event;
   EXPECT_FALSE(source->Poll(event)) << "neither is an input event";
-  EXPECT_EQ(calls, (std::vector<std::string>{"exposed", "device reset"}));
-  for (const std::thread::id thread : threads) EXPECT_EQ(thread, std::this_thread::get_id());
-  platform::SetWindowHandlers({});
+  EXPECT_EQ(script.shownAgain, 1);
+  platform::SetEventDisplay(nullptr);
+  gfx::SetRenderBackend(nullptr);
 }
 
 // With SDL's events gone the wait cannot block; it says so instead of returning as if

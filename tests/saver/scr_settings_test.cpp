@@ -43,17 +43,11 @@ TEST(ScrSettings, EveryRowIsSoundAndNamedOnce) {
     EXPECT_EQ(++seen[setting.name], 1);
     EXPECT_LE(setting.minimum, setting.standard);
     EXPECT_LE(setting.standard, setting.maximum);
-    if (setting.kind == ScrSettingKind::Switch) EXPECT_EQ(std::make_pair(setting.minimum, setting.maximum), std::make_pair(0, 1));
+    if (setting.kind == ScrSettingKind::Switch) {
+      EXPECT_EQ(std::make_pair(setting.minimum, setting.maximum), std::make_pair(0, 1));
+    }
   }
   EXPECT_EQ(seen.count(kDrawWithProcessor), 1u);
-}
-
-const ScrSetting& Row(const std::string& name) {
-  for (const ScrSetting& setting : ScrSettings()) {
-    if (setting.name == name) return setting;
-  }
-  ADD_FAILURE() << "no row " << name;
-  return ScrSettings().front();
 }
 
 void ExpectSameSettings(const AnimationSettings& actual, const AnimationSettings& expected) {

@@ -19,6 +19,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 import png  # noqa: E402
+import sdl_probe  # noqa: E402
 import test_user  # noqa: E402
 import xserver  # noqa: E402
 
@@ -43,10 +44,24 @@ SEED = 6
 COMPARED_FRAME = 40
 
 ARGS = None
+# The first SDL release whose Wayland windows get an EGL surface only when they ask for
+# OpenGL (SDL3 too); before it, every Wayland window had one.
+SDL_WINDOWS_WITHOUT_EGL = (2, 30, 0)
+# Libraries of OpenGL or the GPU drivers, none of which the CPU back-end on Wayland loads.
+GL_LIBRARIES = ("libEGL", "libGL", "libGLX", "libgallium", "_dri.so", "libLLVM", "libglapi", "libvulkan")
+# An object in a protocol log: interface and id, joined by @ or, from libwayland 1.23 on, #.
+OBJECT_ID = re.compile(r"\b([A-Za-z_][A-Za-z0-9_]*)[@#](\d+)\b")
 
 
 # The harness's wait, with more patience by default: sway starts slower than Xvfb.
 wait_for = functools.partial(xserver.wait_for, timeout=20.0, interval=0.05)
+
+
+def gl_libraries(pid):
+    """The OpenGL and driver libraries mapped into process `pid`."""
+    with open(f"/proc/{pid}/maps") as maps:
+        paths = {line.split()[-1] for line in maps if "/" in line}
+    return sorted(path for path in paths if any(name in os.path.basename(path) for name in GL_LIBRARIES))
 
 
 def unprivileged_user():
@@ -228,8 +243,10 @@ class Program:
         return " | ".join(line.strip() for line in self.wayland_log if not line.startswith("["))
 
     def protocol_log(self):
+        """WAYLAND_DEBUG's log of the program's requests and events, objects written as
+        `wl_surface@3` whichever form the library wrote (libwayland 1.23 writes `wl_surface#3`)."""
         self.wayland_log.seek(0)
-        return self.wayland_log.read()
+        return OBJECT_ID.sub(r"\1@\2", self.wayland_log.read())
 
     def client_area(self):
         """(left, top, width, height) of the window's content on the output."""
@@ -411,10 +428,20 @@ class OnSway(SwayCase):
         program.key("Escape")
         self.assertEqual(program.wait_end(), 0, program.errors())
 
-    def test_a_window_that_cannot_be_made_is_one_line_with_the_reason(self):
-        # SDL's Wayland windows need EGL here; a library that is not there stands for a
-        # machine whose OpenGL is broken.
-        env = dict(self.sway.env, SDL_VIDEO_EGL_DRIVER="/nonexistent/libEGL.so.1")
+    def test_a_broken_egl_fails_only_an_sdl_whose_windows_need_it(self):
+        # A library that is not there stands for a machine whose OpenGL is broken. SDL
+        # before 2.30 makes an EGL surface for every Wayland window, so the window cannot be
+        # made: one line with the reason. From 2.30 on (and in SDL3) a window that asks for
+        # no OpenGL gets none: the window shows, drawn by the processor into our own
+        # buffers, with no OpenGL library loaded at all.
+        broken = {"SDL_VIDEO_EGL_DRIVER": "/nonexistent/libEGL.so.1"}
+        if sdl_probe.sdl_version() >= SDL_WINDOWS_WITHOUT_EGL:
+            program = self.start(extra_env=broken)
+            wait_for(lambda: program.screenshot().brightest() > 0, "the comets", interval=0.2)
+            self.assertEqual(program.backends(), {"cpu"})
+            self.assertEqual(gl_libraries(program.process.pid), [])
+            return
+        env = dict(self.sway.env, **broken)
         process = self.sway.popen([self.sway.lumora], env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         out, err = process.communicate(timeout=20)
         self.assertEqual(process.returncode, 1)

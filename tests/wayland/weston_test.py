@@ -14,7 +14,8 @@ import time
 import unittest
 
 import sway_test
-from sway_test import COMPARED_FRAME, HEIGHT, SEED, WIDTH, Picture, end_compositor, render, unprivileged_user, wait_for
+from sway_test import (COMPARED_FRAME, HEIGHT, SEED, WIDTH, Picture, end_compositor, gl_libraries, render,
+                       unprivileged_user, wait_for)
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 import xserver  # noqa: E402
@@ -36,17 +37,6 @@ TITLE_HEIGHT = 24
 CLOSE_BOX_WIDTH = 32
 # What a program prints when no decoration plugin is found, and what SDL then does.
 NO_PLUGIN_MESSAGES = ("Couldn't open plugin directory", "No plugins found", "falling back on no decorations")
-# Libraries of OpenGL or the GPU drivers, none of which the CPU back-end on Wayland loads.
-GL_LIBRARIES = ("libEGL", "libGL", "libGLX", "libgallium", "_dri.so", "libLLVM", "libglapi", "libvulkan")
-
-
-def gl_libraries(pid):
-    """The OpenGL and driver libraries mapped into process `pid`."""
-    with open(f"/proc/{pid}/maps") as maps:
-        paths = {line.split()[-1] for line in maps if "/" in line}
-    return sorted(path for path in paths if any(name in os.path.basename(path) for name in GL_LIBRARIES))
-
-
 class Weston:
     """Weston's X11 back-end in a private Xvfb, as `user`, in a private runtime folder that
     also holds the program and the shim. Same attributes as sway_test.Sway for Program."""

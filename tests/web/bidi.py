@@ -1,6 +1,7 @@
-"""A small WebDriver BiDi client for the web tests: Debian's firefox-esr started headless
-with a private profile and driven through its built-in remote protocol (no separate
-driver), one tab at a time, with the same calls as devtools.Browser."""
+"""A small WebDriver BiDi client for the web tests: Debian's firefox-esr started with a
+private profile and driven through its built-in remote protocol (no separate driver), one
+tab at a time, with the same calls as devtools.Browser. Headless, or in a window on an X
+display of the caller's (where, unlike headless, it has WebGL: Mesa's renderer)."""
 import base64
 import contextlib
 import json
@@ -10,6 +11,7 @@ import shutil
 import subprocess
 import tempfile
 import threading
+import time
 
 from devtools import BrowserClient, WebSocket
 
@@ -55,15 +57,17 @@ PROFILE_PREFS = {
 }
 
 # Virtual key values of WebDriver actions.
-KEYS = {"Space": " ", "Tab": "\ue004"}
+KEYS = {"Space": " ", "Tab": "\ue004", "KeyF": "f", "Escape": "\ue00c", "Enter": "\ue007"}
+SHIFT = "\ue008"
 
 
 class Browser(BrowserClient):
-    """Headless firefox-esr with one tab, driven over WebDriver BiDi."""
+    """firefox-esr with one tab, driven over WebDriver BiDi: headless, or with `display_env`
+    (an environment naming an X display with a window manager) in a window there."""
 
     name = "firefox"
 
-    def __init__(self, width=900, height=700, ratio=1.0, touch=False, reduced_motion=False):
+    def __init__(self, width=900, height=700, ratio=1.0, touch=False, reduced_motion=False, display_env=None):
         firefox = shutil.which("firefox-esr")
         if firefox is None:
             raise RuntimeError("firefox-esr is not installed (scripts/test-web.sh installs it)")
@@ -76,21 +80,46 @@ class Browser(BrowserClient):
         with open(os.path.join(self.profile, "user.js"), "w") as f:
             for name, value in prefs.items():
                 f.write(f"user_pref({json.dumps(name)}, {json.dumps(value)});\n")
+        self.display_env = display_env
         self.process = subprocess.Popen(
-            [firefox, "--headless", "--no-remote", "--profile", self.profile, "--remote-debugging-port=0",
-             "about:blank"],
+            [firefox, *([] if display_env else ["--headless"]), "--no-remote", "--profile", self.profile,
+             "--remote-debugging-port=0", "about:blank"],
             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
-            env={**os.environ, "MOZ_CRASHREPORTER_DISABLE": "1"})
+            env={**(display_env or os.environ), "MOZ_CRASHREPORTER_DISABLE": "1"})
         self.next_id = 0
         self.ws = None
         try:
             self.ws = WebSocket(self._wait_for_address() + "/session")
             self.call("session.new", capabilities={})
             self.context = self.call("browsingContext.getTree")["contexts"][0]["context"]
+            if display_env:
+                self._focus_content()
             self.set_viewport(width, height, ratio)
         except BaseException:
             self.close()
             raise
+
+    def _focus_content(self, timeout=30):
+        """A new window's keyboard focus is in its address bar, and the page would see no
+        keys (and get no user activation, which full screen needs) until someone clicks
+        into it: one real click in the middle of the blank tab, as a person would."""
+        deadline = time.monotonic() + timeout
+        while True:
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid)],
+                                   env=self.display_env, capture_output=True, text=True, timeout=10).stdout.split()
+            if found:
+                break
+            if time.monotonic() > deadline:
+                raise RuntimeError("firefox-esr showed no window")
+            time.sleep(0.2)
+        window = found[-1]
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=self.display_env,
+                                  capture_output=True, text=True, check=True, timeout=10).stdout
+        size = dict(line.split("=", 1) for line in geometry.split())
+        subprocess.run(["xdotool", "mousemove", "--window", window, str(int(size["WIDTH"]) // 2),
+                        str(int(size["HEIGHT"]) * 2 // 3), "click", "1"],
+                       env=self.display_env, check=True, timeout=10)
+        self.wait_for("document.hasFocus()", timeout=10)
 
     def _wait_for_address(self, timeout=60):
         """The WebSocket address the browser prints once it listens; its later output is drained."""
@@ -154,9 +183,13 @@ class Browser(BrowserClient):
                   devicePixelRatio=ratio)
 
     def press_key(self, code):
-        key = KEYS[code]
-        self._actions({"type": "key", "id": "keyboard",
-                       "actions": [{"type": "keyDown", "value": key}, {"type": "keyUp", "value": key}]})
+        """A key by name; "ShiftTab" is Tab with Shift held."""
+        shifted = code.startswith("Shift")
+        key = KEYS[code[len("Shift"):] if shifted else code]
+        strokes = [{"type": "keyDown", "value": key}, {"type": "keyUp", "value": key}]
+        if shifted:
+            strokes = [{"type": "keyDown", "value": SHIFT}, *strokes, {"type": "keyUp", "value": SHIFT}]
+        self._actions({"type": "key", "id": "keyboard", "actions": strokes})
 
     def click(self, x, y):
         self._pointer("mouse", x, y)

@@ -1,12 +1,13 @@
-"""The page in real browsers: headless chromium (over the DevTools protocol) and headless
-firefox-esr (over WebDriver BiDi) load build-web/ from a server on 127.0.0.1, or from
-disk, and the tests check that the page shows the same pixels as lumora-render at its
-canvas's backing size in any viewport and pixel ratio, fills the largest 4:3 area,
-keeps the program's pace, pauses and resumes on Space, a click and a tap, starts still
-for a viewer who prefers reduced motion, stops while hidden, picks its SIMD build where
-the browser runs it, and shows one line instead of a blank canvas when it cannot run.
-Screenshots of the live page (a desktop window, a phone, a 4K screen) are left in the
-output folder for a person to look at.
+"""The page in real browsers: headless chromium (over the DevTools protocol) and
+firefox-esr in a window on a private Xvfb (over WebDriver BiDi) load build-web/site/ from
+a server on 127.0.0.1, or lumora.html from disk, and the tests check that the page shows
+the same pixels as lumora-render at its canvas's backing size in any viewport and pixel
+ratio, fills the largest 4:3 area, keeps the program's pace, pauses and resumes on Space,
+a click and a tap, starts still for a viewer who prefers reduced motion, stops while
+hidden, picks its SIMD build where the browser runs it, goes full screen and back, can be
+installed and runs offline once visited, and shows one line instead of a blank canvas
+when it cannot run. Screenshots of the live page (a desktop window, a phone, a 4K screen)
+are left in the output folder for a person to look at.
 
 Usage: browser_test.py --page build-web --render build/lumora-render --out DIR
                        [--browsers chromium,firefox] [unittest arguments]"""
@@ -15,7 +16,9 @@ import base64
 import functools
 import hashlib
 import http.server
+import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -23,10 +26,16 @@ import tempfile
 import threading
 import time
 import unittest
+import urllib.error
+import urllib.parse
+import urllib.request
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "harness"))
 import bidi  # noqa: E402
 import devtools  # noqa: E402
+import xserver  # noqa: E402
 
 ARGS = None
 ENGINES = {"chromium": devtools.Browser, "firefox": bidi.Browser}
@@ -39,6 +48,8 @@ MIN_BODY_SHARE = 0.8
 RATE_SECONDS = 5.0
 FADE_FRAMES = 51  # a trail point is drawn this many times, the last one transparent
 MAX_BACKING_PIXELS = 1024 * 768  # the page's cap on its canvas's pixels
+# Firefox's X screen (16:9, so that full screen leaves bars beside the canvas).
+FIREFOX_SCREEN = (1920, 1080)
 
 # The canvas's backing store as tightly packed RGB bytes: their SHA-256, or the bytes
 # themselves base64-encoded.
@@ -83,7 +94,7 @@ LINE = "document.getElementById('line').textContent"
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm",
-                      ".js": "text/javascript"}
+                      ".js": "text/javascript", ".webmanifest": "application/manifest+json"}
 
     def log_message(self, *args):
         pass
@@ -138,8 +149,10 @@ class Device:
         self.touch, self.reduced_motion = touch, reduced_motion
 
     def start(self, engine):
+        # Headless Firefox has no WebGL here: it runs in a window on the test's X server.
+        where = {"display_env": firefox_display()} if engine == "firefox" else {}
         return ENGINES[engine](width=self.width, height=self.height, ratio=self.ratio, touch=self.touch,
-                               reduced_motion=self.reduced_motion)
+                               reduced_motion=self.reduced_motion, **where)
 
 
 DESKTOP = Device()
@@ -149,6 +162,20 @@ STILL = Device(reduced_motion=True)
 # The browsers started so far, by engine and device, shared by the test classes and
 # closed when the tests end: a browser takes seconds to start.
 BROWSERS = {}
+# Firefox's X server (Xvfb and openbox), started with the first Firefox.
+X_SERVER = None
+
+
+def firefox_display():
+    global X_SERVER
+    if X_SERVER is None:
+        X_SERVER = xserver.XServer(window_manager=True, screen="{}x{}x24".format(*FIREFOX_SCREEN))
+    return X_SERVER.env
+
+
+def site_folder():
+    """The folder a server serves: the build's site/."""
+    return os.path.join(ARGS.page, "site")
 
 
 def browser_for(engine, device):
@@ -161,8 +188,12 @@ def browser_for(engine, device):
 
 
 def close_browsers():
+    global X_SERVER
     while BROWSERS:
         BROWSERS.popitem()[1].close()
+    if X_SERVER is not None:
+        X_SERVER.close()
+        X_SERVER = None
 
 
 class PageTest:
@@ -173,7 +204,7 @@ class PageTest:
 
     @classmethod
     def setUpClass(cls):
-        cls.server = PageServer(ARGS.page)
+        cls.server = PageServer(site_folder())
         try:
             cls.browser = browser_for(cls.engine, cls.device)
         except BaseException:
@@ -348,13 +379,11 @@ class LivePageTest(PageTest):
         self.wait_for_bodies(5)
         focused = "document.activeElement.id === 'canvas' && document.activeElement.matches(':focus')"
         ring = "document.activeElement.matches(':focus-visible')"
-        # Reached with Tab, after the browser's own stops if it has any: the ring shows.
-        self.browser.evaluate("document.activeElement.blur()")
-        for _ in range(6):
-            self.browser.press_key("Tab")
-            if self.browser.evaluate(focused):
-                break
-        self.assertTrue(self.browser.evaluate(focused), "Tab never reached the canvas")
+        # Reached from the keyboard, from the page's next control back (Tab onwards would
+        # pass through the browser's own toolbar in a window): the ring shows.
+        self.browser.evaluate("document.getElementById('fullscreen').focus()")
+        self.browser.press_key("ShiftTab")
+        self.assertTrue(self.browser.evaluate(focused), "Shift+Tab did not reach the canvas")
         self.assertTrue(self.browser.evaluate(ring), "no focus ring after Tab")
         # Reached with a click: focused, no ring.
         self.browser.evaluate("document.activeElement.blur()")
@@ -521,7 +550,7 @@ class MissingFilesTest(PageTest):
         for files, expected in self.CASES:
             with self.subTest(files=files), tempfile.TemporaryDirectory() as folder:
                 for name in files:
-                    shutil.copy(os.path.join(ARGS.page, name), folder)
+                    shutil.copy(os.path.join(site_folder(), name), folder)
                 server = PageServer(folder)
                 try:
                     self.browser.open(server.url + "index.html")
@@ -531,26 +560,27 @@ class MissingFilesTest(PageTest):
 
 
 class FromDiskTest(PageTest):
-    """The page opened from disk: lumora.html runs by itself; index.html, whose
-    WebAssembly browsers do not load from disk, says so."""
+    """The page opened from disk: lumora.html runs by itself; the site's index.html,
+    whose WebAssembly browsers do not load from disk, says so."""
 
-    def file_url(self, name, query=""):
-        return "file://" + os.path.abspath(os.path.join(ARGS.page, name)) + query
+    def file_url(self, path, query=""):
+        return "file://" + os.path.abspath(path) + query
 
     def test_single_file_page_runs_from_disk(self):
         seed, frames, toggles = 12, 150, "40,70"
-        self.browser.open(self.file_url("lumora.html", f"?seed={seed}&frames={frames}&toggle={toggles}"))
+        self.browser.open(self.file_url(os.path.join(ARGS.page, "lumora.html"),
+                                        f"?seed={seed}&frames={frames}&toggle={toggles}"))
         self.browser.wait_for("Module.lumora && Module.lumora.finished", timeout=120)
         geometry = self.browser.evaluate(GEOMETRY)
         expected = render_rgb(seed, frames, toggles, geometry["backingWidth"], geometry["backingHeight"])
         SamePixelsTest.assert_canvas_is(self, expected, geometry["backingWidth"])
-        self.browser.open(self.file_url("lumora.html"))
+        self.browser.open(self.file_url(os.path.join(ARGS.page, "lumora.html")))
         self.wait_for_bodies(60)
         self.assertGreater(self.browser.evaluate(LIT_PIXELS), 1000, "no comets on the canvas")
 
     def test_served_page_opened_from_disk_runs_or_says_why_not(self):
         # Chromium loads no WebAssembly from disk; Firefox loads it from the page's own folder.
-        self.browser.open(self.file_url("index.html"))
+        self.browser.open(self.file_url(os.path.join(site_folder(), "index.html")))
         outcome = self.browser.wait_for("(Module.lumora && Module.lumora.bodies >= 30 && 'runs') || "
                                         "(document.getElementById('line').classList.contains('error') && " + LINE + ")",
                                         timeout=60)
@@ -560,6 +590,151 @@ class FromDiskTest(PageTest):
             self.assertEqual(self.browser.evaluate("getComputedStyle(document.getElementById('canvas')).display"),
                              "none")
         print(f"{self.engine}: index.html opened from disk: {outcome}")
+
+
+def png_size(data):
+    """A PNG's width and height from its header."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n" or data[12:16] != b"IHDR":
+        raise AssertionError("not a PNG")
+    return int.from_bytes(data[16:20], "big"), int.from_bytes(data[20:24], "big")
+
+
+def fetch(url):
+    """Status and body of a GET, errors included."""
+    try:
+        with urllib.request.urlopen(url, timeout=30) as response:
+            return response.status, response.read()
+    except urllib.error.HTTPError as error:
+        return error.code, b""
+
+
+class SiteTest(PageTest):
+    """The site folder as served: the page's files, its manifest and icons, its service
+    worker, and nothing of the build around them."""
+    # What a new visitor's browser asks for, and what an address guessed from the build
+    # folder would find.
+    SERVED = ["", "index.html", "lumora.js", "lumora.wasm", "lumora-simd.js", "lumora-simd.wasm",
+              "lumora.webmanifest", "service-worker.js", "icon-32.png"]
+    NOT_SERVED = ["CMakeCache.txt", "build.ninja", "lumora.html", "lumora-inline.js", "simd/lumora-simd.js",
+                  "icons/icon-32.png", "favicon.ico"]
+
+    def test_serves_the_pages_files_and_nothing_of_the_build(self):
+        for name in self.SERVED:
+            with self.subTest(name=name):
+                self.assertEqual(fetch(self.server.url + name)[0], 200)
+        for name in self.NOT_SERVED:
+            with self.subTest(name=name):
+                self.assertEqual(fetch(self.server.url + name)[0], 404)
+        # The worker keeps every file of the folder: a file it left out would be missing
+        # offline, one it named and the folder lacks would stop its install.
+        _, worker = fetch(self.server.url + "service-worker.js")
+        kept = json.loads(re.search(rb"const FILES = (\[.*?\]);", worker).group(1))
+        self.assertEqual(sorted(kept + ["service-worker.js"]), sorted(os.listdir(site_folder())))
+
+    def test_manifest_and_icons_make_it_installable(self):
+        self.open()
+        self.wait_for_bodies(5)
+        manifest_url = self.browser.evaluate("document.querySelector('link[rel=manifest]').href")
+        status, body = fetch(manifest_url)
+        self.assertEqual(status, 200)
+        manifest = json.loads(body)
+        self.assertEqual((manifest["name"], manifest["display"], manifest["theme_color"],
+                          manifest["background_color"]), ("Lumora", "fullscreen", "#000000", "#000000"))
+        # Each icon is there, at the size the manifest says: home screens want 192 and 512.
+        sizes = set()
+        for icon in manifest["icons"]:
+            status, png = fetch(urllib.parse.urljoin(manifest_url, icon["src"]))
+            self.assertEqual(status, 200, icon["src"])
+            self.assertEqual("{}x{}".format(*png_size(png)), icon["sizes"], icon["src"])
+            sizes.add(icon["sizes"])
+        self.assertLessEqual({"192x192", "512x512"}, sizes)
+        # The favicon the tab shows.
+        for href, size in self.browser.evaluate(
+                "Array.from(document.querySelectorAll('link[rel=icon]'), l => [l.href, l.sizes.value])"):
+            status, png = fetch(href)
+            self.assertEqual((status, "{}x{}".format(*png_size(png))), (200, size), href)
+        if self.engine == "chromium":
+            # The browser's own verdict: it would offer to install the page.
+            self.assertEqual(self.browser.call("Page.getAppManifest").get("errors"), [])
+            self.assertEqual(self.browser.call("Page.getInstallabilityErrors")["installabilityErrors"], [])
+
+    def test_runs_offline_after_the_first_visit(self):
+        server = PageServer(site_folder())
+        try:
+            self.browser.open(server.url + "index.html")
+            self.wait_for_bodies(5)
+            # Its worker active: installed, with every file kept.
+            self.assertIn(self.browser.evaluate("navigator.serviceWorker.ready.then(r => r.active.state)",
+                                                await_promise=True), ("activating", "activated"))
+        finally:
+            server.close()
+        # The server is gone: the page, its script and its WebAssembly come from the kept copy.
+        for query in ("?seed=3", "?seed=5&frames=20"):
+            with self.subTest(query=query):
+                self.browser.open(server.url + query)
+                status = self.wait_for_bodies(20, timeout=30)
+                self.assertFalse(self.browser.evaluate("document.getElementById('line').classList.contains('error')"))
+                self.assertGreater(status["bodies"], 0)
+        self.assertGreater(self.browser.evaluate(LIT_PIXELS), 1000, "no comets offline")
+
+
+class FullScreenTest(PageTest):
+    """Full screen from the corner's button (by pointer and by keyboard) and the F key;
+    Escape leaves it as the browser does and ends nothing."""
+    FULL = "document.fullscreenElement !== null"
+    LABEL = "document.getElementById('fullscreen').getAttribute('aria-label')"
+
+    def enter_and_leave(self, enter, leave):
+        bodies = self.status()["bodies"]
+        enter()
+        # The button follows once the browser has said so (fullscreenchange).
+        self.browser.wait_for(f"{self.FULL} && {self.LABEL} === 'Leave full screen'", timeout=10)
+        geometry = self.wait_for_layout()
+        if self.engine == "firefox":
+            # A real window: full screen is the X screen's whole size.
+            self.assertEqual((geometry["viewportWidth"], geometry["viewportHeight"]), FIREFOX_SCREEN)
+        self.assert_fills_largest_four_by_three(geometry, geometry["ratio"])
+        leave()
+        self.browser.wait_for(f"!({self.FULL}) && {self.LABEL} === 'Full screen'", timeout=10)
+        status = self.wait_for_bodies(bodies + 10)
+        self.assertTrue(status["moving"], "full screen paused the comets")
+        self.assertFalse(self.browser.evaluate("document.getElementById('line').classList.contains('error')"))
+        self.assert_fills_largest_four_by_three(self.wait_for_layout(), DESKTOP.ratio)
+
+    def wait_for_layout(self):
+        """The canvas's geometry once the program has placed it for the viewport now."""
+        bodies = self.status()["bodies"]
+        self.wait_for_bodies(bodies + 3)
+        return self.browser.evaluate(GEOMETRY)
+
+    def test_f_the_button_and_escape(self):
+        self.open("?seed=6")
+        self.wait_for_bodies(10)
+        self.assertEqual(self.browser.evaluate(self.LABEL), "Full screen")
+
+        def press_button():  # where it is now: full screen moves the corner
+            box = self.browser.evaluate("document.getElementById('fullscreen').getBoundingClientRect().toJSON()")
+            self.browser.click(box["x"] + box["width"] / 2, box["y"] + box["height"] / 2)
+        for how, enter, leave in (
+                ("F", lambda: self.browser.press_key("KeyF"), lambda: self.browser.press_key("KeyF")),
+                ("F, then Escape", lambda: self.browser.press_key("KeyF"), lambda: self.browser.press_key("Escape")),
+                ("the button", press_button, press_button)):
+            with self.subTest(how=how):
+                self.enter_and_leave(enter, leave)
+        # A click on the button leaves Space to the comets.
+        self.assertEqual(self.browser.evaluate("document.activeElement.id"), "canvas")
+
+    def test_the_button_is_reached_and_pressed_from_the_keyboard(self):
+        self.open("?seed=6")
+        self.wait_for_bodies(10)
+        self.browser.evaluate("document.getElementById('canvas').focus()")
+        self.browser.press_key("Tab")
+        self.assertEqual(self.browser.evaluate("document.activeElement.id"), "fullscreen")
+        self.assertTrue(self.browser.evaluate("document.activeElement.matches(':focus-visible')"))
+        moving = self.status()["moving"]
+        # Space and Enter press the focused button; Space does not pause the comets then.
+        self.enter_and_leave(lambda: self.browser.press_key("Enter"), lambda: self.browser.press_key("Space"))
+        self.assertEqual(self.status()["moving"], moving)
 
 
 class ScreenshotTest(PageTest):
@@ -577,7 +752,7 @@ class ScreenshotTest(PageTest):
 
 
 TESTS = [SamePixelsTest, LivePageTest, PhoneTest, ReducedMotionTest, BuildChoiceTest, PageErrorTest,
-         MissingFilesTest, FromDiskTest, ScreenshotTest]
+         MissingFilesTest, FromDiskTest, SiteTest, FullScreenTest, ScreenshotTest]
 
 # Each test class once per engine, named for it (LivePageTest_firefox).
 for _engine in ENGINES:

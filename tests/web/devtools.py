@@ -115,8 +115,12 @@ class BrowserClient:
             time.sleep(interval)
 
 
-# Key codes of the keys the tests press: DOM code, key, Windows virtual key.
-KEYS = {"Space": ("Space", " ", 32), "Tab": ("Tab", "Tab", 9)}
+# Key codes of the keys the tests press: DOM code, key, Windows virtual key, and the text
+# it types (none for Tab and Escape; Enter's carriage return presses a button).
+KEYS = {"Space": ("Space", " ", 32, " "), "Tab": ("Tab", "Tab", 9, None), "KeyF": ("KeyF", "f", 70, "f"),
+        "Escape": ("Escape", "Escape", 27, None), "Enter": ("Enter", "Enter", 13, "\r"),
+        "ShiftTab": ("Tab", "Tab", 9, None)}
+SHIFT = 8  # the DevTools protocol's modifier bit
 
 
 class Browser(BrowserClient):
@@ -225,13 +229,14 @@ class Browser(BrowserClient):
         self.call("Emulation.setCPUThrottlingRate", rate=rate)
 
     def press_key(self, code):
-        dom_code, key, virtual_key = KEYS[code]
+        dom_code, key, virtual_key, typed = KEYS[code]
         # A key that types nothing goes down "raw", as the browser's own input does.
-        text = {"text": key} if len(key) == 1 else {}
+        text = {"text": typed} if typed else {}
+        modifiers = SHIFT if code.startswith("Shift") else 0
         self.call("Input.dispatchKeyEvent", type="keyDown" if text else "rawKeyDown", code=dom_code, key=key,
-                  windowsVirtualKeyCode=virtual_key, nativeVirtualKeyCode=virtual_key, **text)
+                  windowsVirtualKeyCode=virtual_key, nativeVirtualKeyCode=virtual_key, modifiers=modifiers, **text)
         self.call("Input.dispatchKeyEvent", type="keyUp", code=dom_code, key=key,
-                  windowsVirtualKeyCode=virtual_key, nativeVirtualKeyCode=virtual_key)
+                  windowsVirtualKeyCode=virtual_key, nativeVirtualKeyCode=virtual_key, modifiers=modifiers)
 
     def click(self, x, y):
         self.call("Input.dispatchMouseEvent", type="mouseMoved", x=x, y=y)

@@ -1,7 +1,7 @@
 // Window-manager hints on Windows: a window style with caption, system menu and close box
 // but no minimise or maximise box and no sizing border, and the client area placed
 // exactly where the window was created, whatever frame the new style has.
-#include "platform/display/window_hints.h"
+#include "platform/display/window_manager_hints.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -68,9 +68,5 @@ void ApplyWindowManagerHints(SDL_Window* window) {
   SetWindowPos(hwnd, nullptr, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
                SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE);
 }
-
-// SDL's wake-up on Windows is a thread message.
-void ForgiveLateWakeUps() {}
-void SettleBeforeDestroying(SDL_Window* /*window*/) {}
 
 }  // namespace platform

@@ -1,5 +1,5 @@
-// The platform's start and stop on a real display, and the id the desktop knows the
-// program by.
+// The platform's start and stop on SDL (video on a real display, the loop's events, the
+// timer resolution), and the id the desktop knows the program by.
 #pragma once
 
 #include <string>
@@ -18,8 +18,8 @@ bool StartPlatform(std::string& why);
 // SDL_VIDEO_X11_WMCLASS in the environment take precedence.
 void SetAppId(const std::string& id);
 
-// Closes the display if it is still open, stops the platform's services (the timers have
-// stopped) and gives back the timer resolution.
+// Stops the platform's services (the display has closed, the timers have stopped) and
+// gives back the timer resolution.
 void StopPlatform();
 
 }  // namespace platform

@@ -1,15 +1,10 @@
-// What the window asks of the window manager that SDL has no call for.
+// SDL's late wake-up messages to windows already destroyed, which X answers with an
+// error that would end the process: forgiven.
 #pragma once
 
 struct SDL_Window;
 
 namespace platform {
-
-// Asks for a window that can be moved and closed but not minimised, maximised or
-// resized (title bar, border and system menu only), and whose client area stays where
-// the window was created however the manager frames it. Call while the window is
-// hidden. Does nothing where the window system offers no such hints.
-void ApplyWindowManagerHints(SDL_Window* window);
 
 // SDL's wait for events, woken by an event, wakes itself through a window of ours with a
 // message sent on a second X connection. Taken by the X server after the window is gone

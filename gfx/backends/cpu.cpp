@@ -156,8 +156,9 @@ raster::PixelRect Intersection(const raster::PixelRect& a, const raster::PixelRe
 }
 
 // What one drawing thread draws a tile with: a buffer of kDrawTileHeight rows `pitch`
-// pixels apart, and the rasteriser's scratch.
-class TileWorkspace {
+// pixels apart, and the rasteriser's scratch. On cache lines of its own: its scratch's
+// sizes change with every piece of a sprite, and another thread's beside it would pay.
+class alignas(kCacheLine) TileWorkspace {
  public:
   explicit TileWorkspace(int pitch)
       : bytes_(static_cast<std::size_t>(pitch) * kDrawTileHeight * sizeof(std::uint32_t)),

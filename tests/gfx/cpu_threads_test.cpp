@@ -15,31 +15,13 @@
 #include "gfx/backends/cpu.h"
 #include "gfx/backends/drawing_threads.h"
 #include "gfx/graphics.h"
+#include "tests/gfx/cpu_fixtures.h"
 
 namespace {
 
 using gfx::BlendMode;
 using gfx::SpriteQuad;
 using Kernel = gfx::raster::Kernel;
-
-const gfx::Image& GlowSprite() {
-  static const gfx::Image sprite = [] {
-    RegisterGlowSprite();
-    gfx::ImageRef image = gfx::LoadImageResource("blend.png");
-    EXPECT_TRUE(image);
-    gfx::CentreHandle(*image);
-    return *image;
-  }();
-  return sprite;
-}
-
-std::vector<Kernel> AvailableKernels() {
-  std::vector<Kernel> kernels;
-  for (Kernel k : {Kernel::Scalar, Kernel::Sse2, Kernel::Avx2, Kernel::Avx512, Kernel::WasmSimd}) {
-    if (gfx::raster::KernelAvailable(k)) kernels.push_back(k);
-  }
-  return kernels;
-}
 
 // `count` sprites anywhere in and around a width x height frame, from 1 to `largest`
 // pixels wide, every tint and alpha byte.

@@ -1,9 +1,10 @@
-// The CPU back-end: sprites planned as they come and binned into tiles, then drawn tile
-// by tile when the frame is finished or read (on one thread, or shared out among the
-// drawing threads), each tile in a buffer that stays in the nearest cache and starts as
-// the clear colour, so every pixel a frame draws is written to its memory once. The
-// changed area is tracked in 32-pixel marks, so that clearing and presenting touch only
-// what was drawn.
+// The CPU back-end. On one thread, as long as frames are small, it draws each sprite
+// whole into the frame as it comes, after the clear, touching only the tiles that were
+// drawn. Once a frame is large enough to share, with more threads to share it, the next
+// frames' sprites are kept as they come and drawn when the frame is finished or read:
+// binned into bands, each band drawn by one of the drawing threads in a buffer of its own
+// that starts as the clear colour and goes out once. The changed area is tracked in
+// 32-pixel marks, so that clearing and presenting touch only what was drawn.
 #include "gfx/backends/cpu.h"
 
 #include <algorithm>
@@ -160,10 +161,10 @@ raster::PixelRect Intersection(const raster::PixelRect& a, const raster::PixelRe
 // sizes change with every piece of a sprite, and another thread's beside it would pay.
 class alignas(kCacheLine) TileWorkspace {
  public:
-  explicit TileWorkspace(int pitch)
-      : bytes_(static_cast<std::size_t>(pitch) * kDrawTileHeight * sizeof(std::uint32_t)),
-        memory_(bytes_ / sizeof(std::uint32_t) + kCacheLine / sizeof(std::uint32_t)) {}
+  explicit TileWorkspace(int pitch) : bytes_(static_cast<std::size_t>(pitch) * kDrawTileHeight * sizeof(std::uint32_t)) {}
+  // Made when first drawn in: a back-end drawing on one thread never needs it.
   std::uint32_t* Buffer() {
+    if (memory_.empty()) memory_.resize(bytes_ / sizeof(std::uint32_t) + kCacheLine / sizeof(std::uint32_t));
     void* start = memory_.data();
     std::size_t space = memory_.size() * sizeof(std::uint32_t);
     return static_cast<std::uint32_t*>(std::align(kCacheLine, bytes_, start, space));
@@ -210,8 +211,10 @@ class RasterBackend final : public CpuBackend {
     return true;
   }
 
-  // Nothing is filled yet: the tiles drawn since the last clear are marked to be, and the
-  // sprites drawn since then are covered by it.
+  // The tiles drawn since the last clear are marked to be cleared, and the sprites drawn
+  // since then are covered by it. A frame is kept for tiles when the threads would draw
+  // it, as the last one was large enough for them; otherwise the clear goes into the
+  // frame at once and so do the sprites, one by one, as they come.
   void Clear(std::uint8_t red, std::uint8_t green, std::uint8_t blue) override {
     DropPending();
     const std::uint32_t colour = PackXrgb(red, green, blue);
@@ -226,6 +229,9 @@ class RasterBackend final : public CpuBackend {
     }
     drawn_.Reset();
     clearPending_ = true;
+    keeping_ = drawing_.threads > 1 && lastFramePixels_ >= drawing_.parallelPixels;
+    framePixels_ = 0;
+    if (!keeping_) DrawPending();
   }
 
   void SetViewport(const PixelViewport& viewport) override {
@@ -244,17 +250,25 @@ class RasterBackend final : public CpuBackend {
                          raster::SpriteCover(viewport_.width, viewport_.height, *texture, quad, blend, image.bilinear),
                          viewport_.left, viewport_.top};
     if (sprite.rect.Empty()) return;
-    if (sprites_.size() == kMaxPendingSprites) DrawPending();
     const raster::PixelRect rect = sprite.InFrame();
     drawn_.Mark(rect);
     changed_.Mark(rect);
-    pendingPixels_ += static_cast<long long>(rect.right - rect.left) * (rect.bottom - rect.top);
+    const long long pixels = static_cast<long long>(rect.right - rect.left) * (rect.bottom - rect.top);
+    framePixels_ += pixels;
+    if (!keeping_) {
+      raster::DrawSpritePiece(sprite.Plan(), sprite.rect, FramePixel(rect.left, rect.top), width_, kernel_,
+                              workspaces_.front().scratch);
+      return;
+    }
+    if (sprites_.size() == kMaxPendingSprites) DrawPending();
+    pendingPixels_ += pixels;
     sprites_.push_back(sprite);
   }
 
-  // Finishes the frame: its tiles drawn, the changed marks become its rectangles.
+  // Finishes the frame: what was kept of it drawn, the changed marks become its rectangles.
   void FinishFrame() override {
     DrawPending();
+    lastFramePixels_ = framePixels_;
     rects_.clear();
     changed_.ForEachRect([&](const Rect& rect) { rects_.push_back(rect); });
     changed_.Reset();
@@ -323,7 +337,7 @@ class RasterBackend final : public CpuBackend {
     return false;
   }
 
-  // Draws what the clear and the sprites since the last drawing left to draw, then
+  // Draws what the clear and the sprites kept since the last drawing left to draw, then
   // forgets them: on one thread, each sprite whole into the frame, as they came; on
   // several, tile by tile.
   void DrawPending() {
@@ -494,6 +508,9 @@ class RasterBackend final : public CpuBackend {
   TileMap changed_;                    // marks changed since the last finished frame
   TileMap toClear_;                    // marks a clear since the last drawing has yet to fill
   bool clearPending_ = false;          // a clear since the last drawing: tiles start as its colour
+  bool keeping_ = false;               // this frame's sprites kept for the drawing threads, not drawn at once
+  long long framePixels_ = 0;          // pixels this frame's sprites cover, so far
+  long long lastFramePixels_ = 0;      // those of the frame finished last
   std::vector<Rect> rects_;            // the finished frame's changed rectangles
   std::vector<std::unique_ptr<raster::Texture>> textures_;
   // The drawing tiles: their size (a buffer row has slack after it), their number.

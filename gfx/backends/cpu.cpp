@@ -136,7 +136,8 @@ class TileMap {
 
 // A sprite waiting to be drawn: its quad and texture, the pixels it covers in its
 // viewport's coordinates, and where that viewport's top-left pixel lies in the frame. One
-// cache line: the drawing threads read what the caller's thread wrote.
+// cache line: the drawing threads read what the caller's thread wrote. Its multipliers
+// are worked out again on a drawing thread, from the quad.
 struct PendingSprite {
   SpriteQuad quad;
   const raster::Texture* texture = nullptr;
@@ -146,7 +147,7 @@ struct PendingSprite {
   raster::PixelRect InFrame() const {
     return {rect.left + left, rect.top + top, rect.right + left, rect.bottom + top};
   }
-  raster::SpritePlan Plan() const { return raster::PlanSprite(*texture, quad, rect); }
+  raster::SpritePlan Plan() const { return raster::PlanSprite(*texture, quad, raster::CoverAgain(*texture, quad, rect)); }
 };
 
 // Sprites planned at once by one drawing thread before a frame's tiles are drawn.
@@ -246,18 +247,18 @@ class RasterBackend final : public CpuBackend {
     if (texture == nullptr || viewport_.width == 0 || viewport_.height == 0) return;
     // The viewport as a frame of its own: the sprite is clipped to it, and the quad keeps
     // its coordinates (a whole-pixel offset moves the pixels, not the numbers).
-    PendingSprite sprite{quad, texture,
-                         raster::SpriteCover(viewport_.width, viewport_.height, *texture, quad, blend, image.bilinear),
-                         viewport_.left, viewport_.top};
-    if (sprite.rect.Empty()) return;
+    const raster::SpriteCover cover =
+        raster::CoverSprite(viewport_.width, viewport_.height, *texture, quad, blend, image.bilinear);
+    if (cover.rect.Empty()) return;
+    const PendingSprite sprite{quad, texture, cover.rect, viewport_.left, viewport_.top};
     const raster::PixelRect rect = sprite.InFrame();
     drawn_.Mark(rect);
     changed_.Mark(rect);
     const long long pixels = static_cast<long long>(rect.right - rect.left) * (rect.bottom - rect.top);
     framePixels_ += pixels;
     if (!keeping_) {
-      raster::DrawSpritePiece(sprite.Plan(), sprite.rect, FramePixel(rect.left, rect.top), width_, kernel_,
-                              workspaces_.front().scratch);
+      raster::DrawSpritePiece(raster::PlanSprite(*texture, quad, cover), cover.rect, FramePixel(rect.left, rect.top),
+                              width_, kernel_, workspaces_.front().scratch);
       return;
     }
     if (sprites_.size() == kMaxPendingSprites) DrawPending();

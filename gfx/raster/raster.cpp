@@ -338,21 +338,26 @@ Multipliers SpriteMultipliers(const Texture& texture, const SpriteQuad& quad) {
 
 }  // namespace
 
-PixelRect SpriteCover(int frameWidth, int frameHeight, const Texture& texture, const SpriteQuad& quad, BlendMode blend,
-                      bool bilinear) {
+SpriteCover CoverSprite(int frameWidth, int frameHeight, const Texture& texture, const SpriteQuad& quad,
+                        BlendMode blend, bool bilinear) {
   const PixelRect rect = CoveredPixels(quad, frameWidth, frameHeight);
   if (rect.Empty() || !Drawable(texture, blend, bilinear)) return {};
   const Multipliers mul = SpriteMultipliers(texture, quad);
   if ((mul.red | mul.green | mul.blue) == 0) return {};
-  return rect;
+  return {rect, mul.red, mul.green, mul.blue};
 }
 
-SpritePlan PlanSprite(const Texture& texture, const SpriteQuad& quad, const PixelRect& rect) {
+SpriteCover CoverAgain(const Texture& texture, const SpriteQuad& quad, const PixelRect& rect) {
+  const Multipliers mul = SpriteMultipliers(texture, quad);
+  return {rect, mul.red, mul.green, mul.blue};
+}
+
+SpritePlan PlanSprite(const Texture& texture, const SpriteQuad& quad, const SpriteCover& cover) {
   SpritePlan plan;
   plan.texture = &texture;
+  const PixelRect& rect = cover.rect;
   plan.rect = rect;
-  const Multipliers mul = SpriteMultipliers(texture, quad);
-  plan.mulRed = mul.red, plan.mulGreen = mul.green, plan.mulBlue = mul.blue;
+  plan.mulRed = cover.mulRed, plan.mulGreen = cover.mulGreen, plan.mulBlue = cover.mulBlue;
   plan.columns = PlanAxis(MakeAxisMap(quad.x0, quad.x1, quad.u1, texture.width), rect.left, rect.right - rect.left,
                           texture.width, kColumnWeightBits);
   plan.rows = PlanAxis(MakeAxisMap(quad.y0, quad.y1, quad.v1, texture.height), rect.top, rect.bottom - rect.top,
@@ -373,9 +378,10 @@ void DrawSpritePiece(const SpritePlan& plan, const PixelRect& piece, std::uint32
 
 PixelRect DrawSprite(const Frame& frame, const Texture& texture, const SpriteQuad& quad, BlendMode blend,
                      bool bilinear, Kernel kernel, Scratch& scratch) {
-  const PixelRect rect = SpriteCover(frame.width, frame.height, texture, quad, blend, bilinear);
+  const SpriteCover cover = CoverSprite(frame.width, frame.height, texture, quad, blend, bilinear);
+  const PixelRect& rect = cover.rect;
   if (rect.Empty()) return {};
-  DrawSpritePiece(PlanSprite(texture, quad, rect), rect, frame.pixels + static_cast<std::ptrdiff_t>(rect.top) * frame.pitch + rect.left,
+  DrawSpritePiece(PlanSprite(texture, quad, cover), rect, frame.pixels + static_cast<std::ptrdiff_t>(rect.top) * frame.pitch + rect.left,
                   frame.pitch, kernel, scratch);
   return rect;
 }

@@ -96,13 +96,21 @@ struct SpritePlan {
 };
 
 // The pixels `quad` of `texture` with `blend` covers in a frame of frameWidth x
-// frameHeight, where it adds anything: empty when nothing is covered, when it is not
-// Drawable, or when every channel's multiplier is zero. `bilinear` is the image's flag.
-PixelRect SpriteCover(int frameWidth, int frameHeight, const Texture& texture, const SpriteQuad& quad, BlendMode blend,
-                      bool bilinear);
+// frameHeight, where it adds anything, and each channel's multiplier: the rectangle is
+// empty when nothing is covered, when it is not Drawable, or when every multiplier is
+// zero. `bilinear` is the image's flag.
+struct SpriteCover {
+  PixelRect rect;
+  std::uint16_t mulRed = 0, mulGreen = 0, mulBlue = 0;
+};
+SpriteCover CoverSprite(int frameWidth, int frameHeight, const Texture& texture, const SpriteQuad& quad,
+                        BlendMode blend, bool bilinear);
 
-// The plan of `quad` of `texture` whose cover SpriteCover gave as `rect` (not empty).
-SpritePlan PlanSprite(const Texture& texture, const SpriteQuad& quad, const PixelRect& rect);
+// The cover CoverSprite gave `quad` of `texture` as `rect`, its multipliers worked out again.
+SpriteCover CoverAgain(const Texture& texture, const SpriteQuad& quad, const PixelRect& rect);
+
+// The plan of `quad` of `texture` with the cover CoverSprite gave (not empty).
+SpritePlan PlanSprite(const Texture& texture, const SpriteQuad& quad, const SpriteCover& cover);
 
 // Adds the part `piece` of a planned sprite (inside plan.rect, same coordinates), whose
 // top-left pixel is at `pixels`, rows `pitch` pixels apart. The kernels may add zero to

@@ -47,6 +47,7 @@ void TDrawer::Update() {
   point.x = x;
   point.y = y;
   point.alpha = 1.0f;
+  point.steps = trailSteps;
   point.SetColor(red, green, blue);
 
   lastX = x;

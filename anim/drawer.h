@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "anim/random_source.h"
+#include "anim/settings.h"
 
 class TDrawer {
  public:
@@ -15,8 +16,10 @@ class TDrawer {
   float lastX = 0.0f, lastY = 0.0f;        // the newest trail point dropped
   float minSpacingSquared = 49.0f;         // (7 px)^2 at speed 1: MinSpacingSquared(speed)
 
-  // `random` supplies the segment draws; the program passes ProgramRandom().
-  explicit TDrawer(RandomSource& random = ProgramRandom());
+  TrailSteps trailSteps = kUsualTrailSteps;  // what its trail points lose a draw: StepsForTrail(trail)
+
+  // `random` supplies the segment draws: the animation's generator, or a test's script.
+  explicit TDrawer(RandomSource& random);
 
   // Advances to the next sample farther than the spacing (7 px at speed 1) from the last
   // trail point (or to the segment's end) and drops exactly one trail point there.

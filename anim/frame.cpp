@@ -4,7 +4,6 @@
 #include <array>
 
 #include "anim/line_point.h"
-#include "anim/random.h"
 #include "assets/glow_image.h"
 #include "gfx/graphics.h"
 
@@ -18,15 +17,18 @@ struct WalkerColour {
 constexpr std::array<WalkerColour, 6> kWalkerColours{{
     {32, 128, 32}, {32, 32, 128}, {128, 32, 32}, {128, 128, 32}, {32, 128, 128}, {128, 32, 128}}};
 
-// The walkers in index order, each in its colour and at the settings' spacing.
+// The walkers in index order, each in its colour, at the settings' spacing and with
+// their trail's steps.
 void CreateDrawers(Animation& animation, const AnimationSettings& settings) {
   animation.drawers.clear();
   const float spacing = MinSpacingSquared(settings.speed);
+  const TrailSteps trailSteps = StepsForTrail(settings.trail);
   for (std::int32_t i = 0; i < settings.comets; ++i) {
-    auto drawer = std::make_unique<TDrawer>(ProgramRandom());
+    auto drawer = std::make_unique<TDrawer>(animation.random);
     const WalkerColour& colour = kWalkerColours[static_cast<std::size_t>(i) % kWalkerColours.size()];
     drawer->SetColor(colour.red, colour.green, colour.blue);
     drawer->minSpacingSquared = spacing;
+    drawer->trailSteps = trailSteps;
     animation.drawers.push_back(std::move(drawer));
   }
 }
@@ -37,8 +39,7 @@ void StartAnimation(Animation& animation, std::uint32_t seed, const AnimationSet
   RegisterGlowSprite();  // false when registered already: the bytes are there either way
   points.clear();
   gfx::SetBlend(gfx::BlendMode::Additive);
-  GlobalRandom().Seed(seed);
-  TLinePoint::SetTrailSteps(StepsForTrail(settings.trail));
+  animation.random.Seed(seed);
   CreateDrawers(animation, settings);
   animation.settings = settings;
   animation.moving = true;

@@ -7,9 +7,15 @@
 #include <vector>
 
 #include "anim/drawer.h"
+#include "anim/random.h"
 #include "anim/settings.h"
 
 struct Animation {
+  Animation() = default;
+  Animation(const Animation&) = delete;  // the walkers draw from `random` where it is
+  Animation& operator=(const Animation&) = delete;
+
+  ParkMiller random;  // the walkers' generator, seeded by StartAnimation
   std::vector<std::unique_ptr<TDrawer>> drawers;  // in index order, as they are updated
   bool moving = false;  // whether the walkers go on; StartAnimation sets it, Space toggles it
   AnimationSettings settings;  // what it was started with
@@ -24,9 +30,9 @@ struct FrameCounts {
 
 // The animation's start, once the drawing back-end is installed: the glow sprite's
 // bytes registered (unless they are already), `points` emptied, additive blending for
-// the whole run, the program's generator seeded with `seed`, the walkers made with their
-// colours (six unless `settings` says otherwise), their spacing and the trail's steps
-// set from `settings`, and `moving` set. The first frame body may follow at once.
+// the whole run, the animation's generator seeded with `seed`, the walkers made with
+// their colours (six unless `settings` says otherwise), their spacing and their trails'
+// steps set from `settings`, and `moving` set. The first frame body may follow at once.
 void StartAnimation(Animation& animation, std::uint32_t seed, const AnimationSettings& settings = {});
 
 // One frame's body: clear, drawing colour white, update phase while moving, draw phase.

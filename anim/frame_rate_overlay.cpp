@@ -3,7 +3,6 @@
 
 #include <cstdio>
 
-#include "gfx/digits.h"
 #include "gfx/graphics.h"
 
 void FrameRateOverlay::Frame(std::uint32_t nowMs) {
@@ -16,7 +15,7 @@ void FrameRateOverlay::Frame(std::uint32_t nowMs) {
   const gfx::DrawState before = gfx::CurrentDrawState();
   gfx::SetColor(255, 255, 255);
   gfx::SetAlpha(1.0f);
-  gfx::DrawDigits(reading_, kLeft, kTop, kCell);
+  font_.Draw(reading_, kLeft, kTop, kCell);
   gfx::SetColor(before.red, before.green, before.blue);
   gfx::SetAlpha(before.alpha);
   gfx::SetScale(before.scaleX, before.scaleY);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "anim/frame_rate.h"
+#include "gfx/digits.h"
 
 class FrameRateOverlay {
  public:
@@ -25,4 +26,5 @@ class FrameRateOverlay {
  private:
   FrameRateMeter meter_;
   std::string reading_;  // "62.5"; empty before the first reading
+  gfx::DigitFont font_;
 };

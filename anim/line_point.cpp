@@ -10,13 +10,6 @@ std::list<std::unique_ptr<TLinePoint>> points;
 
 namespace {
 
-// Steps applied after every draw, single precision on purpose. With the usual trail's
-// 0.02f and 0.01f a point's alpha reaches 13 * 2^-25 on its 51st draw and turns
-// negative only after it, so every point is drawn exactly 51 times; StepsForTrail
-// chooses the steps of other lengths with the same care.
-constexpr TrailSteps kUsualTrailSteps{0.02f, 0.01f};
-TrailSteps trailSteps = kUsualTrailSteps;  // opacity and drawing scale lost per draw
-
 // Unlinks the first element of `points` that is `point` itself, which deletes it.
 // Expiring points are always at the front, so the search ends at once in practice.
 void RemoveFromPoints(const TLinePoint* point) {
@@ -46,16 +39,16 @@ void TLinePoint::Draw() {
   gfx::SetColor(red, green, blue);
   // Without a sprite the point draws nothing but still fades on schedule.
   if (glowImage) gfx::DrawImage(*glowImage, x, y);
-  size = size - trailSteps.size;
-  alpha = alpha - trailSteps.alpha;
+  // The steps, single precision on purpose: with the usual trail's 0.02f and 0.01f a
+  // point's alpha reaches 13 * 2^-25 on its 51st draw and turns negative only after it,
+  // so every point is drawn exactly 51 times; StepsForTrail chooses the steps of other
+  // lengths with the same care.
+  size = size - steps.size;
+  alpha = alpha - steps.alpha;
   // Exactly 0 keeps the point one more draw; only a negative (or NaN) alpha ends it.
   // Removal deletes this point, so it must stay the very last statement.
   if (!(alpha >= 0.0f)) RemoveFromPoints(this);
 }
-
-void TLinePoint::SetTrailSteps(TrailSteps steps) { trailSteps = steps; }
-
-TrailSteps TLinePoint::CurrentTrailSteps() { return trailSteps; }
 
 void TLinePoint::DrawAll() {
   // Move on before drawing: a point that removes itself must not take the walk with it.

@@ -1,5 +1,5 @@
-// Trail points: one glowing dot each, drawn a trail's length of times (51 unless set)
-// while it fades and shrinks.
+// Trail points: one glowing dot each, drawn a trail's length of times (51 unless its
+// walker says otherwise) while it fades and shrinks.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,9 @@ class TLinePoint {
   float alpha = 1.0f;        // opacity of the next draw
   float size = 4.0f;         // scale of the sprite in the next draw
   std::uint8_t red = 0, green = 0, blue = 0;
+  // What it loses with each draw, StepsForTrail of its trail's length: its walker's
+  // (51 draws unless the trail setting says otherwise).
+  TrailSteps steps = kUsualTrailSteps;
 
   // Makes sure the glow sprite is loaded, then appends the new point to `points`,
   // which takes ownership. Create points only with `new` and keep no pointer beyond
@@ -35,11 +38,6 @@ class TLinePoint {
   // Draws the point once, fades and shrinks it, and removes it from `points` (ending
   // its life) once its alpha has gone negative. Only DrawAll calls it.
   void Draw();
-
-  // What every point loses with each draw from now on: StepsForTrail of the trail's
-  // length. Set at the animation's start; 0.02f and 0.01f (51 draws) until then.
-  static void SetTrailSteps(TrailSteps steps);
-  static TrailSteps CurrentTrailSteps();
 
   // Draws every point in `points` once, oldest first, then resets the drawing alpha
   // and scale (not the colour). Once per frame, in the draw phase.

@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-
 void ParkMiller::Seed(std::uint32_t seed) {
   state_ = seed & kModulus;
   if (state_ == 0 || state_ == kModulus) state_ = kDefaultState;
@@ -24,10 +23,5 @@ std::int32_t ParkMiller::Range(std::int32_t low, std::int32_t high) {
   const double u = (a * kTwoTo26 + b) / kTwoTo53;        // exact: 53 bits, 0 <= u < 1
   const double span = static_cast<double>(high) - static_cast<double>(low) + 1.0;
   return static_cast<std::int32_t>(low + static_cast<std::int64_t>(std::floor(u * span)));
-}
-
-ParkMiller& GlobalRandom() {
-  static ParkMiller generator;
-  return generator;
 }
 

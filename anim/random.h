@@ -3,8 +3,9 @@
 
 #include <cstdint>
 
+#include "anim/random_source.h"
 
-class ParkMiller {
+class ParkMiller final : public RandomSource {
  public:
   static constexpr std::uint32_t kModulus = 2147483647u;  // 2^31 - 1
   static constexpr std::uint32_t kMultiplier = 48271u;
@@ -16,13 +17,10 @@ class ParkMiller {
   std::uint32_t Next();
   // A uniform integer from low to high, both included: two states per draw,
   // u = (bits 2-28 of s1 * 2^26 + bits 3-28 of s2) / 2^53, low + floor(u * (high - low + 1)).
-  std::int32_t Range(std::int32_t low, std::int32_t high);
+  std::int32_t Range(std::int32_t low, std::int32_t high) override;
   std::uint32_t State() const { return state_; }
 
  private:
   std::uint32_t state_ = kDefaultState;
 };
-
-// The program's one generator, seeded at start-up from the millisecond clock.
-ParkMiller& GlobalRandom();
 

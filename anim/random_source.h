@@ -10,6 +10,5 @@ class RandomSource {
   virtual std::int32_t Range(std::int32_t low, std::int32_t high) = 0;
 };
 
-// The program's source: the animation's Park-Miller generator (anim/random.h), seeded
-// at the animation's start.
-RandomSource& ProgramRandom();
+// The animation's own source is its Park-Miller generator (anim/random.h, Animation's
+// `random`); tests script others.

@@ -22,18 +22,7 @@ constexpr std::array<SettingInfo, 4> kSettings{{
 
 constexpr float kSpacing = 7.0f;        // pixels between trail points at speed 1
 constexpr double kSizeLoss = 0.5;       // sprite scale a point loses over its draws
-constexpr int kMaxFractionDigits = 15;  // more say nothing a float can hold
-
-// A whole number of at most nine digits, nothing else.
-std::optional<std::int64_t> ParseWhole(std::string_view text) {
-  if (text.empty() || text.size() > 9) return std::nullopt;
-  std::int64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
+constexpr std::size_t kMaxFractionDigits = 15;  // more say nothing a float can hold
 
 // DIGITS, DIGITS.DIGITS or .DIGITS; no sign, no exponent, no spaces. The value is the
 // decimal's nearest double, whatever the process's locale.
@@ -43,16 +32,11 @@ std::optional<double> ParseDecimal(std::string_view text) {
   const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
   if (dot != std::string_view::npos && fraction.empty()) return std::nullopt;
   if (whole.empty() && fraction.empty()) return std::nullopt;
-  if (fraction.size() > kMaxFractionDigits) return std::nullopt;
-  const auto wholeValue = whole.empty() ? std::optional<std::int64_t>(0) : ParseWhole(whole);
-  if (!wholeValue) return std::nullopt;
-  std::int64_t digits = 0;
-  for (const char c : fraction) {
-    if (c < '0' || c > '9') return std::nullopt;
-    digits = digits * 10 + (c - '0');
-  }
+  const auto wholeValue = whole.empty() ? std::optional<std::int64_t>(0) : ReadWholeNumber(whole);
+  const auto digits = fraction.empty() ? std::optional<std::int64_t>(0) : ReadWholeNumber(fraction, kMaxFractionDigits);
+  if (!wholeValue || !digits) return std::nullopt;
   const double scale = std::pow(10.0, static_cast<double>(fraction.size()));
-  return static_cast<double>(*wholeValue) + static_cast<double>(digits) / scale;
+  return static_cast<double>(*wholeValue) + static_cast<double>(*digits) / scale;
 }
 
 std::string NumberText(double value) {
@@ -76,6 +60,16 @@ std::string Refusal(const SettingInfo& setting, std::string_view prefix, std::st
 
 std::span<const SettingInfo> SettingsTable() { return kSettings; }
 
+std::optional<std::int64_t> ReadWholeNumber(std::string_view text, std::size_t maxDigits) {
+  if (text.empty() || text.size() > maxDigits) return std::nullopt;
+  std::int64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
 const SettingInfo* FindSetting(std::string_view name) {
   for (const SettingInfo& setting : kSettings) {
     if (setting.name == name) return &setting;
@@ -91,7 +85,7 @@ std::string ApplySetting(AnimationSettings& settings, const SettingInfo& setting
     return {};
   }
   if (setting.kind == SettingKind::Count) {
-    const auto number = ParseWhole(value);
+    const auto number = ReadWholeNumber(value);
     if (!number || *number < setting.low || *number > setting.high) {
       return Refusal(setting, prefix, value, RangeText(setting));
     }

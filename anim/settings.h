@@ -3,7 +3,9 @@
 // field; every front end reads its settings through it under the same names.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -62,6 +64,11 @@ std::span<const SettingInfo> SettingsTable();
 // The table's entry named `name` (no dashes), or null.
 const SettingInfo* FindSetting(std::string_view name);
 
+// DIGITS and nothing else, at most `maxDigits` of them (up to 18: the value fits with
+// room); no sign, no spaces. Nothing for "" or anything else. Every reading of a count
+// or a decimal's digits goes through it.
+std::optional<std::int64_t> ReadWholeNumber(std::string_view text, std::size_t maxDigits = 9);
+
 // Reads `value` as the value of `setting` into its field of `settings`. Flags take "" or "1" as on
 // (the page's fps=1) and "0" as off. An empty result is success; otherwise one line
 // naming the setting and its range, written with `prefix` before the name ("--" on a
@@ -95,6 +102,9 @@ struct TrailSteps {
   float size;
 };
 TrailSteps StepsForTrail(std::int32_t draws);
+
+// The usual trail's steps, StepsForTrail(51), which the animation has always taken.
+inline constexpr TrailSteps kUsualTrailSteps{0.02f, 0.01f};
 
 // The squared distance a walker passes before it drops its next trail point, for speed
 // `speed`: (7 * speed)^2 in single precision; exactly 49 at speed 1.

@@ -2,6 +2,7 @@
 // until Escape or a close request.
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "app/app_options.h"
@@ -11,9 +12,10 @@
 #include "anim/frame_loop.h"
 #include "anim/scene.h"
 #include "gfx/backends/cpu.h"
+#include "host/window_host.h"
 #include "platform/core/clock.h"
 #include "platform/core/fatal_error.h"
-#include "platform/core/keyboard.h"
+#include "platform/core/process_start.h"
 #include "platform/core/processors.h"
 #include "platform/core/timer.h"
 #include "platform/display/display_sdl.h"
@@ -32,33 +34,12 @@ constexpr const char* kAppId = "org.lumora.Lumora";
   platform::EndProcess(1);
 }
 
-// The program's side of the frame loop: its display, its frame timer and its keyboard.
-class WindowHost final : public WaitingHost {
- public:
-  WindowHost(platform::Display& display, platform::Timer& frameTimer) : display_(display), frameTimer_(frameTimer) {}
-
-  void BeginFrame() override { display_.BeginFrame(); }
-  void EndFrame() override { display_.EndFrame(); }
-  bool Wait(bool untilInput, std::string& why) override {
-    return (untilInput ? platform::WaitTimerAfterInput(frameTimer_, why) : platform::WaitTimer(frameTimer_, why))
-        .has_value();
-  }
-  std::int32_t KeyHits(LoopKey key) override {
-    return platform::TakeKeyHits(key == LoopKey::Space ? platform::kKeySpace : platform::kKeyEscape);
-  }
-  bool CloseRequested() override { return platform::CloseRequested(); }
-  std::uint32_t MillisecondsNow() override { return platform::MillisecondClock(); }
-
- private:
-  platform::Display& display_;
-  platform::Timer& frameTimer_;
-};
-
 constexpr int kExitUsage = 2;
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
+  platform::FillMissingStandardStreams();
   const ParsedAppOptions parsed = ParseAppOptions(argc, argv);
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "lumora: %s\n%s", parsed.error.c_str(), AppUsage().c_str());
@@ -76,10 +57,8 @@ int main(int argc, char** argv) {
 
   // Start-up.
   gfx::SetCpuDrawingThreads(platform::DrawingThreadsOrAll(parsed.options.threads));
-  platform::SetAppId(kAppId);
-  if (!platform::StartPlatform(why)) Fail("cannot open the display", why);
-  platform::SetAppTitle("Lumora");
-  std::unique_ptr<platform::Display> display = platform::OpenDisplay(kSceneWidth, kSceneHeight, why);
+  if (!platform::StartPlatform(kAppId, why)) Fail("cannot open the display", why);
+  std::unique_ptr<platform::Display> display = platform::OpenDisplay("Lumora", kSceneWidth, kSceneHeight, why);
   if (display == nullptr) Fail("cannot create the window", why);
   Animation animation;
   StartAnimation(animation, platform::MillisecondClock(), parsed.options.settings);
@@ -95,4 +74,6 @@ int main(int argc, char** argv) {
   display.reset();
   if (end == LoopEnd::WaitFailed) Fail("cannot wait for the frame timer", why);
   platform::EndProcess(0);
+} catch (const std::bad_alloc&) {
+  Fail("cannot go on", "out of memory");
 }

@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 
 #include "gfx/graphics.h"
 #include "gfx/image.h"
@@ -28,20 +27,6 @@ constexpr std::array<Glyph, 10> kDigitGlyphs{{
 constexpr Glyph kPointGlyph{0, 0, 0, 0, 2};
 constexpr int kGlyphColumns = 3;
 
-// One opaque white texel: scaled, a square of the drawing colour. Sampled bilinearly, as
-// the CPU back-end draws; the texture's border repeats its edge, so the square is even.
-Image& CellImage() {
-  static Image cell = [] {
-    Image image;
-    image.width = 1;
-    image.height = 1;
-    image.pitch = 4;
-    image.pixels.assign(4, 255);
-    return image;
-  }();
-  return cell;
-}
-
 const Glyph* GlyphFor(char c) {
   if (c >= '0' && c <= '9') return &kDigitGlyphs[static_cast<std::size_t>(c - '0')];
   if (c == '.') return &kPointGlyph;
@@ -50,7 +35,14 @@ const Glyph* GlyphFor(char c) {
 
 }  // namespace
 
-void DrawDigits(std::string_view text, float x, float y, float cell) {
+DigitFont::DigitFont() {
+  cell_.width = 1;
+  cell_.height = 1;
+  cell_.pitch = 4;
+  cell_.pixels.assign(4, 255);
+}
+
+void DigitFont::Draw(std::string_view text, float x, float y, float cell) {
   SetScale(cell, cell);
   for (std::size_t i = 0; i < text.size(); ++i) {
     const Glyph* glyph = GlyphFor(text[i]);
@@ -59,7 +51,7 @@ void DrawDigits(std::string_view text, float x, float y, float cell) {
     for (int row = 0; row < kDigitRows; ++row) {
       for (int column = 0; column < kGlyphColumns; ++column) {
         if (((*glyph)[static_cast<std::size_t>(row)] >> (kGlyphColumns - 1 - column) & 1) == 0) continue;
-        DrawImage(CellImage(), left + static_cast<float>(column) * cell, y + static_cast<float>(row) * cell);
+        DrawImage(cell_, left + static_cast<float>(column) * cell, y + static_cast<float>(row) * cell);
       }
     }
   }

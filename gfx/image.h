@@ -37,6 +37,11 @@ constexpr std::int32_t TextureSide(std::int32_t side) {
   return power;
 }
 
+// The image's pixels widened to its texture's size (textureWidth x textureHeight, set
+// first), rows tightly packed. The padding repeats the last column and row, so sampling at
+// the image's own edge stays clamped to it.
+std::vector<std::uint8_t> TexturePixels(const Image& image);
+
 // Decodes the PNG registered as embedded data under `resource` into a new image,
 // sampled bilinearly. Needs no display and makes no texture; the handle is (0, 0). Any
 // failure (no such entry, short data, not a PNG, damaged data, a layout other than 8-bit

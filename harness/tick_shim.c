@@ -8,6 +8,10 @@
                             program takes in its window events every frame period but
                             draws frames 1 to N + 1 only, however slow the machine, its
                             window showing frame N + 1.
+   LUMORA_TEST_RELEASE_FILE with LUMORA_TEST_TICKS, a file whose making lets the held
+                            ticks go on again: a test that looked at the held frame then
+                            sees the program end on a key, which it takes only between
+                            frames.
    LUMORA_TEST_TICK_LOG     a file that gets one line per tick released: its
                             CLOCK_MONOTONIC time in nanoseconds.
    LUMORA_TEST_DEADLINE_LOG a file that gets one line per tick released: the CLOCK_MONOTONIC
@@ -68,6 +72,7 @@ static int tickLog = -1;
 static int presentLog = -1;
 static int holdLog = -1;
 static int deadlineLog = -1;
+static const char* releaseFile;
 static int lateWakeUpLog = -1;
 static long ticksReleased;
 static long ticksHeld;
@@ -90,6 +95,7 @@ __attribute__((constructor)) static void ReadSettings(void) {
   tickLog = OpenLog("LUMORA_TEST_TICK_LOG");
   presentLog = OpenLog("LUMORA_TEST_PRESENT_LOG");
   holdLog = OpenLog("LUMORA_TEST_HOLD_LOG");
+  releaseFile = getenv("LUMORA_TEST_RELEASE_FILE");
   deadlineLog = OpenLog("LUMORA_TEST_DEADLINE_LOG");
   lateWakeUpLog = OpenLog("LUMORA_TEST_LATE_WAKEUPS");
   const char* swapAt = getenv("LUMORA_TEST_GLX_SWAP_AT");
@@ -130,6 +136,10 @@ int clock_nanosleep(clockid_t clock, int flags, const struct timespec* request, 
   if (!IsTickSleep(clock, flags)) return real(clock, flags, request, remain);
   const int result = real(clock, flags, request, remain);
   if (result != 0) return result;
+  if (tickLimit >= 0 && ticksReleased >= tickLimit && releaseFile != NULL && *releaseFile != '\0' &&
+      access(releaseFile, F_OK) == 0) {
+    tickLimit = -1; /* released for good */
+  }
   if (tickLimit >= 0 && ticksReleased >= tickLimit) {
     real(CLOCK_MONOTONIC, 0, &kHoldTime, NULL);
     if (++ticksHeld == 2) LogNow(holdLog, ""); /* a look at its events came between the two */

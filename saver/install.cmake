@@ -1,6 +1,7 @@
 # Where xscreensaver finds lumora-saver: the program beside lumora (games, or bin where
 # the desktop files are not built), a link to it named "lumora" in xscreensaver's hack
-# folder, its settings description in xscreensaver's config folder, and its manual page.
+# folder, its settings description in xscreensaver's config folder, and its manual page;
+# and the command that lists it in a user's ~/.xscreensaver, with its manual page.
 # With the prefix /usr these are the folders Debian's xscreensaver reads; the package
 # scripts/package.sh makes carries them too.
 include(GNUInstallDirs)
@@ -12,15 +13,22 @@ else()
 endif()
 install(TARGETS lumora-saver RUNTIME DESTINATION ${LUMORA_SAVER_DIR})
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/lumora.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
+install(PROGRAMS ${CMAKE_CURRENT_SOURCE_DIR}/lumora-add-to-xscreensaver DESTINATION ${LUMORA_SAVER_DIR})
 # The manual page carries the project's version and release date; compressed as the
 # package's other manual pages are, where the desktop files are built.
-configure_file(${CMAKE_CURRENT_SOURCE_DIR}/lumora-saver.6.in ${CMAKE_CURRENT_BINARY_DIR}/lumora-saver.6 @ONLY)
-if(COMMAND lumora_gzip)
-  lumora_gzip(${CMAKE_CURRENT_BINARY_DIR}/lumora-saver.6 ${CMAKE_CURRENT_BINARY_DIR}/lumora-saver.6.gz)
-  add_custom_target(lumora_saver_manual ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/lumora-saver.6.gz)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lumora-saver.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-else()
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/lumora-saver.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+foreach(page lumora-saver.6 lumora-add-to-xscreensaver.1)
+  string(REGEX REPLACE ".*\\." "" section ${page})
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/${page}.in ${CMAKE_CURRENT_BINARY_DIR}/${page} @ONLY)
+  if(COMMAND lumora_gzip)
+    lumora_gzip(${CMAKE_CURRENT_BINARY_DIR}/${page} ${CMAKE_CURRENT_BINARY_DIR}/${page}.gz)
+    list(APPEND LUMORA_SAVER_MANUALS ${CMAKE_CURRENT_BINARY_DIR}/${page}.gz)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  else()
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  endif()
+endforeach()
+if(LUMORA_SAVER_MANUALS)
+  add_custom_target(lumora_saver_manual ALL DEPENDS ${LUMORA_SAVER_MANUALS})
 endif()
 
 # A relative link, so the installed tree can be moved (DESTDIR, packages). The prefix is

@@ -2,9 +2,11 @@
 // or one of its own, at the window's own pixel size, until it is told to stop.
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "anim/scene.h"
+#include "platform/core/process_start.h"
 #include "platform/display/process.h"
 #include "platform/display/saver_window.h"
 #include "saver/run_saver.h"
@@ -53,7 +55,8 @@ platform::SaverWindowRequest WindowRequest(const SaverOptions& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
+  platform::FillMissingStandardStreams();
   const ParsedSaverOptions parsed = ParseSaverOptions(argc, argv);
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "lumora-saver: %s\n%s", parsed.error.c_str(), SaverUsage().c_str());
@@ -76,4 +79,6 @@ int main(int argc, char** argv) {
   run.program = "lumora-saver";
   run.fail = Fail;
   RunSaver(run);
+} catch (const std::bad_alloc&) {
+  Fail("cannot go on", "out of memory");
 }

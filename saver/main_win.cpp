@@ -6,6 +6,7 @@
 
 #include "anim/scene.h"
 #include "platform/core/fatal_error.h"
+#include "platform/core/process_start.h"
 #include "platform/display/process.h"
 #include "saver/run_saver.h"
 #include "saver/scr_command.h"
@@ -40,6 +41,7 @@ platform::SaverWindowRequest WindowRequest(const ScrCommand& command, const ScrV
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::FillMissingStandardStreams();
   const ParsedScrCommand parsed = ParseScrCommand(argc, argv);
   if (!parsed.error.empty()) {
     platform::ShowFatalError(kProgram, "Lumora", parsed.error);

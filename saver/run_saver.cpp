@@ -1,4 +1,4 @@
-// The screensaver's run and its side of the frame loop.
+// The screensaver's run.
 #include "saver/run_saver.h"
 
 #include <cstdio>
@@ -9,9 +9,9 @@
 #include "anim/frame_loop.h"
 #include "anim/scene.h"
 #include "gfx/backends/cpu.h"
+#include "host/window_host.h"
 #include "platform/core/clock.h"
 #include "platform/core/processors.h"
-#include "platform/core/keyboard.h"
 #include "platform/core/timer.h"
 #include "platform/display/display_sdl.h"
 #include "platform/display/platform_sdl.h"
@@ -34,39 +34,18 @@ namespace {
   platform::EndProcess(1);
 }
 
-// The screensaver's side of the frame loop: its display, whose window may go, its frame
-// timer and its keyboard.
-class SaverHost final : public WaitingHost {
- public:
-  SaverHost(platform::Display& display, platform::Timer& frameTimer) : display_(display), frameTimer_(frameTimer) {}
-
-  void BeginFrame() override { display_.BeginFrame(); }
-  void EndFrame() override { display_.EndFrame(); }
-  bool Wait(bool untilInput, std::string& why) override {
-    return (untilInput ? platform::WaitTimerAfterInput(frameTimer_, why) : platform::WaitTimer(frameTimer_, why))
-        .has_value();
-  }
-  std::uint32_t MillisecondsNow() override { return platform::MillisecondClock(); }
-  std::int32_t KeyHits(LoopKey key) override {
-    return platform::TakeKeyHits(key == LoopKey::Space ? platform::kKeySpace : platform::kKeyEscape);
-  }
-  // SIGTERM, SIGINT, the close box; on Windows' full screen any key, button or mouse move.
-  bool CloseRequested() override { return platform::CloseRequested() || platform::SaverInputEnded(); }
-  bool WindowGone() override { return display_.WindowGone(); }
-
- private:
-  platform::Display& display_;
-  platform::Timer& frameTimer_;
-};
-
 }  // namespace
 
 void RunSaver(const SaverRun& run) {
   std::string why;
   gfx::SetCpuDrawingThreads(platform::DrawingThreadsOrAll(run.threads));
-  if (!platform::StartPlatform(why)) Fail(run, "cannot open the display", why);
-  platform::SetAppTitle("Lumora");
-  std::unique_ptr<platform::Display> display = platform::OpenSaverDisplay(run.window, why);
+  const platform::WindowOwner owner = run.window.kind == platform::SaverWindowKind::Foreign
+                                          ? platform::WindowOwner::Foreign
+                                          : platform::WindowOwner::Own;
+  if (!platform::StartPlatform("", why, owner)) Fail(run, "cannot open the display", why);
+  platform::SaverWindowRequest request = run.window;
+  request.title = "Lumora";
+  std::unique_ptr<platform::Display> display = platform::OpenSaverDisplay(request, why);
   if (display == nullptr) {
     // Closed while we were setting up (a preview the user left at once): done, not failed.
     if (platform::SaverWindowGone()) EndAfterWindowGone();
@@ -81,7 +60,7 @@ void RunSaver(const SaverRun& run) {
   Animation animation;
   StartAnimation(animation, platform::MillisecondClock(), run.settings);
 
-  SaverHost host(*display, *frameTimer);
+  WindowHost host(*display, *frameTimer);
   const LoopEnd end = RunFrameLoop(animation, host, why);
   // A window that went ends the saver quietly; one that still exists but refuses our
   // drawing is a failure, told in one line.

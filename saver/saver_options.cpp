@@ -38,6 +38,34 @@ std::optional<std::uint64_t> ParseDigits(std::string_view digits, int base) {
   return value;
 }
 
+// The settings dialog's speed: whole hundredths, which read the same in every locale (a
+// dialog that reads "0.25" by a comma-decimal locale's rules cannot set it).
+constexpr std::string_view kSpeedPercent = "speed-percent";
+constexpr int kPercent = 100;
+
+const SettingInfo& SpeedSetting() { return *FindSetting("speed"); }
+
+// "150" as the speed setting's own text, "1.5", then read as --speed reads it.
+std::string ApplySpeedPercent(std::string_view value, AnimationSettings& settings, SettingsSeen& seen) {
+  const SettingInfo& speed = SpeedSetting();
+  const std::string option = "--" + std::string(kSpeedPercent);
+  const auto low = static_cast<long>(speed.low * kPercent), high = static_cast<long>(speed.high * kPercent);
+  long percent = 0;
+  bool whole = !value.empty() && value.size() <= 3;
+  for (const char c : value) {
+    whole = whole && c >= '0' && c <= '9';
+    if (whole) percent = percent * 10 + (c - '0');
+  }
+  if (!whole || percent < low || percent > high) {
+    return option + ": " + Quoted(value) + " is not a whole number from " + std::to_string(low) + " to " +
+           std::to_string(high);
+  }
+  if (!seen.Mark(speed)) return option + ": the speed is given more than once";
+  const std::string decimal = std::to_string(percent / kPercent) + "." + std::to_string(percent % kPercent / 10) +
+                              std::to_string(percent % 10);
+  return ApplySetting(settings, speed, decimal);
+}
+
 }  // namespace
 
 std::optional<std::uint64_t> ParseWindowId(const std::string& text) {
@@ -76,6 +104,15 @@ ParsedSaverOptions ParseSaverOptions(int argc, const char* const* argv) {
     if (name.empty()) {
       parsed.error = "unexpected argument " + Quoted(arg);
       return parsed;
+    }
+    if (name == kSpeedPercent) {
+      if (!inlineValue && i + 1 >= argc) {
+        parsed.error = std::string(arg) + ": missing percentage";
+        return parsed;
+      }
+      parsed.error = ApplySpeedPercent(inlineValue ? *inlineValue : std::string_view(argv[++i]), options.settings, seen);
+      if (!parsed.error.empty()) return parsed;
+      continue;
     }
     if (name == "window-id") {
       if (!inlineValue && i + 1 >= argc) {
@@ -116,6 +153,17 @@ ParsedSaverOptions ParseSaverOptions(int argc, const char* const* argv) {
   return parsed;
 }
 
+// The usage line of --speed-percent, in the settings' own form.
+std::string SpeedPercentUsage() {
+  const SettingInfo& speed = SpeedSetting();
+  std::string line = "  --" + std::string(kSpeedPercent) + " P";
+  line.resize(20, ' ');
+  return line + "the speed in hundredths, as the dialog sets it (" +
+         std::to_string(static_cast<int>(speed.low * kPercent)) + "-" +
+         std::to_string(static_cast<int>(speed.high * kPercent)) + ", default " +
+         std::to_string(static_cast<int>(speed.defaultValue * kPercent)) + ")\n";
+}
+
 std::string SaverUsage() {
   return std::string(R"(Usage: lumora-saver [OPTION]...
 Six glowing comets on black, as a screensaver or full screen, at any size: the
@@ -128,7 +176,7 @@ Six glowing comets on black, as a screensaver or full screen, at any size: the
   --fullscreen      its own window covering the screen
   --help            this text
   --version         the version
-)") + SettingsUsage() + platform::DrawingThreadsUsage() + R"(
+)") + SettingsUsage() + SpeedPercentUsage() + platform::DrawingThreadsUsage() + R"(
 Every option may be written with one dash or two (-root, --root). In its own
 window Space stops and restarts the comets, Escape or closing the window ends it.
 It ends with status 0 on SIGTERM or SIGINT, and when the window it draws into is

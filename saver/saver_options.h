@@ -31,7 +31,8 @@ struct ParsedSaverOptions {
 
 // Reads argv[1..argc-1]. Every option has a single- and a double-dash form (-root,
 // --root); --window-id, --threads and the settings take their value as the next
-// argument or after '='.
+// argument or after '='. --speed-percent P gives the speed in hundredths, as whole numbers the
+// settings dialog reads alike in every locale: --speed-percent 150 is --speed 1.5.
 ParsedSaverOptions ParseSaverOptions(int argc, const char* const* argv);
 
 // A window id as X prints them: hex with 0x, or decimal; nonzero, at most 32 bits.

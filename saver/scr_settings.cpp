@@ -54,17 +54,6 @@ int Decimals(const ScrSetting& setting) {
   return decimals;
 }
 
-// DIGITS of at most nine digits, nothing else.
-std::optional<std::int64_t> Digits(std::string_view text) {
-  if (text.size() > 9) return std::nullopt;
-  std::int64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
-
 }  // namespace
 
 std::span<const ScrSetting> ScrSettings() {
@@ -126,8 +115,8 @@ std::optional<std::int32_t> ParseScrNumber(const ScrSetting& setting, const std:
   if (whole.empty() && fraction.empty()) return std::nullopt;
   if (fraction.size() > static_cast<std::size_t>(Decimals(setting))) return std::nullopt;
   fraction.resize(static_cast<std::size_t>(Decimals(setting)), '0');
-  const auto wholeValue = whole.empty() ? std::optional<std::int64_t>(0) : Digits(whole);
-  const auto fractionValue = Digits(fraction);
+  const auto wholeValue = whole.empty() ? std::optional<std::int64_t>(0) : ReadWholeNumber(whole);
+  const auto fractionValue = fraction.empty() ? std::optional<std::int64_t>(0) : ReadWholeNumber(fraction);
   if (!wholeValue || !fractionValue) return std::nullopt;
   const std::int64_t value = *wholeValue * setting.scale + *fractionValue;
   if (!InRange(setting, value)) return std::nullopt;

@@ -53,25 +53,18 @@ build_web_libraries() {
 scripts/install-deps.sh web
 use_cache web-deps "${LUMORA_WEB_DEPS:-}"
 
-# One build of the libraries at a time per cache (CI and a person may share it); the
-# stamp is written last, so an interrupted build is done again.
-cache_lock
-source_lists_ready
-fetch_newest_source zlib 'zlib-1*'
-zlib_version=$source_version zlib_source=$source_dir
-fetch_newest_source libpng1.6 'libpng1.6-1*'
-libpng_version=$source_version libpng_source=$source_dir
+# One build of the libraries at a time per cache (CI and a person may share it).
 recipe_key=$( { dpkg-query -W -f='${Version}' emscripten; declare -f build_web_libraries; echo "$lib_flags"; } |
               sha256sum | cut -c1-12)
-deps=$cache/zlib_$(cache_key_of_version "$zlib_version")-libpng_$(cache_key_of_version "$libpng_version")-$recipe_key
+deps_for_newest_sources "" "$recipe_key" "zlib=zlib=zlib-1*" "libpng=libpng1.6=libpng1.6-1*"
+zlib_source=${sources[zlib]} libpng_source=${sources[libpng]}
 prefix=$deps/prefix
-mkdir -p "$deps"
-if [[ ! -f $prefix/.built ]]; then
-  say "building zlib $zlib_version and libpng $libpng_version with emcc into $deps"
+rebuild_web_libraries() {
+  say "building zlib ${versions[zlib]} and libpng ${versions[libpng]} with emcc into $deps"
   rm -rf "$prefix" "$deps/work" && mkdir -p "$deps/work"
   build_web_libraries "$prefix" "$deps/work"
-  touch "$prefix/.built"
-fi
+}
+build_once "$prefix/.built" rebuild_web_libraries
 cache_unlock
 
 # The portable page, then the SIMD one with the kernels' tests; the page loads the

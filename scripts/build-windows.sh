@@ -27,11 +27,9 @@ out=${LUMORA_WIN32_BUILD:-$root/$default_out}
 toolchain=$root/cmake/toolchain-$triple.cmake
 use_cache windows-deps "${LUMORA_WINDOWS_CACHE:-}"
 
-# Configures, builds and installs one CMake library into $prefix unless already done.
+# Configures, builds and installs one CMake library into $prefix.
 build_library() {
   local name=$1 src=$2; shift 2
-  local stamp=$prefix/.$name-built
-  [[ -f $stamp ]] && return 0
   say "building static $name for $triple (kept in ${deps#"$cache"/})"
   local build=$deps/$name-build
   rm -rf "$build"
@@ -41,7 +39,6 @@ build_library() {
       -DLUMORA_WIN32_PREFIX="$prefix" "$@"
   quietly "$deps/$name-build.log" cmake --build "$build" --target install
   rm -rf "$build"
-  touch "$stamp"
 }
 
 sdl2_options=(-DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF)
@@ -62,21 +59,14 @@ recipe_hash() {
 scripts/install-deps.sh windows
 command -v "$triple-g++-posix" >/dev/null || die "$triple-g++-posix not found"
 
-cache_lock
-source_lists_ready
-fetch_newest_source libsdl2 'libsdl2-2*'
-sdl2_version=$source_version sdl2_source=$source_dir
-fetch_newest_source libpng1.6 'libpng1.6-1*'
-libpng_version=$source_version libpng_source=$source_dir
 # A new source version, compiler or recipe gives a new folder, built from scratch.
-deps=$cache/$arch-sdl2_$(cache_key_of_version "$sdl2_version")-libpng_$(cache_key_of_version "$libpng_version")-$(recipe_hash)
+deps_for_newest_sources "$arch-" "$(recipe_hash)" "sdl2=libsdl2=libsdl2-2*" "libpng=libpng1.6=libpng1.6-1*"
 prefix=$deps/prefix
-mkdir -p "$deps"
 # pkg-config, where anything asks it, sees only the cross-built libraries.
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=
 
-build_library sdl2 "$sdl2_source" "${sdl2_options[@]}"
-build_library libpng "$libpng_source" "${libpng_options[@]}"
+build_once "$prefix/.sdl2-built" build_library sdl2 "${sources[sdl2]}" "${sdl2_options[@]}"
+build_once "$prefix/.libpng-built" build_library libpng "${sources[libpng]}" "${libpng_options[@]}"
 cache_unlock
 
 say "building Lumora into ${out#"$root"/}"

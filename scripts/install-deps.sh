@@ -30,7 +30,7 @@ test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev python3
            imagemagick clang libclang-rt-dev procps
            lintian appstream desktop-file-utils man-db sway grim wtype dpkg-dev file
            ffmpeg python3-xlib xscreensaver dbus-daemon libglib2.0-bin dbus-bin weston mutter
-           python3-dbus python3-gi)
+           python3-dbus python3-gi locales)
 bench_pkgs=(libpixman-1-dev)
 # SDL3 under SDL2's name, in a folder of its own (Debian 13 on).
 sdl3_pkgs=(libsdl2-compat)

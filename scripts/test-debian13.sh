@@ -30,7 +30,7 @@ sdl2_library=/usr/lib/x86_64-linux-gnu/libSDL2-2.0.so.0
 # --- In the root (chroot), as root ------------------------------------------------------
 # The build, both CTest runs and the package; each part runs to its end, the status says
 # whether all passed.
-inside_root() {
+in_root_tests() {
   local results=/results status=0
   source scripts/lib/xvfb.sh
   say "in Debian $(cat /etc/debian_version): $(python3 harness/sdl_probe.py version)"
@@ -44,20 +44,42 @@ inside_root() {
   run_under_sdl3 "$results" || status=1
   stop_xvfb
   trap - EXIT
-  LUMORA_DEB=/host-package.deb scripts/test-package.sh || status=1
+  LUMORA_DEB=$(ls /host-package/lumora_*.deb) scripts/test-package.sh || status=1
   return $status
+}
+
+# Wayland against X11 on Debian 13, with its SDL and with SDL3 (scripts/bench-debian13.sh).
+in_root_bench() {
+  local results=/results
+  cmake --preset tests >/dev/null
+  cmake --build build --target lumora lumora_tick_shim lumora-render >/dev/null
+  measure_wayland_and_x11 "$results/figures-sdl2.json"
+  bind_sdl3
+  measure_wayland_and_x11 "$results/figures-sdl3.json"
+  umount "$sdl2_library"
+}
+
+measure_wayland_and_x11() {
+  say "measuring with $(python3 harness/sdl_probe.py version)"
+  python3 bench/hidpi/measure_scale.py --lumora build/lumora --shim build/harness/lumora_tick_shim.so \
+    --render build/lumora-render --seconds "${LUMORA_BENCH_SECONDS:-10}" --out /tmp/rows.json --figures "$1" >&2
 }
 
 # SDL3's library bound over SDL2's for this run alone: every program, whoever runs it and
 # whatever its environment, loads SDL3 (the mount goes with the namespace).
-run_under_sdl3() {
-  local results=$1 status=0 version
+bind_sdl3() {
+  local version
   [[ -e $compat_library ]] || die "libsdl2-compat is not installed in the root: no $compat_library"
   mount --bind "$compat_library" "$sdl2_library"
   version=$(python3 harness/sdl_probe.py version)
   say "again under SDL3: $version"
   [[ $version == *"on SDL3 "* ]] ||
     { umount "$sdl2_library"; die "the SDL library is not SDL3's after the bind mount: $version"; }
+}
+
+run_under_sdl3() {
+  local results=$1 status=0
+  bind_sdl3
   # shellcheck disable=SC2086
   ctest --test-dir build --output-on-failure -j2 -R "$compat_tests" --output-junit "$results/ctest-sdl2-compat.xml" \
     ${LUMORA_CTEST_ARGS:-} || status=1
@@ -71,7 +93,7 @@ run_under_sdl3() {
 # The throwaway layer over the root, the system folders, this checkout's files, the
 # results folder and the package, then the root's own shell.
 run_in_namespace() {
-  local root=$1 work=$2 results=$3 deb=$4 merged=$2/merged
+  local root=$1 work=$2 results=$3 deb=$4 action=${5:-tests} merged=$2/merged
   mounted_root=$merged
   trap 'unmount_below "$mounted_root"' EXIT
   mkdir -p "$work/upper" "$work/overlay" "$merged"
@@ -82,16 +104,17 @@ run_in_namespace() {
   git ls-files -z --cached --others --exclude-standard |
     tar -c --null --ignore-failed-read -T - -f - 2>/dev/null | tar -x -C "$merged/lumora"
   mount --bind "$results" "$merged/results"
-  cp "$deb" "$merged/host-package.deb"
+  mkdir -p "$merged/host-package"
+  [[ -z $deb ]] || cp "$deb" "$merged/host-package/"
   chroot "$merged" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
-    CI="${CI:-}" LUMORA_CTEST_ARGS="${LUMORA_CTEST_ARGS:-}" \
+    CI="${CI:-}" LUMORA_CTEST_ARGS="${LUMORA_CTEST_ARGS:-}" LUMORA_BENCH_SECONDS="${LUMORA_BENCH_SECONDS:-}" \
     ${CMAKE_BUILD_PARALLEL_LEVEL:+CMAKE_BUILD_PARALLEL_LEVEL=$CMAKE_BUILD_PARALLEL_LEVEL} \
-    /bin/bash -c 'cd /lumora && exec scripts/test-debian13.sh --in-root'
+    /bin/bash -c "cd /lumora && exec scripts/test-debian13.sh --in-root $action"
 }
 
 # --- Here, on Debian 12 -------------------------------------------------------------------
 case ${1:-} in
-  --in-root) inside_root; exit ;;
+  --in-root) "in_root_${2:-tests}"; exit ;;
   --in-namespace) shift; "$@"; exit ;;
   "") ;;
   *) say "unknown option '$1' (the script takes none)"; exit 2 ;;

@@ -3,8 +3,9 @@
 # shows no error and no warning, the desktop entries and the software-centre metadata
 # validate; then it is installed into this machine with apt-get, the program is started
 # from it under a private Xvfb and ended by Escape, MATE's screensaver lists and runs it,
-# the manual pages render, its lumora-render gives the bytes of the build's, and it is
-# purged at the end (on failure too) leaving none of its files behind. A lumora package
+# its command lists it for xscreensaver, the manual pages render, its lumora-render gives
+# the bytes of the build's, and it is purged at the end (on failure too) leaving none of
+# its files behind. A lumora package
 # installed before the stage is repacked first (dpkg-repack) and installed again at the
 # end, as it was. One run of this stage at a time on the machine; every wait is bounded.
 #   LUMORA_DEB  a package built elsewhere to check instead of building one (the Debian 13
@@ -71,7 +72,7 @@ check_package_files() {
   dpkg-deb -f "$deb" Depends | grep -qw libdecor-0-plugin-1-cairo ||
     die "the package does not depend on libdecor-0-plugin-1-cairo"
   local version
-  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-deb/CMakeCache.txt)
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$project_cache")
   [[ $(basename "$deb") == "lumora_${version}_$(dpkg --print-architecture).deb" &&
      $(dpkg-deb -f "$deb" Version) == "$version" ]] ||
     die "$(basename "$deb") (Version $(dpkg-deb -f "$deb" Version)) is not the project's version $version"
@@ -146,11 +147,21 @@ check_mate_screensaver() {
   tail -n 3 <<<"$log"
 }
 
+# A user without ~/.xscreensaver runs the installed command: the file it makes names
+# Lumora for xscreensaver (which the screensaver daemon test sees the daemon run).
+check_xscreensaver_listing() {
+  echo "== lumora-add-to-xscreensaver for a user without ~/.xscreensaver"
+  mkdir -p "$work/home"
+  HOME=$work/home bounded /usr/games/lumora-add-to-xscreensaver
+  grep -q '"Lumora"  lumora --root' "$work/home/.xscreensaver" ||
+    die "the installed command did not list Lumora: $(cat "$work/home/.xscreensaver")"
+}
+
 check_manual_pages() {
   echo "== man -l"
   local page text
   for page in /usr/share/man/man6/lumora.6.gz /usr/share/man/man1/lumora-render.1.gz \
-              /usr/share/man/man6/lumora-saver.6.gz; do
+              /usr/share/man/man6/lumora-saver.6.gz /usr/share/man/man1/lumora-add-to-xscreensaver.1.gz; do
     if [[ ! -e "$page" ]]; then  # a machine whose dpkg leaves out manual pages (path-exclude)
       echo "$page: not installed on this machine, rendered from the package instead"
       page="$work/tree$page"
@@ -188,6 +199,10 @@ purge_package() {
 }
 
 deb=${LUMORA_DEB:-$(scripts/package.sh | tail -n 1)}
+# The project's version, from the build that made the package or, for one made elsewhere,
+# from this checkout's build.
+project_cache=build-deb/CMakeCache.txt
+[[ -z ${LUMORA_DEB:-} ]] || project_cache=build/CMakeCache.txt
 deb=$(realpath "$deb")
 # Two checkouts would install and purge the one lumora package under each other.
 machine_lock package-stage
@@ -196,6 +211,7 @@ check_package_files
 install_package
 check_installed_program
 check_mate_screensaver
+check_xscreensaver_listing
 check_manual_pages
 check_installed_render
 purge_package

@@ -3,7 +3,7 @@
 # earlier one failed; ends with one line over all of them, "N passed, N failed, N skipped"
 # (each test of a CTest run counted once, each other stage once). What did not run is
 # named with its reason; under CI=true anything skipped fails the run.
-# Usage: scripts/test.sh [STAGE...]   build ctest web fuzz sanitizers package windows
+# Usage: scripts/test.sh [STAGE...]   build ctest web fuzz sanitizers package debian13 windows
 #                                      (default: all, in that order)
 #   LUMORA_CTEST_ARGS    more ctest options for the ctest stage (e.g. "-R ^e2e_")
 #   LUMORA_FUZZ_SECONDS  the fuzz stage's time (default 60)
@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 source scripts/lib/log.sh
 source scripts/lib/stages.sh
 source scripts/lib/xvfb.sh
-all_stages=(build ctest web fuzz sanitizers package windows)
+all_stages=(build ctest web fuzz sanitizers package debian13 windows)
 
 # What every test needs, and the build with the tests and the benchmarks.
 stage_build() {

@@ -16,10 +16,6 @@ namespace fs = std::filesystem;
 
 constexpr std::int64_t kLargestFrame = 2147483647;  // lumora-render's frame numbers end here
 
-std::string Join(const std::string& folder, const std::string& name) {
-  return folder.ends_with('/') ? folder + name : folder + "/" + name;
-}
-
 // A folder entry's name when it is all ASCII, as every frame's is; empty otherwise.
 // Read character by character, so no name the system allows can fail a conversion.
 std::string AsciiName(const fs::path& entry) {
@@ -72,13 +68,17 @@ bool FramesFolder::Prepare(const std::string& folder, std::string& error) {
   } else {
     made = true;
   }
+  output_os::Folder held;
+  if (!output_os::HoldFolder(folder, held, error)) return false;  // another run's, made or not
   // The probe is the first frame's own temporary file, removed again at once.
   OutputFile probe;
-  if (!probe.Open(Join(folder, FrameName(1)), error)) {
+  if (!probe.OpenIn(held, FrameName(1), error)) {
+    output_os::ReleaseFolder(held);
     if (made) fs::remove(where, code);
     return false;
   }
-  folder_ = folder;
+  probe.Discard();
+  folder_ = held;
   return RemoveEarlierFrames(error);
 }
 
@@ -86,20 +86,20 @@ bool FramesFolder::Prepare(const std::string& folder, std::string& error) {
 // not leave its first frames followed by an earlier run's.
 bool FramesFolder::RemoveEarlierFrames(std::string& error) const {
   std::error_code code;
-  for (fs::directory_iterator entry(output_os::NativePath(folder_), code), end; !code && entry != end;
+  for (fs::directory_iterator entry(output_os::NativePath(folder_.path), code), end; !code && entry != end;
        entry.increment(code)) {
     const std::string name = AsciiName(entry->path());
     const std::optional<std::int64_t> frame = FrameOfName(name);
     std::error_code typeCode;
     if (!frame || !entry->is_regular_file(typeCode)) continue;
     if (!fs::remove(entry->path(), typeCode) && typeCode) {
-      error = "cannot remove the earlier run's '" + Join(folder_, name) +
+      error = "cannot remove the earlier run's '" + output_os::JoinPath(folder_.path, name) +
               "': " + typeCode.message();
       return false;
     }
   }
   if (code) {
-    error = "cannot read folder '" + folder_ + "': " + code.message();
+    error = "cannot read folder '" + folder_.path + "': " + code.message();
     return false;
   }
   return true;
@@ -108,7 +108,7 @@ bool FramesFolder::RemoveEarlierFrames(std::string& error) const {
 bool FramesFolder::Write(std::int64_t frame, const std::vector<std::uint8_t>& rgb, int width, int height,
                          std::string& error) {
   OutputFile file;
-  if (!file.Open(Join(folder_, FrameName(frame)), error)) return false;
+  if (!file.OpenIn(folder_, FrameName(frame), error)) return false;
   if (!WritePngRgb(file.Stream(), rgb, width, height, error)) {
     error = CannotWrite(file.Path(), error);
     return false;
@@ -119,6 +119,6 @@ bool FramesFolder::Write(std::int64_t frame, const std::vector<std::uint8_t>& rg
 bool FramesFolder::Finish(std::string& error) {
   std::string reason;
   if (!Active() || output_os::SyncFolder(folder_, reason)) return true;
-  error = "cannot write folder '" + folder_ + "': " + reason;
+  error = "cannot write folder '" + folder_.path + "': " + reason;
   return false;
 }

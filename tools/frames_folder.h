@@ -6,14 +6,23 @@
 #include <string>
 #include <vector>
 
+#include "tools/output_file_os.h"
+
 class FramesFolder {
  public:
-  // Makes the folder when it does not exist (its parent must) and checks that files can
-  // be created in it; then removes the frames an earlier run left there, so that the
-  // folder only ever holds this run's frames from the first on, also when the run ends
-  // part-way. On failure leaves nothing behind and sets `error`.
+  FramesFolder() = default;
+  ~FramesFolder() { output_os::ReleaseFolder(folder_); }
+  FramesFolder(const FramesFolder&) = delete;
+  FramesFolder& operator=(const FramesFolder&) = delete;
+
+  // Makes the folder when it does not exist (its parent must), holds it for this run
+  // alone (refused while another run holds it) and checks that files can be created in
+  // it; then removes the frames an earlier run left there, so that the folder only ever
+  // holds this run's frames from the first on, also when the run ends part-way. Held, it
+  // is written wherever it is moved meanwhile. On failure leaves nothing behind and sets
+  // `error`.
   bool Prepare(const std::string& folder, std::string& error);
-  bool Active() const { return !folder_.empty(); }
+  bool Active() const { return !folder_.path.empty(); }
 
   // Writes frame `frame` of tightly packed RGB rows as a PNG, whole or not at all: on the
   // disk before it takes its name.
@@ -29,5 +38,5 @@ class FramesFolder {
  private:
   bool RemoveEarlierFrames(std::string& error) const;
 
-  std::string folder_;
+  output_os::Folder folder_;
 };

@@ -13,26 +13,37 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/core/process_start.h"
 #include "tools/output_file_os.h"
 
 namespace {
 
+// A temporary file as a signal handler removes it: its name in the folder it was made in.
+struct Temporary {
+  int folder = -1;  // a held folder's descriptor, -1 for the current folder
+  std::string name;
+};
+
 // Temporary files a signal must remove. Pointer slots, so the handler only loads atomics
 // and removes files (on Windows console signals arrive on a thread of their own).
 constexpr int kTempSlots = 16;
-std::array<std::atomic<const char*>, kTempSlots> tempSlots{};
+std::array<Temporary, kTempSlots> temporaries;
+std::array<std::atomic<bool>, kTempSlots> tempSlots{};
 std::atomic<bool> lineOpenOnStderr{false};
 
-int ClaimSlot(const char* path) {
+// Publishes the temporary file in a free slot: its fields first, then the flag.
+int ClaimSlot(int folder, const std::string& name) {
   for (int i = 0; i < kTempSlots; ++i) {
-    const char* expected = nullptr;
-    if (tempSlots[i].compare_exchange_strong(expected, path)) return i;
+    if (tempSlots[i].load()) continue;
+    temporaries[i] = Temporary{folder, name};
+    tempSlots[i].store(true);
+    return i;
   }
   return -1;  // more files than slots: that one is not cleaned up after a signal
 }
 
 void ReleaseSlot(int slot) {
-  if (slot >= 0) tempSlots[slot].store(nullptr);
+  if (slot >= 0) tempSlots[slot].store(false);
 }
 
 // mkstemp's pattern for the temporary file that becomes `target`: beside it, hidden, and
@@ -54,8 +65,8 @@ std::string TemporaryPattern(const std::string& target, bool shortened) {
 
 void RemoveTemporariesAndDie(int signal) {
   if (lineOpenOnStderr.load()) output_os::WriteToStderr("\n");
-  for (auto& slot : tempSlots) {
-    if (const char* path = slot.load()) output_os::RemoveFile(path);
+  for (int i = 0; i < kTempSlots; ++i) {
+    if (tempSlots[i].load()) output_os::RemoveFile(temporaries[i].folder, temporaries[i].name.c_str());
   }
   ::signal(signal, SIG_DFL);
   raise(signal);
@@ -73,25 +84,45 @@ OutputFile::~OutputFile() { Discard(); }
 
 bool OutputFile::Open(const std::string& path, std::string& error) {
   Discard();
+  folder_ = output_os::Folder{};
   path_ = path;
+  name_ = path;
+  return OpenName(error);
+}
+
+bool OutputFile::OpenIn(const output_os::Folder& folder, const std::string& file, std::string& error) {
+  Discard();
+  folder_ = folder;
+  path_ = output_os::JoinPath(folder.path, file);
+  name_ = output_os::NameInFolder(folder, file);
+  return OpenName(error);
+}
+
+bool OutputFile::OpenName(std::string& error) {
   struct stat info {};
-  const bool exists = stat(path.c_str(), &info) == 0;  // follows symbolic links
-  if (output_os::NameOf(path).empty() || (exists && S_ISDIR(info.st_mode))) {
-    error = CannotWrite(path, "it is a folder");
+  const bool exists = output_os::StatIn(folder_, name_, info);  // follows symbolic links
+  if (output_os::NameOf(name_).empty() || (exists && S_ISDIR(info.st_mode))) {
+    error = CannotWrite(path_, "it is a folder");
     return false;
   }
-  const output_os::WritePlan plan = output_os::PlanWrite(path, exists ? &info : nullptr);
-  if (plan.inPlace) return OpenInPlace(error);
-  // Replacing a file needs only the folder's permission; a shell's '>' asks the file's.
-  if (exists && !output_os::MayWrite(path)) {
+  output_os::WritePlan plan;
+  if (!output_os::PlanWrite(folder_, name_, exists ? &info : nullptr, plan)) {
     error = CannotWrite(path_);
     return false;
   }
-  return OpenTemporary(plan, error);
+  if (plan.inPlace) return OpenInPlace(error);
+  // Replacing a file needs only the folder's permission; a shell's '>' asks the file's.
+  if (exists && !output_os::MayWrite(folder_, name_)) {
+    error = CannotWrite(path_);
+    return false;
+  }
+  if (OpenTemporary(plan, error)) return true;
+  // A file of ours we may write, in a folder we may not: written in place, as '>' does.
+  return exists && (errno == EACCES || errno == EPERM) && OpenInPlace(error);
 }
 
 bool OutputFile::OpenInPlace(std::string& error) {
-  stream_ = std::fopen(path_.c_str(), "wb");
+  stream_ = output_os::OpenInPlace(folder_, name_);
   if (stream_ == nullptr) {
     error = CannotWrite(path_);
     return false;
@@ -99,14 +130,16 @@ bool OutputFile::OpenInPlace(std::string& error) {
   return true;
 }
 
+// False with errno set, and `error` saying why, when the temporary cannot be made.
 bool OutputFile::OpenTemporary(const output_os::WritePlan& plan, std::string& error) {
+  const output_os::HeldSignals held;  // until the file is in a slot
   // A target name or path near the system's limit: a temporary name no longer than it.
   std::string pattern = TemporaryPattern(plan.target, false);
   if (!output_os::PathLengthAllowed(pattern)) pattern = TemporaryPattern(plan.target, true);
-  int fd = mkstemp(pattern.data());
+  int fd = output_os::CreateTemporary(folder_, pattern);
   if (fd < 0 && errno == ENAMETOOLONG) {
     pattern = TemporaryPattern(plan.target, true);
-    fd = mkstemp(pattern.data());
+    fd = output_os::CreateTemporary(folder_, pattern);
   }
   if (fd < 0) {
     error = CannotWrite(path_);
@@ -114,13 +147,15 @@ bool OutputFile::OpenTemporary(const output_os::WritePlan& plan, std::string& er
   }
   stream_ = output_os::StreamOnTemporary(fd, plan);
   if (stream_ == nullptr) {
+    const int why = errno;
     error = CannotWrite(path_);
-    output_os::RemoveFile(pattern.c_str());
+    output_os::RemoveFile(folder_.descriptor, pattern.c_str());
+    errno = why;
     return false;
   }
   target_ = plan.target;
-  tempPath_ = std::move(pattern);
-  slot_ = ClaimSlot(tempPath_.c_str());
+  tempName_ = std::move(pattern);
+  slot_ = ClaimSlot(folder_.descriptor, tempName_);
   return true;
 }
 
@@ -132,16 +167,18 @@ bool OutputFile::Commit(std::string& error, FolderSync folderSync) {
     Discard();
     return false;
   }
-  if (tempPath_.empty()) return true;  // written in place
-  if (!output_os::MoveOntoTarget(tempPath_, target_, reason)) {
+  if (tempName_.empty()) return true;  // written in place
+  if (!output_os::MoveOntoTarget(folder_, tempName_, target_, reason)) {
     error = CannotWrite(path_, reason);
     Discard();
     return false;
   }
   ReleaseSlot(slot_);
   slot_ = -1;
-  tempPath_.clear();
-  if (folderSync == FolderSync::Now && !output_os::SyncFolder(output_os::FolderOf(target_), reason)) {
+  tempName_.clear();
+  const output_os::Folder targetFolder =
+      folder_.descriptor >= 0 ? folder_ : output_os::Folder{-1, output_os::FolderOf(target_)};
+  if (folderSync == FolderSync::Now && !output_os::SyncFolder(targetFolder, reason)) {
     error = CannotWrite(path_, reason);
     return false;
   }
@@ -153,8 +190,8 @@ bool OutputFile::Commit(std::string& error, FolderSync folderSync) {
 bool OutputFile::FlushAndClose(std::string& reason) {
   errno = 0;
   bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
-  if (!written) reason = std::strerror(errno != 0 ? errno : EIO);  // ferror keeps no reason of its own
-  if (written && !tempPath_.empty()) written = output_os::SyncFile(stream_, reason);
+  if (!written) reason = std::strerror(output_os::WriteFailure(stream_, errno != 0 ? errno : EIO));  // ferror keeps none
+  if (written && !tempName_.empty()) written = output_os::SyncFile(stream_, reason);
   const bool closed = std::fclose(stream_) == 0;
   stream_ = nullptr;
   if (written && !closed) reason = std::strerror(errno);
@@ -166,17 +203,22 @@ void OutputFile::Discard() {
     std::fclose(stream_);
     stream_ = nullptr;
   }
-  if (!tempPath_.empty()) {
-    output_os::RemoveFile(tempPath_.c_str());
+  if (!tempName_.empty()) {
+    output_os::RemoveFile(folder_.descriptor, tempName_.c_str());
     ReleaseSlot(slot_);
     slot_ = -1;
-    tempPath_.clear();
+    tempName_.clear();
   }
 }
 
 bool OutputStream::Open(const std::string& path, std::string& error) {
   path_ = path;
   if (path == "-") {
+    // Started without it: what the null device put in its place must not pass for it.
+    if (platform::StandardStreamWasMissing(1)) {
+      error = CannotWriteHere(std::strerror(EBADF));
+      return false;
+    }
     output_os::UseBinaryStdout();  // the same bytes as a file gets
     stream_ = stdout;
   } else {
@@ -188,9 +230,16 @@ bool OutputStream::Open(const std::string& path, std::string& error) {
   return true;
 }
 
-bool OutputStream::Check(std::string& error) const {
-  if (stream_ == nullptr || !std::ferror(stream_)) return true;
-  error = CannotWriteHere(std::strerror(errno != 0 ? errno : EIO));
+void OutputStream::NoteWrite() {
+  if (failure_ == 0 && stream_ != nullptr && std::ferror(stream_)) {
+    failure_ = output_os::WriteFailure(stream_, errno != 0 ? errno : EIO);
+  }
+}
+
+bool OutputStream::Check(std::string& error) {
+  NoteWrite();
+  if (failure_ == 0) return true;
+  error = CannotWriteHere(std::strerror(failure_));
   return false;
 }
 
@@ -199,9 +248,10 @@ std::string OutputStream::CannotWriteHere(const std::string& reason) const {
 }
 
 bool OutputStream::Finish(std::string& error) {
+  if (!Check(error)) return false;
   if (file_) return file_->Commit(error);
   if (stream_ == nullptr) return true;
   errno = 0;
-  if (std::fflush(stream_) != 0 || std::ferror(stream_)) return Check(error);
-  return true;
+  if (std::fflush(stream_) != 0) NoteWrite();
+  return Check(error);
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -20,20 +21,67 @@ std::filesystem::path NativePath(const std::string& path);
 std::string FolderOf(const std::string& path);
 std::string NameOf(const std::string& path);
 
-// How a path is written: in place as a stream (a device, a pipe, a file whose owner a
+// The folder the names that functions below take are relative to. Either the current
+// folder, or on POSIX systems a folder held open for a run (HoldFolder), so that names
+// reach the folder itself wherever it is moved meanwhile. `path` as given.
+struct Folder {
+  int descriptor = -1;  // -1: the current folder
+  std::string path;
+};
+
+// `folder` joined with `name`: what messages call the file.
+std::string JoinPath(const std::string& folder, const std::string& name);
+// The name the functions below take for `file` of the folder `folder`: `file` itself for
+// a folder held open, the joined path otherwise.
+std::string NameInFolder(const Folder& folder, const std::string& file);
+
+// Holds `path`, an existing folder, for a run, as the one run that writes into it: false,
+// with `error` saying why, when another holds it already. Where the file system has no
+// locks to give, the folder is held without one. (On Windows names stay whole paths: the
+// lock keeps the folder from moving.)
+bool HoldFolder(const std::string& path, Folder& folder, std::string& error);
+// Lets go of a held folder (nothing for one named by its path).
+void ReleaseFolder(Folder& folder);
+
+// `name` in `folder`, following symbolic links; false when nothing is there.
+bool StatIn(const Folder& folder, const std::string& name, struct stat& info);
+
+// How a name is written: in place as a stream (a device, a pipe, a file whose owner a
 // replacement could not keep), or through a temporary file that replaces `target`.
 struct WritePlan {
   bool inPlace = false;
-  std::string target;     // the file replaced: the path with links resolved
+  std::string target;     // the file replaced or made: the name with symbolic links followed
   bool replaces = false;  // an existing file: `existing` holds what its replacement keeps
   struct stat existing {};
 };
-// `existing` is the stat of `path` (links followed), null when nothing is there yet.
-WritePlan PlanWrite(const std::string& path, const struct stat* existing);
+// `existing` is the stat of `name` (links followed), null when nothing is there yet.
+// False, with errno set, when the name's symbolic links lead nowhere (a loop).
+bool PlanWrite(const Folder& folder, const std::string& name, const struct stat* existing, WritePlan& plan);
 
-// True when this process may write the existing file `path`, as a shell's '>' decides;
+// True when this process may write the existing file `name`, as a shell's '>' decides;
 // otherwise false with errno set.
-bool MayWrite(const std::string& path);
+bool MayWrite(const Folder& folder, const std::string& name);
+
+// Opens `name` for writing as it is, as a shell's '>' does; nullptr with errno set.
+std::FILE* OpenInPlace(const Folder& folder, const std::string& name);
+
+// Makes a new file of this user's only, named `pattern` with its trailing XXXXXX made
+// unique (as mkstemp); its descriptor, or -1 with errno set.
+int CreateTemporary(const Folder& folder, std::string& pattern);
+
+// While it lives, the signals that remove temporary files wait: between a temporary's
+// making and its registration they would not find it. (Windows' console signals come on a
+// thread of their own and cannot wait.)
+class HeldSignals {
+ public:
+  HeldSignals();
+  ~HeldSignals();
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  alignas(std::max_align_t) unsigned char saved_[128];  // the signal mask before, where there is one
+};
 
 // Wraps a new temporary file's descriptor in a binary stream and gives the file what the
 // plan says it keeps (permissions, owner, group) or what a new file gets. On failure
@@ -44,19 +92,26 @@ std::FILE* StreamOnTemporary(int fd, const WritePlan& plan);
 // Elsewhere the file system decides, with ENAMETOOLONG.
 bool PathLengthAllowed(const std::string& path);
 
-// Removes a file; safe inside a signal handler.
-void RemoveFile(const char* path);
+// Removes the file `name` of the folder whose descriptor is `folderDescriptor` (-1: the
+// current folder); safe inside a signal handler.
+void RemoveFile(int folderDescriptor, const char* name);
 
 // Puts `temp` in place of `target`. False, with `reason` saying why, when it cannot.
-bool MoveOntoTarget(const std::string& temp, const std::string& target, std::string& reason);
+bool MoveOntoTarget(const Folder& folder, const std::string& temp, const std::string& target, std::string& reason);
+
+// The reason a write into `stream` just failed, from the runtime's `reported` errno: on
+// Windows a short write onto a full disk comes back as EINVAL, which the disk's own
+// state tells apart.
+int WriteFailure(std::FILE* stream, int reported);
 
 // Puts the bytes of `stream` (flushed already) on the disk, so that a rename after it can
 // never leave an empty or partial file behind a power cut. True where the file system
 // has no such flush to give; false, with `reason`, when the flush fails.
 bool SyncFile(std::FILE* stream, std::string& reason);
-// Puts a rename just made in `folder` on the disk. True where that needs nothing or the
-// folder cannot be opened to do it (one this user may write but not read).
-bool SyncFolder(const std::string& folder, std::string& reason);
+// Puts a rename just made in `folder` (the one held, or else the one at its path) on the
+// disk. True where that needs nothing or the folder cannot be opened to do it (one this
+// user may write but not read).
+bool SyncFolder(const Folder& folder, std::string& reason);
 
 // Standard output takes bytes as they are (no line-end translation).
 void UseBinaryStdout();
@@ -77,6 +132,8 @@ struct FileId {
 bool IdentifyPath(const std::string& path, FileId& id);
 // The file standard output writes to; false when it is none that a path could name too.
 bool IdentifyStdout(FileId& id);
+// The file or pipe standard error writes to; false for a terminal or a device.
+bool IdentifyStderr(FileId& id);
 
 // Whether descriptor `fd` is a terminal, and whether two descriptors are the same one.
 bool IsTerminal(int fd);

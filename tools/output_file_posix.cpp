@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,13 +28,27 @@ mode_t NewFileMode() {
 
 bool NamesAnOpenStream(const std::string& path) { return path.starts_with("/dev/") || path.starts_with("/proc/"); }
 
-// The path with every symbolic link resolved; the path itself when that fails.
-std::string RealPath(const std::string& path) {
-  char* resolved = realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) return path;
-  std::string result(resolved);
-  std::free(resolved);
-  return result;
+// Symbolic links a name may pass through before the name counts as a loop, as Linux counts.
+constexpr int kMostLinks = 40;
+
+int At(const output_os::Folder& folder) { return folder.descriptor >= 0 ? folder.descriptor : AT_FDCWD; }
+
+// The name a chain of symbolic links ends at, whether or not anything is there (a shell's
+// '>' writes through a dangling link and makes its target); false, with errno ELOOP,
+// for a loop.
+bool FollowLinks(int at, std::string& name) {
+  for (int links = 0; links < kMostLinks; ++links) {
+    struct stat info {};
+    if (fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(info.st_mode)) return true;
+    std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX), '\0');
+    const ssize_t length = readlinkat(at, name.c_str(), target.data(), target.size());
+    if (length < 0) return true;  // gone meanwhile: taken as it stands
+    target.resize(static_cast<std::size_t>(length));
+    const bool sameFolder = name.find('/') == std::string::npos;
+    name = target.starts_with('/') || sameFolder ? target : output_os::FolderOf(name) + "/" + target;
+  }
+  errno = ELOOP;
+  return false;
 }
 
 bool InGroup(gid_t group) {
@@ -68,8 +84,39 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-WritePlan PlanWrite(const std::string& path, const struct stat* existing) {
-  WritePlan plan;
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  return folder.ends_with('/') ? folder + name : folder + "/" + name;
+}
+
+// The folder itself is the lock, so nothing is left in it: flock on its descriptor.
+bool HoldFolder(const std::string& path, Folder& folder, std::string& error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot open folder '" + path + "': " + std::strerror(errno);
+    return false;
+  }
+  // Only another holder refuses; a file system without locks (EBADF, ENOLCK, EINVAL on
+  // some network file systems) leaves the folder held without one.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    close(fd);
+    error = "'" + path + "' is being written by another lumora-render";
+    return false;
+  }
+  folder = Folder{fd, path};
+  return true;
+}
+
+void ReleaseFolder(Folder& folder) {
+  if (folder.descriptor >= 0) close(folder.descriptor);
+  folder.descriptor = -1;
+}
+
+bool StatIn(const Folder& folder, const std::string& name, struct stat& info) {
+  return fstatat(At(folder), name.c_str(), &info, 0) == 0;
+}
+
+bool PlanWrite(const Folder& folder, const std::string& name, const struct stat* existing, WritePlan& plan) {
+  const std::string& path = name;
   // A device or a pipe (/dev/null, a FIFO) cannot be replaced by renaming, and must not
   // be: it is written in place, as a stream. So is a name for an open stream such as
   // /dev/stdout, even when it leads to a regular file: replacing that file would leave
@@ -78,16 +125,55 @@ WritePlan PlanWrite(const std::string& path, const struct stat* existing) {
   if (existing != nullptr &&
       (!S_ISREG(existing->st_mode) || NamesAnOpenStream(path) || !CanGiveOwnership(*existing))) {
     plan.inPlace = true;
-    return plan;
+    return true;
   }
-  // A symbolic link stays a link: the file it points to is the one replaced.
-  plan.target = existing != nullptr ? RealPath(path) : path;
+  // A symbolic link stays a link: the file it leads to is the one replaced, or made.
+  plan.target = path;
+  if (!FollowLinks(At(folder), plan.target)) return false;
   plan.replaces = existing != nullptr;
   if (existing != nullptr) plan.existing = *existing;
-  return plan;
+  return true;
 }
 
-bool MayWrite(const std::string& path) { return access(path.c_str(), W_OK) == 0; }
+bool MayWrite(const Folder& folder, const std::string& name) {
+  return faccessat(At(folder), name.c_str(), W_OK, 0) == 0;
+}
+
+std::FILE* OpenInPlace(const Folder& folder, const std::string& name) {
+  constexpr mode_t kNewFile = 0666;  // less the umask, as fopen gives
+  const int fd = openat(At(folder), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFile);
+  if (fd < 0) return nullptr;
+  std::FILE* stream = fdopen(fd, "wb");
+  if (stream == nullptr) close(fd);
+  return stream;
+}
+
+static_assert(sizeof(sigset_t) <= 128, "HeldSignals keeps a sigset_t");
+
+HeldSignals::HeldSignals() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&held, signal);
+  pthread_sigmask(SIG_BLOCK, &held, reinterpret_cast<sigset_t*>(saved_));
+}
+
+HeldSignals::~HeldSignals() { pthread_sigmask(SIG_SETMASK, reinterpret_cast<sigset_t*>(saved_), nullptr); }
+
+int CreateTemporary(const Folder& folder, std::string& pattern) {
+  constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  constexpr int kAttempts = 100;
+  constexpr std::size_t kUnique = 6;  // the trailing Xs
+  const std::size_t head = pattern.size() - kUnique;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    unsigned char noise[kUnique];
+    if (getrandom(noise, sizeof noise, 0) != static_cast<ssize_t>(sizeof noise)) return -1;
+    for (std::size_t i = 0; i < kUnique; ++i) pattern[head + i] = kLetters[noise[i] % kLetters.size()];
+    const int fd = openat(At(folder), pattern.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
 
 std::FILE* StreamOnTemporary(int fd, const WritePlan& plan) {
   // mkstemp makes 0600 files of ours: the result should look like the file it replaces,
@@ -111,13 +197,21 @@ std::FILE* StreamOnTemporary(int fd, const WritePlan& plan) {
 
 bool PathLengthAllowed(const std::string& /*path*/) { return true; }
 
-void RemoveFile(const char* path) { unlink(path); }
+void RemoveFile(int folderDescriptor, const char* name) {
+  unlinkat(folderDescriptor >= 0 ? folderDescriptor : AT_FDCWD, name, 0);
+}
 
-bool MoveOntoTarget(const std::string& temp, const std::string& target, std::string& reason) {
-  if (std::rename(temp.c_str(), target.c_str()) == 0) return true;
+std::string NameInFolder(const Folder& folder, const std::string& file) {
+  return folder.descriptor >= 0 ? file : JoinPath(folder.path, file);
+}
+
+bool MoveOntoTarget(const Folder& folder, const std::string& temp, const std::string& target, std::string& reason) {
+  if (renameat(At(folder), temp.c_str(), At(folder), target.c_str()) == 0) return true;
   reason = std::strerror(errno);
   return false;
 }
+
+int WriteFailure(std::FILE* /*stream*/, int reported) { return reported; }
 
 // EINVAL and ENOTSUP: a file system that keeps no data to flush (or cannot flush it),
 // which is no failed write.
@@ -127,12 +221,13 @@ bool SyncFile(std::FILE* stream, std::string& reason) {
   return false;
 }
 
-bool SyncFolder(const std::string& folder, std::string& reason) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+bool SyncFolder(const Folder& folder, std::string& reason) {
+  const bool held = folder.descriptor >= 0;
+  const int fd = held ? folder.descriptor : open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return true;
   const bool synced = fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
   if (!synced) reason = std::strerror(errno);
-  close(fd);
+  if (!held) close(fd);
   return synced;
 }
 
@@ -162,12 +257,16 @@ bool IdentifyPath(const std::string& path, FileId& id) {
   return true;
 }
 
-bool IdentifyStdout(FileId& id) {
+static bool IdentifyDescriptor(int fd, FileId& id) {
   struct stat info {};
-  if (fstat(STDOUT_FILENO, &info) != 0 || S_ISCHR(info.st_mode)) return false;
+  if (fstat(fd, &info) != 0 || S_ISCHR(info.st_mode)) return false;
   id = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
   return true;
 }
+
+bool IdentifyStdout(FileId& id) { return IdentifyDescriptor(STDOUT_FILENO, id); }
+
+bool IdentifyStderr(FileId& id) { return IdentifyDescriptor(STDERR_FILENO, id); }
 
 bool IsTerminal(int fd) { return isatty(fd) == 1; }
 

@@ -1,6 +1,8 @@
 // Output files on Windows: the temporary file replaces the target with MoveFileEx (rename
 // cannot replace a file there); clean-up on Ctrl+C, Ctrl+Break and SIGTERM. Devices such
 // as NUL or CON are written in place; a read-only file is refused.
+// A folder is held by a lock file in it that no one else may open, which also keeps the
+// folder from being moved or removed meanwhile.
 // Not supported: keeping a replaced file's attributes; a symbolic link is replaced itself.
 #include <fcntl.h>
 #include <io.h>
@@ -12,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "tools/output_file.h"
 #include "tools/output_file_os.h"
@@ -32,6 +35,9 @@ bool NamesADevice(const std::string& path) {
   const bool numbered = name.size() == 4 && name[3] >= '1' && name[3] <= '9';
   return numbered && (name.starts_with("COM") || name.starts_with("LPT"));
 }
+
+// The lock file of the folder held for the run (one at most: --frames-dir).
+HANDLE heldLock = INVALID_HANDLE_VALUE;
 
 // The system's own words for its last error, without the trailing line break.
 std::string LastErrorText() {
@@ -71,16 +77,56 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-WritePlan PlanWrite(const std::string& path, const struct stat* existing) {
-  WritePlan plan;
-  // A device (NUL, CON, a pipe) cannot be replaced: it is written in place, as a stream.
-  plan.inPlace = NamesADevice(path) || (existing != nullptr && !S_ISREG(existing->st_mode));
-  plan.target = path;
-  plan.replaces = existing != nullptr;
-  return plan;
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  return folder.ends_with('/') || folder.ends_with('\\') ? folder + name : folder + "/" + name;
 }
 
-bool MayWrite(const std::string& path) { return _access(path.c_str(), 2) == 0; }  // 2: write
+std::string NameInFolder(const Folder& folder, const std::string& file) { return JoinPath(folder.path, file); }
+
+// Held while the run lasts, by a hidden file no other process may open, removed by the
+// system when the process ends however it ends.
+bool HoldFolder(const std::string& path, Folder& folder, std::string& error) {
+  const std::string lock = JoinPath(path, ".lumora-render.lock");
+  const HANDLE handle = CreateFileA(lock.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    // Open elsewhere, or being removed as the holder closes it.
+    error = code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED
+                ? "'" + path + "' is being written by another lumora-render"
+                : "cannot write folder '" + path + "': " + LastErrorText();
+    return false;
+  }
+  heldLock = handle;
+  folder = Folder{-1, path};
+  return true;
+}
+
+void ReleaseFolder(Folder& /*folder*/) {
+  if (heldLock != INVALID_HANDLE_VALUE) CloseHandle(heldLock);
+  heldLock = INVALID_HANDLE_VALUE;
+}
+
+bool StatIn(const Folder& /*folder*/, const std::string& name, struct stat& info) {
+  return stat(name.c_str(), &info) == 0;
+}
+
+bool PlanWrite(const Folder& /*folder*/, const std::string& name, const struct stat* existing, WritePlan& plan) {
+  // A device (NUL, CON, a pipe) cannot be replaced: it is written in place, as a stream.
+  plan.inPlace = NamesADevice(name) || (existing != nullptr && !S_ISREG(existing->st_mode));
+  plan.target = name;
+  plan.replaces = existing != nullptr;
+  return true;
+}
+
+bool MayWrite(const Folder& /*folder*/, const std::string& name) { return _access(name.c_str(), 2) == 0; }  // 2: write
+
+std::FILE* OpenInPlace(const Folder& /*folder*/, const std::string& name) { return std::fopen(name.c_str(), "wb"); }
+
+HeldSignals::HeldSignals() : saved_{} {}
+HeldSignals::~HeldSignals() = default;
+
+int CreateTemporary(const Folder& /*folder*/, std::string& pattern) { return mkstemp(pattern.data()); }
 
 std::FILE* StreamOnTemporary(int fd, const WritePlan& /*plan*/) {
   _setmode(fd, _O_BINARY);  // PNG bytes and CSV lines go out exactly as written
@@ -93,12 +139,32 @@ std::FILE* StreamOnTemporary(int fd, const WritePlan& /*plan*/) {
 // units, so a path let through here fits.
 bool PathLengthAllowed(const std::string& path) { return path.size() < MAX_PATH; }
 
-void RemoveFile(const char* path) { DeleteFileA(path); }
+void RemoveFile(int /*folderDescriptor*/, const char* name) { DeleteFileA(name); }
 
-bool MoveOntoTarget(const std::string& temp, const std::string& target, std::string& reason) {
+bool MoveOntoTarget(const Folder& /*folder*/, const std::string& temp, const std::string& target,
+                    std::string& reason) {
   if (MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
   reason = LastErrorText();
   return false;
+}
+
+// The runtime writes as much as WriteFile takes and calls a write cut short EINVAL, the
+// error of a bad argument: when the file's volume has no room left for this user, the
+// write's own failure is a full disk.
+int WriteFailure(std::FILE* stream, int reported) {
+  if (reported != EINVAL) return reported;
+  const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  std::wstring path(MAX_PATH, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+  if (length >= path.size()) {
+    path.resize(length);
+    length = GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+  }
+  if (length == 0 || length >= path.size()) return reported;
+  path.resize(path.find_last_of(L"\\/", length) + 1);  // the file's folder
+  ULARGE_INTEGER available{};
+  if (GetDiskFreeSpaceExW(path.c_str(), &available, nullptr, nullptr) && available.QuadPart == 0) return ENOSPC;
+  return reported;
 }
 
 bool SyncFile(std::FILE* stream, std::string& reason) {
@@ -108,7 +174,7 @@ bool SyncFile(std::FILE* stream, std::string& reason) {
 }
 
 // MOVEFILE_WRITE_THROUGH has put the rename on the disk before MoveFileEx returned.
-bool SyncFolder(const std::string& /*folder*/, std::string& /*reason*/) { return true; }
+bool SyncFolder(const Folder& /*folder*/, std::string& /*reason*/) { return true; }
 
 void UseBinaryStdout() {
   std::fflush(stdout);
@@ -141,6 +207,8 @@ bool IdentifyPath(const std::string& path, FileId& id) {
 }
 
 bool IdentifyStdout(FileId& id) { return IdentifyHandle(GetStdHandle(STD_OUTPUT_HANDLE), id); }
+
+bool IdentifyStderr(FileId& id) { return IdentifyHandle(GetStdHandle(STD_ERROR_HANDLE), id); }
 
 bool IsTerminal(int fd) { return _isatty(fd) != 0; }
 

@@ -5,6 +5,7 @@
 #include <exception>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,9 +15,11 @@
 #include "anim/frame_rate_overlay.h"
 #include "anim/line_point.h"
 #include "anim/scene.h"
+#include "anim/space_script.h"
 #include "gfx/backends/cpu.h"
 #include "gfx/backends/null.h"
 #include "platform/core/clock.h"
+#include "platform/core/process_start.h"
 #include "platform/core/processors.h"
 #include "gfx/graphics.h"
 #include "tools/frames_folder.h"
@@ -90,11 +93,18 @@ bool OpenOutputs(const RenderOptions& options, Outputs& outputs, std::string& er
     return false;
   }
   // Headers only now, so that a refused command line prints nothing on standard output.
-  if (outputs.trace.Active()) std::fputs("frame,walker,x,y\n", outputs.trace.Stream());
-  if (outputs.counts.Active()) std::fputs("frame,drawn,live\n", outputs.counts.Stream());
+  for (const auto& [stream, header] : {std::pair{&outputs.trace, "frame,walker,x,y\n"},
+                                      std::pair{&outputs.counts, "frame,drawn,live\n"}}) {
+    if (!stream->Active()) continue;
+    std::fputs(header, stream->Stream());
+    stream->NoteWrite();
+  }
   outputs.width = options.width;
   outputs.height = options.height;
-  if (outputs.video.Active()) std::fputs(Y4mHeader(outputs.width, outputs.height).c_str(), outputs.video.Stream());
+  if (outputs.video.Active()) {
+    std::fputs(Y4mHeader(outputs.width, outputs.height).c_str(), outputs.video.Stream());
+    outputs.video.NoteWrite();
+  }
   return true;
 }
 
@@ -105,11 +115,12 @@ static_assert(static_cast<FrameNumber>(kMaxFrames) + 1 > kMaxFrames, "the frame 
 
 // One row per point made this frame. They are the newest `created` points, at the back
 // of `points` in walker order: points never leave the list in the frame that made them.
-void WriteTraceRows(std::FILE* stream, FrameNumber frame, std::int32_t created) {
+void WriteTraceRows(OutputStream& stream, FrameNumber frame, std::int32_t created) {
   auto point = std::prev(points.end(), created);
   for (std::int32_t walker = 0; walker < created; ++walker, ++point) {
-    std::fprintf(stream, "%lld,%d,%.9g,%.9g\n", static_cast<long long>(frame), walker,
+    std::fprintf(stream.Stream(), "%lld,%d,%.9g,%.9g\n", static_cast<long long>(frame), walker,
                  static_cast<double>((*point)->x), static_cast<double>((*point)->y));
+    stream.NoteWrite();
   }
 }
 
@@ -163,7 +174,7 @@ struct FrameBuffers {
 
 // The video's next frame, converted where it changed since the last: the finished frame
 // of the CPU back-end behind `backend`.
-void WriteVideoFrame(const Outputs& outputs, gfx::RenderBackend& backend, FrameBuffers& buffers) {
+void WriteVideoFrame(Outputs& outputs, gfx::RenderBackend& backend, FrameBuffers& buffers) {
   const gfx::CpuFrame frame =
       static_cast<const gfx::CpuBackend&>(static_cast<OnDemandBackend&>(backend).Inner()).FinishedFrame();
   if (!buffers.video) buffers.video.emplace(MatrixForHeight(outputs.height), outputs.width, outputs.height);
@@ -171,6 +182,7 @@ void WriteVideoFrame(const Outputs& outputs, gfx::RenderBackend& backend, FrameB
   for (const gfx::Rect& rect : frame.dirty) buffers.changed.push_back({rect.x, rect.y, rect.width, rect.height});
   buffers.video->Convert(frame.pixels, frame.pitch, buffers.changed);
   WriteY4mFrame(outputs.video.Stream(), buffers.video->Planes());
+  outputs.video.NoteWrite();
 }
 
 // The frame has been finished (presented): the video takes its changed rectangles.
@@ -194,9 +206,10 @@ bool WritePictures(Outputs& outputs, gfx::RenderBackend& backend, FrameNumber fr
 // the first failed write, with the system's reason.
 bool WriteFrameOutputs(Outputs& outputs, gfx::RenderBackend& backend, FrameNumber frame, bool last,
                        const FrameCounts& counts, FrameBuffers& buffers, Failure& failure) {
-  if (outputs.trace.Active()) WriteTraceRows(outputs.trace.Stream(), frame, counts.created);
+  if (outputs.trace.Active()) WriteTraceRows(outputs.trace, frame, counts.created);
   if (outputs.counts.Active()) {
     std::fprintf(outputs.counts.Stream(), "%lld,%d,%d\n", static_cast<long long>(frame), counts.drawn, counts.live);
+    outputs.counts.NoteWrite();
   }
   if (!WritePictures(outputs, backend, frame, last, buffers, failure)) return false;
   std::string error;
@@ -224,7 +237,7 @@ bool RunFrames(const RenderOptions& options, std::uint32_t seed, Outputs& output
   auto* onDemand = dynamic_cast<OnDemandBackend*>(&backend);
   Progress progress(ShowsProgress(options), options.frames);
   FrameBuffers buffers;
-  auto toggle = options.toggles.begin();
+  SpaceScript space(options.toggles);
   for (FrameNumber frame = 1; frame <= options.frames; ++frame) {
     const bool last = frame == options.frames;
     if (last && onDemand != nullptr) onDemand->SetDrawing(true);
@@ -232,11 +245,7 @@ bool RunFrames(const RenderOptions& options, std::uint32_t seed, Outputs& output
     if (options.settings.fps) overlay.Frame(FrameTimeMs(frame));
     gfx::FinishFrame();
     if (!WriteFrameOutputs(outputs, backend, frame, last, counts, buffers, failure)) return false;
-    // Space noticed at the end of this frame: the walkers stop or go on from the next.
-    if (toggle != options.toggles.end() && *toggle == frame) {
-      animation.moving = !animation.moving;
-      ++toggle;
-    }
+    space.FrameEnded(frame, animation);
     progress.Show(frame);
   }
   return true;
@@ -290,6 +299,7 @@ int Render(const RenderOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::FillMissingStandardStreams();
   const ParsedOptions parsed = ParseRenderOptions(argc, argv);
   if (!parsed.error.empty()) return Fail(kExitUsage, parsed.error);
   for (const std::string& warning : parsed.warnings) std::fprintf(stderr, "lumora-render: warning: %s\n", warning.c_str());
@@ -304,6 +314,8 @@ int main(int argc, char** argv) {
   RemoveTemporariesOnSignals();
   try {
     return Render(parsed.options);
+  } catch (const std::bad_alloc&) {
+    return Fail(kExitInternal, "out of memory");
   } catch (const std::exception& exception) {
     return Fail(kExitInternal, exception.what());
   }

@@ -43,11 +43,23 @@ std::string Describe(const NamedOutput& output) {
   return output.path == "-" ? std::string("standard output") : "'" + output.path + "'";
 }
 
+// Messages on standard error would land inside an output on standard output.
+bool StderrIsStdout() {
+  output_os::FileId out, err;
+  return output_os::IdentifyStdout(out) && output_os::IdentifyStderr(err) && out == err;
+}
+
 }  // namespace
 
 std::string FindSharedFile(const std::vector<NamedOutput>& outputs, const std::string& framesDir) {
   output_os::FileId ignored;
   const bool stdoutKnown = output_os::IdentifyStdout(ignored);
+  for (const NamedOutput& output : outputs) {
+    if (output.path == "-" && StderrIsStdout()) {
+      return output.option + ": standard output is also standard error, whose messages would go into it; "
+                             "give standard error a place of its own";
+    }
+  }
   std::vector<std::optional<Where>> places;
   for (const NamedOutput& output : outputs) places.push_back(Locate(output.path));
   output_os::FileId frames;

@@ -4,12 +4,18 @@
 
 #include <cstdint>
 
-// The canvas holds at most this many pixels, 1024 x 768: the frame body and the copy to
-// the canvas grow with its area, and on a phone-class processor (the benchmark machine's
-// browser with its CPU throttled 4x, scripts/bench-web.sh) this area is the largest whose
-// body and copy leave the browser room to paint within one 16 ms tick. Past it the
-// browser enlarges a frame of this many pixels.
+// Drawn on the processor, the canvas holds at most this many pixels, 1024 x 768: the
+// frame body and the copy to the canvas grow with its area, and on a phone-class processor
+// (the benchmark machine's browser with its CPU throttled 4x, scripts/bench-web.sh) this
+// area is the largest whose body and copy leave the browser room to paint within one 16 ms
+// tick. Past it the browser enlarges a frame of this many pixels.
 inline constexpr std::int64_t kMaxBackingPixels = std::int64_t{1024} * 768;
+
+// Drawn by the graphics card, which takes the processor's place, at most 3840 x 2880: the
+// largest 4:3 area of a 5K screen, past that of a 4K screen (2880 x 2160); what the card
+// fills grows with the area (each sprite covers some 300 x 300 pixels there), and past
+// it the browser enlarges a frame of this many pixels.
+inline constexpr std::int64_t kMaxGpuBackingPixels = std::int64_t{3840} * 2880;
 
 // The browser's viewport in CSS pixels and its device pixel ratio.
 struct Viewport {

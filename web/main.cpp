@@ -9,23 +9,21 @@
 #include "anim/frame.h"
 #include "anim/frame_loop.h"
 #include "anim/scene.h"
+#include "anim/space_script.h"
 #include "assets/glow_image.h"
 #include "platform/core/clock.h"
-#include "platform/display/display.h"
-#include "platform/display/presenter.h"
 #include "platform/web/page.h"
 #include "platform/web/page_keys.h"
 #include "platform/web/pointer.h"
 #include "platform/web/ticker.h"
+#include "web/page_drawing.h"
 #include "web/page_options.h"
-#include "web/page_window.h"
 
 namespace {
 
 constexpr std::chrono::milliseconds kSlice{50};  // a fixed run gives the browser a turn this often
 
-void BeginPageFrame();
-void EndPageFrame();
+struct Page;
 
 // The page's side of the frame loop: its display on the canvas, its Space key and taps on
 // the canvas, which count as Space (any number of them in one tick toggle once, as Space
@@ -33,129 +31,128 @@ void EndPageFrame();
 // browser calls the next step at its tick.
 class PageHost final : public LoopHost {
  public:
-  void BeginFrame() override { BeginPageFrame(); }
-  void EndFrame() override { EndPageFrame(); }
-  std::int32_t KeyHits(LoopKey key) override {
-    if (key != LoopKey::Space) return 0;
-    return platform::web::TakeSpaceHits() + platform::web::TakeTapHits();
-  }
+  explicit PageHost(Page& page) : page_(page) {}
+  void BeginFrame() override;
+  void EndFrame() override;
+  std::int32_t KeyHits(LoopKey key) override;
   bool CloseRequested() override { return false; }
   std::uint32_t MillisecondsNow() override { return platform::MillisecondClock(); }
+
+ private:
+  Page& page_;
 };
 
+// Everything of the running page. It lives as long as the page: the browser calls back
+// into it.
 struct Page {
+  explicit Page(const PageOptions& given) : options(given), space(given.toggles) {}
+  Page(const Page&) = delete;
+  Page& operator=(const Page&) = delete;
+
   PageOptions options;
-  std::unique_ptr<platform::Display> display;
+  std::unique_ptr<PageDrawing> drawing;
   Animation animation;
-  PageHost host;
+  PageHost host{*this};
   FrameLoop loop{animation, host};
+  platform::web::SpaceKey spaceKey;
+  platform::web::Ticker ticker;
+  SpaceScript space;  // a fixed run's Space, as lumora-render takes it
   platform::web::PageStatus status;
-  std::size_t nextToggle = 0;  // into options.toggles, for a fixed run
-  bool showPresents = true;    // false while a fixed run is between slices
+  bool showsNext = true;  // false while a fixed run is between the frames it shows
 };
 
-Page* page = nullptr;  // lives as long as the page: the browser calls back into it
+// A frame is drawn only when it is shown: a fixed run draws only the frames it shows.
+void BeginPageFrame(Page& page) { page.drawing->BeginFrame(page.showsNext); }
 
-void BeginPageFrame() { page->display->BeginFrame(); }
+// Ends the frame body just run, onto the canvas.
+void EndPageFrame(Page& page) {
+  ++page.status.bodies;
+  std::string why;
+  if (!page.drawing->EndFrame(why)) platform::web::ShowPageError("Lumora: " + why);
+  page.status.draw = page.drawing->Drawing();
+}
 
-// Ends the frame body just run and, unless a fixed run is between slices, puts it on the
-// canvas; after frames that went by unshown, the next one shown is copied whole.
-void EndPageFrame() {
-  ++page->status.bodies;
-  if (page->showPresents) {
-    page->display->EndFrame();
-  } else {
-    page->display->EndFrameUnshown();
-  }
+void PageHost::BeginFrame() { BeginPageFrame(page_); }
+void PageHost::EndFrame() { EndPageFrame(page_); }
+std::int32_t PageHost::KeyHits(LoopKey key) {
+  if (key != LoopKey::Space) return 0;
+  return page_.spaceKey.TakeHits() + platform::web::TakeTapHits();
 }
 
 // One step of the loop: the keys noticed since the last, then the frame.
-void Step() {
-  page->loop.Step();  // never ends: nothing closes a page from a key
-  page->status.moving = page->animation.moving;
-  page->status.ticks = platform::web::TicksPassed();
-  platform::web::PublishStatus(page->status);
+void OnTick(void* data) {
+  Page& page = *static_cast<Page*>(data);
+  page.loop.Step();  // never ends: nothing closes a page from a key
+  page.status.moving = page.animation.moving;
+  page.status.ticks = page.ticker.TicksPassed();
+  platform::web::PublishStatus(page.status);
 }
 
-void OnTick(void* /*unused*/) { Step(); }
-
-// A slice of a fixed run: frame bodies, each ended and followed by its toggle as in
-// lumora-render, until the slice's time is up; the canvas shows the slice's last frame.
-void RunSlice(void* /*unused*/) {
-  const std::int32_t frames = *page->options.frames;
-  const auto& toggles = page->options.toggles;
+// A slice of a fixed run: frame bodies, each ended and followed by its Space as in
+// lumora-render, until the slice's time is up; the canvas shows the slice's last frame,
+// the only one of the slice drawn.
+void RunSlice(void* data) {
+  Page& page = *static_cast<Page*>(data);
+  const std::int32_t frames = *page.options.frames;
   const platform::SteadyTime sliceEnd = platform::SteadyNow() + kSlice;
-  while (page->status.bodies < frames) {
-    BeginPageFrame();
-    RunFrameBody(page->animation);
-    const std::int32_t frame = page->status.bodies + 1;
+  while (page.status.bodies < frames) {
+    const std::int32_t frame = page.status.bodies + 1;
     const bool showIt = frame == frames || platform::SteadyNow() >= sliceEnd;
-    page->showPresents = showIt;
-    EndPageFrame();
-    // Space noticed at the end of this frame: the walkers stop or go on from the next.
-    if (page->nextToggle < toggles.size() && toggles[page->nextToggle] == frame) {
-      page->animation.moving = !page->animation.moving;
-      ++page->nextToggle;
-    }
+    page.showsNext = showIt;
+    BeginPageFrame(page);
+    RunFrameBody(page.animation);
+    EndPageFrame(page);
+    page.space.FrameEnded(frame, page.animation);
     if (showIt) break;
   }
-  page->status.moving = page->animation.moving;
-  page->status.finished = page->status.bodies == frames;
-  platform::web::PublishStatus(page->status);
-  if (!page->status.finished) platform::web::CallSoon(RunSlice, nullptr);
-}
-
-// The display on the page's canvas: the CPU back-end at the canvas's backing size, its
-// frames shown by the canvas presenter. Nothing, with the reason in `why`, when it
-// cannot start.
-std::unique_ptr<platform::Display> OpenPageDisplay(std::string& why) {
-  const platform::PixelSize scene{kSceneWidth, kSceneHeight};
-  auto canvas = platform::CreatePresenter(nullptr, kSceneWidth, kSceneHeight, why);
-  if (canvas == nullptr) return nullptr;
-  return platform::Display::WithPresenter(std::make_unique<PageWindow>(), scene, std::move(canvas), why);
+  page.status.moving = page.animation.moving;
+  page.status.finished = page.status.bodies == frames;
+  platform::web::PublishStatus(page.status);
+  if (!page.status.finished) platform::web::CallSoon(RunSlice, &page);
 }
 
 // The program's start-up, less the window and the timer: the query read, the display
-// opened on the canvas, the animation started. False, with the page told why, when the
+// opened on the canvas, the animation started. Nothing, with the page told why, when the
 // animation cannot run.
-bool StartUp() {
+Page* StartUp() {
   const ParsedPageOptions parsed = ParsePageQuery(platform::web::PageQuery());
   if (!parsed.error.empty()) {
     platform::web::ShowPageError("Lumora: " + parsed.error);
-    return false;
+    return nullptr;
   }
-  page->options = parsed.options;
+  auto page = std::make_unique<Page>(parsed.options);
   std::string why;
-  page->display = OpenPageDisplay(why);
-  if (page->display == nullptr) {
+  page->drawing = PageDrawing::Open(page->options.draw, page->options.frames.has_value(), why);
+  if (page->drawing == nullptr) {
     platform::web::ShowPageError("Lumora: " + why);
-    return false;
+    return nullptr;
   }
+  page->status.draw = page->drawing->Drawing();
   StartAnimation(page->animation, page->options.seed.value_or(platform::MillisecondClock()), page->options.settings);
   // Loaded now rather than with the first trail point only to report a failure.
   if (!EnsureGlowImage()) {
     platform::web::ShowPageError("Lumora: the glow sprite could not be decoded");
-    return false;
+    return nullptr;
   }
-  return true;
+  return page.release();  // never freed: the page's callbacks use it until the tab closes
 }
 
 }  // namespace
 
 int main() {
-  page = new Page;  // never freed: the page's callbacks use it until the tab closes
-  if (!StartUp()) return 0;
-  platform::web::ListenToKeys();
+  Page* page = StartUp();
+  if (page == nullptr) return 0;
+  page->spaceKey.Listen();
   platform::web::ListenToTaps();
   platform::web::TakeKeyboardFocus();
   if (page->options.frames) {
-    platform::web::CallSoon(RunSlice, nullptr);
+    platform::web::CallSoon(RunSlice, page);
     return 0;
   }
   // A viewer who asked for less motion starts the comets with Space or a tap.
   if (platform::web::PrefersReducedMotion()) page->animation.moving = false;
   // The first frame at once, then one a tick.
-  Step();
-  platform::web::StartTicks(kFramePeriod, OnTick, nullptr);
+  OnTick(page);
+  page->ticker.Start(kFramePeriod, OnTick, page);
   return 0;
 }

@@ -80,6 +80,14 @@ bool ReadParameter(const std::string& name, const std::string& value, PageOption
     options.frames = ParseNumber<std::int32_t>("frames", value, 1, kMaxFrames, error);
     return options.frames.has_value();
   }
+  if (name == "draw") {
+    if (value != "cpu" && value != "gpu") {
+      error = "draw: '" + value + "' is not cpu or gpu";
+      return false;
+    }
+    options.draw = value == "cpu" ? DrawRequest::Cpu : DrawRequest::Gpu;
+    return true;
+  }
   if (name == "toggle") {
     auto toggles = ParseToggles(value, error);
     if (!toggles) return false;

@@ -1,5 +1,6 @@
 // What the page's address may ask of the animation: ?seed=N&frames=F&toggle=a,b and
-// the settings under their own names: ?comets=12&speed=1.5&trail=80&fps=1.
+// the settings under their own names: ?comets=12&speed=1.5&trail=80&fps=1; and what draws
+// it: ?draw=cpu or ?draw=gpu.
 #pragma once
 
 #include <cstdint>
@@ -10,11 +11,16 @@
 
 #include "anim/settings.h"
 
+// Who draws the page: the graphics card through WebGL2 where the browser offers it, else
+// the processor (Best); or either one, forced.
+enum class DrawRequest { Best, Cpu, Gpu };
+
 struct PageOptions {
   std::optional<std::uint32_t> seed;   // empty: the millisecond clock, as the program does
   std::optional<std::int32_t> frames;  // set: run this many frame bodies at once, then stop
   std::vector<std::int32_t> toggles;   // frames at whose end Space is noticed, increasing
   AnimationSettings settings;
+  DrawRequest draw = DrawRequest::Best;
 };
 
 struct ParsedPageOptions {
@@ -23,6 +29,6 @@ struct ParsedPageOptions {
 };
 
 // Reads a query string (with or without its leading '?'). Names other than seed, frames,
-// toggle and the settings are left alone: links often carry parameters of their own. A
+// toggle, draw and the settings are left alone: links often carry parameters of their own. A
 // setting given twice is refused, as on the command line.
 ParsedPageOptions ParsePageQuery(std::string_view query);

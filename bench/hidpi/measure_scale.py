@@ -8,7 +8,9 @@ LD_PRELOAD), CPU time and memory come from /proc; the program runs without Wayla
 protocol log. Writes [what, figure, note] rows as
 JSON for scripts/bench_table.py.
 
-Usage: measure_scale.py --lumora PATH --shim PATH --render PATH --out FILE [--seconds N]"""
+Usage: measure_scale.py --lumora PATH --shim PATH --render PATH --out FILE [--seconds N]
+                        [--figures FILE]   (the measured figures as JSON too, with the
+                                            OpenGL libraries mapped into Lumora on sway)"""
 import argparse
 import json
 import os
@@ -20,6 +22,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "wayland"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "harness"))
+import sdl_probe  # noqa: E402
 import sway_test  # noqa: E402
 import xserver  # noqa: E402
 from rates import EventLog, cpu_seconds, status_kib  # noqa: E402
@@ -49,7 +52,8 @@ def on_sway(config, seconds):
     try:
         program = sway_test.Program(sway, protocol_log=False)
         program.find_window()
-        return sample(program.process.pid, sway.process.pid, program.present_log, seconds)
+        figures = sample(program.process.pid, sway.process.pid, program.present_log, seconds)
+        return dict(figures, gl_libraries=sway_test.gl_libraries(program.process.pid))
     finally:
         if program is not None:
             program.stop()
@@ -102,6 +106,7 @@ def main():
     parser.add_argument("--render", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--seconds", type=float, default=10.0)
+    parser.add_argument("--figures")
     sway_test.ARGS = parser.parse_args()
     sway_test.ARGS.saver = None
     x11 = on_xvfb(sway_test.ARGS.seconds)
@@ -110,6 +115,11 @@ def main():
     rows = rows_of(at1, at2, x11)
     with open(sway_test.ARGS.out, "w") as out:
         json.dump(rows, out)
+    if sway_test.ARGS.figures:
+        with open(sway_test.ARGS.figures, "w") as out:
+            sdl3 = sdl_probe.sdl3_underneath()
+            sdl = ".".join(map(str, sdl_probe.sdl_version())) + (f" (SDL3 {sdl3})" if sdl3 else "")
+            json.dump({"sdl": sdl, "sway_scale_1": at1, "sway_scale_2": at2, "xvfb": x11}, out)
     for row in rows:
         print(" | ".join(row))
 

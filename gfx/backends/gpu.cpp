@@ -17,7 +17,6 @@
 #include <SDL_opengl.h>
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -48,23 +47,6 @@ std::optional<int> RenderDriverIndex(const std::string& driver) {
     if (SDL_GetRenderDriverInfo(i, &info) == 0 && driver == info.name) return i;
   }
   return std::nullopt;
-}
-
-// The image's pixels widened to the texture size. The padding repeats the last
-// column and row, so sampling at the image's own edge stays clamped to it.
-std::vector<std::uint8_t> PaddedPixels(const Image& image) {
-  constexpr int kBytesPerPixel = 4;
-  const std::size_t rowBytes = static_cast<std::size_t>(image.textureWidth) * kBytesPerPixel;
-  std::vector<std::uint8_t> padded(rowBytes * static_cast<std::size_t>(image.textureHeight));
-  for (std::int32_t y = 0; y < image.textureHeight; ++y) {
-    const std::uint8_t* source = image.pixels.data() +
-                                 static_cast<std::size_t>(std::min(y, image.height - 1)) * image.pitch;
-    std::uint8_t* target = padded.data() + static_cast<std::size_t>(y) * rowBytes;
-    std::memcpy(target, source, static_cast<std::size_t>(image.width) * kBytesPerPixel);
-    for (std::int32_t x = image.width; x < image.textureWidth; ++x)
-      std::memcpy(target + x * kBytesPerPixel, source + (image.width - 1) * kBytesPerPixel, kBytesPerPixel);
-  }
-  return padded;
 }
 
 class GpuBackend final : public RenderBackend {
@@ -128,7 +110,7 @@ bool GpuBackend::MakeTexture(Image& image) {
   if (texture == nullptr) return false;
   const bool exact = image.textureWidth == image.width && image.textureHeight == image.height;
   const int uploaded = exact ? SDL_UpdateTexture(texture, nullptr, image.pixels.data(), image.pitch)
-                             : SDL_UpdateTexture(texture, nullptr, PaddedPixels(image).data(),
+                             : SDL_UpdateTexture(texture, nullptr, TexturePixels(image).data(),
                                                  image.textureWidth * 4);
   // The scale-quality hint counts only when a texture is created, so say it outright.
   const SDL_ScaleMode scale = image.bilinear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;

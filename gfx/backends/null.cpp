@@ -3,14 +3,8 @@
 
 namespace gfx {
 
-namespace {
-// A texture needs an address only; the null back-end never reads it.
-int textureToken;
-
-}  // namespace
-
 bool NullBackend::MakeTexture(Image& image) {
-  image.texture = &textureToken;
+  image.texture = this;  // a texture needs an address only; nothing reads it
   image.textureGeneration = ContextGeneration();
   image.textureWidth = TextureSide(image.width);
   image.textureHeight = TextureSide(image.height);

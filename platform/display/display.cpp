@@ -156,4 +156,27 @@ void Display::ShowAgain() {
   if (presenter_ != nullptr) presenter_->ShowAgain();
 }
 
+bool Display::HandOverToPresenter(std::unique_ptr<DisplayWindow> window, std::unique_ptr<Presenter> presenter,
+                                  std::string& why) {
+  // The old ones kept until the new ones can be had.
+  std::unique_ptr<DisplayWindow> oldWindow = std::exchange(window_, std::move(window));
+  std::unique_ptr<Presenter> oldPresenter = std::exchange(presenter_, std::move(presenter));
+  std::unique_ptr<gfx::RenderBackend> oldBackend = std::move(backend_);
+  const PixelSize oldSize = frameSize_;
+  frameSize_ = window_->DrawableSize().value_or(scene_);
+  if (!StartCpuBackend(why)) {
+    window_ = std::move(oldWindow);
+    presenter_ = std::move(oldPresenter);
+    backend_ = std::move(oldBackend);
+    frameSize_ = oldSize;
+    return false;
+  }
+  // Nothing may draw into the old back-end once it is gone; the next frame begun installs
+  // the new one, with its view.
+  gfx::SwitchRenderBackend(nullptr);
+  viewSize_ = PixelSize{};
+  dropped_ = true;
+  return true;
+}
+
 }  // namespace platform

@@ -64,6 +64,14 @@ class Display {
   // The window lost what it showed: the last frame is shown again.
   void ShowAgain();
 
+  // For a display whose own back-end can draw no more (a web page's WebGL context lost
+  // for good), between frames: from the next frame on, a CPU back-end at `window`'s size draws, `window`
+  // in the old one's place (its own rules for its size) and `presenter` showing the frames,
+  // the first one whole; the drawing layer keeps its drawing state. False, with the reason
+  // in `why` and everything as it was, when no CPU back-end can be had.
+  bool HandOverToPresenter(std::unique_ptr<DisplayWindow> window, std::unique_ptr<Presenter> presenter,
+                           std::string& why);
+
   // Whether the window is gone: nothing is drawn into it again.
   bool WindowGone() const { return window_->State() == WindowState::Gone; }
 

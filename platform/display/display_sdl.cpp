@@ -14,13 +14,12 @@
 #include "gfx/graphics.h"
 #include "platform/core/events.h"
 #include "platform/display/backend_choice.h"
+#include "platform/display/connection_loss.h"
 #include "platform/display/events_sdl.h"
 #include "platform/display/presenter.h"
 
 namespace platform {
 namespace {
-
-std::string appTitle;
 
 // The display on an SDL window, which the window's events reach while it is open.
 class SdlDisplay final : public Display {
@@ -83,6 +82,7 @@ std::unique_ptr<Display> OpenDisplayOn(const WindowOpener& open, PixelSize scene
   BackendPlan plan = PlanBackend(SDL_GetHint(SDL_HINT_RENDER_DRIVER), HasGraphicsDevice());
   std::unique_ptr<SdlWindow> window = OpenWindowFor(plan, open, why);
   if (window == nullptr) return nullptr;
+  WatchConnectionOf(window->Sdl());
   if (!WithinFrameLimit(window->DrawableSize().value_or(scene), why)) return nullptr;
   std::unique_ptr<SdlDisplay> display = DisplayFor(plan, std::move(window), scene, why);
   if (display == nullptr || !display->Open(why)) return nullptr;
@@ -97,13 +97,9 @@ std::unique_ptr<Display> OpenDisplayOn(const WindowOpener& open, PixelSize scene
   return display;
 }
 
-void SetAppTitle(const std::string& title) { appTitle = title; }
-
-const std::string& AppTitle() { return appTitle; }
-
-std::unique_ptr<Display> OpenDisplay(int width, int height, std::string& why) {
-  const auto open = [width, height](bool forOpenGl, std::string& reason) {
-    return OpenProgramWindow(appTitle, width, height, forOpenGl, reason);
+std::unique_ptr<Display> OpenDisplay(const std::string& title, int width, int height, std::string& why) {
+  const auto open = [&title, width, height](bool forOpenGl, std::string& reason) {
+    return OpenProgramWindow(title, width, height, forOpenGl, reason);
   };
   return OpenDisplayOn(open, PixelSize{width, height}, why);
 }

@@ -12,18 +12,13 @@
 
 namespace platform {
 
-// The text the program's window shows as its caption (and the screensaver's own windows);
-// set before the display opens.
-void SetAppTitle(const std::string& title);
-const std::string& AppTitle();
-
 // Opens the display on the program's window: client area width x height (also the
-// scene's size) at screen (32, 32), captioned with the application title, movable and
+// scene's size) at screen (32, 32), captioned `title`, movable and
 // closable but not resizable, minimisable or maximisable, with the arrow cursor, and
 // installs its drawing back-end (GPU on graphics hardware, else CPU; SDL_RENDER_DRIVER
 // overrides). Both buffers are black and shown before it returns. nullptr, with the
 // reason in `why`, when the window cannot be made or drawn into.
-std::unique_ptr<Display> OpenDisplay(int width, int height, std::string& why);
+std::unique_ptr<Display> OpenDisplay(const std::string& title, int width, int height, std::string& why);
 
 // Makes a window, ready for OpenGL or not; nullptr, with the reason in `why`, when it
 // cannot.

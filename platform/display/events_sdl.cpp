@@ -9,6 +9,7 @@
 
 #include "gfx/backends/gpu.h"
 #include "platform/core/keyboard.h"
+#include "platform/display/connection_loss.h"
 #include "platform/display/display.h"
 
 namespace platform {
@@ -49,7 +50,8 @@ class SdlEventSource final : public EventSource {
       case SDL_KEYUP:
         event = InputEvent{InputKind::KeyUp, KeyOf(sdlEvent.key.keysym)};
         return true;
-      case SDL_QUIT:  // SIGINT, SIGTERM, or the last window's close
+      case SDL_QUIT:  // SIGINT, SIGTERM, the last window's close, or a lost Wayland connection
+        EndIfConnectionLost();
         event = InputEvent{InputKind::CloseRequest, 0};
         return true;
       case SDL_WINDOWEVENT:

@@ -5,13 +5,19 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "platform/core/events.h"
+#include "platform/core/process_start.h"
+#include "platform/core/watchdog.h"
+#include "platform/display/connection_loss.h"
 #include "platform/display/events_sdl.h"
-#include "platform/display/timer_resolution.h"
+#include "platform/core/timer_resolution.h"
 #include "platform/display/late_wake_ups.h"
 
 namespace platform {
@@ -20,7 +26,25 @@ namespace {
 // SDL's stand-in video drivers, which show nothing on any screen.
 constexpr const char* kScreenlessDrivers[] = {"offscreen", "dummy", "evdev"};
 
-std::string appId;
+// How long a display server has to answer the connection: a loaded machine's or a
+// distant one's take a fraction of this.
+constexpr std::chrono::seconds kConnectLimit{10};
+
+// From this SDL release on (SDL3 too), a Wayland window that asks for no OpenGL gets no
+// EGL surface: on Wayland our window then loads no OpenGL, costs about what it does on
+// X11, and is drawn at each output's own scale without a round trip through XWayland.
+// Before it, every Wayland window loads OpenGL, and X11 is the lighter of the two.
+constexpr int kNativeWaylandSdl = SDL_VERSIONNUM(2, 30, 0);
+
+// Hints of SDL3, which under SDL2's name (sdl2-compat) presets both for programs written
+// for SDL 2 and which Lumora is better without: Wayland windows sized in the output's
+// pixels rather than the desktop's units (at scale 2 a window of a quarter the area, its
+// pixels stretched), and window operations that wait for the window manager (with it, a
+// window minimised as it appears came back at once, seen under openbox). SDL 2 knows
+// neither.
+constexpr const char* kWaylandScaleToDisplayHint = "SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY";
+constexpr const char* kSyncWindowOperationsHint = "SDL_VIDEO_SYNC_WINDOW_OPERATIONS";
+
 std::unique_ptr<EventSource> loopEvents;
 
 bool IsScreenlessDriver(const char* driver) {
@@ -40,24 +64,40 @@ bool WaylandNamed() {
   return SDL_getenv("WAYLAND_DISPLAY")[0] == '/' || IsSet("XDG_RUNTIME_DIR");
 }
 
-// SDL's video drivers that could reach a screen from this environment, in SDL's order,
-// comma-separated. Without this list SDL would end on a stand-in driver, and would ask
-// Wayland's library for a compositor that no variable names, which complains on stderr.
-std::string ReachableVideoDrivers() {
-  std::string drivers;
+// Whether SDL, as linked at run time (which may be SDL3 under SDL2's name), gives Wayland
+// windows without OpenGL no EGL surface.
+bool WaylandIsNative() {
+  SDL_version linked;
+  SDL_GetVersion(&linked);
+  return SDL_VERSIONNUM(linked.major, linked.minor, linked.patch) >= kNativeWaylandSdl;
+}
+
+// SDL's video drivers that could reach a screen from this environment, comma-separated:
+// SDL's order, but for the one of X11 and Wayland that suits this SDL better, which comes
+// first. Another program's window is an X11 one, which Wayland cannot reach. Without this
+// list SDL would end on a stand-in driver, and would ask Wayland's library for a
+// compositor that no variable names, which complains on stderr.
+std::string ReachableVideoDrivers(WindowOwner owner) {
+  std::vector<std::string> reachable;
   for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
     const char* driver = SDL_GetVideoDriver(i);
     if (driver == nullptr || IsScreenlessDriver(driver)) continue;
     if (std::strcmp(driver, "x11") == 0 && !IsSet("DISPLAY")) continue;
-    if (std::strcmp(driver, "wayland") == 0 && !WaylandNamed()) continue;
-    if (!drivers.empty()) drivers += ',';
-    drivers += driver;
+    if (std::strcmp(driver, "wayland") == 0 && (owner == WindowOwner::Foreign || !WaylandNamed())) continue;
+    reachable.emplace_back(driver);
   }
+  const std::string preferred = WaylandIsNative() ? "wayland" : "x11";
+  std::stable_partition(reachable.begin(), reachable.end(),
+                        [&preferred](const std::string& driver) { return driver == preferred; });
+  std::string drivers;
+  for (const std::string& driver : reachable) drivers += (drivers.empty() ? "" : ",") + driver;
   return drivers;
 }
 
-// Why no real display could be reached.
+// Why no real display could be reached: a display that does not answer, unless this
+// process could not have opened a connection to it at all.
 std::string NoDisplayReason() {
+  if (const std::optional<std::string> exhausted = DescriptorsExhausted()) return *exhausted;
   if (IsSet("DISPLAY")) return std::string("no X display answers at \"") + SDL_getenv("DISPLAY") + "\"";
   if (WaylandNamed()) {
     const std::string error = SDL_GetError();
@@ -67,9 +107,37 @@ std::string NoDisplayReason() {
   return "no display is set (DISPLAY is empty)";
 }
 
+#if !defined(_WIN32)
+// Why the connection is given up on: the server SDL tries first, as the drivers' order
+// has it, does not answer.
+std::string NotAnswering(const std::string& drivers) {
+  const bool wayland = drivers.starts_with("wayland");
+  const char* named = SDL_getenv(wayland ? "WAYLAND_DISPLAY" : "DISPLAY");
+  return std::string(program_invocation_short_name) + ": cannot open the display: " +
+         (wayland ? "the Wayland compositor at \"" : "the X server at \"") + (named != nullptr ? named : "") +
+         "\" does not answer (waited " + std::to_string(kConnectLimit.count()) + " s)";
+}
+#endif
+
+// SIGTERM and SIGINT end the loop as a close request does, and the process within a
+// second when the loop is held up by the display. SDL's own handlers would only queue
+// the request.
+void AnswerQuitSignals() {
+#if !defined(_WIN32)
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  EndOnQuitSignals(
+      [] {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+      },
+      0);
+#endif
+}
+
 // SDL reads the window's class and app id from the environment when its video starts;
 // a value the user set stays.
-void ExportAppId() {
+void ExportAppId(const std::string& appId) {
   if (appId.empty()) return;
   SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", appId.c_str(), 0);
   SDL_setenv("SDL_VIDEO_X11_WMCLASS", appId.c_str(), 0);
@@ -92,13 +160,21 @@ void LetTheScreensaverRun() {
   SDL_SetHintWithPriority(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1", SDL_HINT_OVERRIDE);
 }
 
+// Our windows as SDL 2 makes them, under SDL3 too. Through the environment, which SDL3
+// puts before the presets sdl2-compat makes as SDL starts; a value the user set stays.
+void AskSdl3ForSdl2Windows() {
+  SDL_setenv(kWaylandScaleToDisplayHint, "0", 0);
+  SDL_setenv(kSyncWindowOperationsHint, "0", 0);
+}
+
 // SDL's video on a real display. A driver named in SDL_VIDEODRIVER is taken as it is.
-bool StartVideo(std::string& why) {
-  ExportAppId();
+bool StartVideo(const std::string& appId, WindowOwner owner, std::string& why) {
+  ExportAppId(appId);
   AskForPerMonitorDpi();
   LetTheScreensaverRun();
+  AskSdl3ForSdl2Windows();
+  std::string drivers = IsSet("SDL_VIDEODRIVER") ? SDL_getenv("SDL_VIDEODRIVER") : ReachableVideoDrivers(owner);
   if (!IsSet("SDL_VIDEODRIVER")) {
-    const std::string drivers = ReachableVideoDrivers();
     if (drivers.empty()) {
       why = NoDisplayReason();
       return false;
@@ -106,26 +182,33 @@ bool StartVideo(std::string& why) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
   ForgiveLateWakeUps();
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+  int started = 0;
+  {
+#if !defined(_WIN32)
+    const Deadline deadline(kConnectLimit, NotAnswering(drivers));
+#endif
+    started = SDL_Init(SDL_INIT_VIDEO);
+  }
+  if (started != 0) {
     why = IsSet("SDL_VIDEODRIVER") ? std::string(SDL_GetError()) : NoDisplayReason();
     SDL_Quit();
     return false;
   }
+  WatchDisplayConnections();
   return true;
 }
 
 }  // namespace
 
-bool StartPlatform(std::string& why) {
+bool StartPlatform(const std::string& appId, std::string& why, WindowOwner owner) {
   if (loopEvents != nullptr) return true;
-  if (!StartVideo(why)) return false;
+  AnswerQuitSignals();
+  if (!StartVideo(appId, owner, why)) return false;
   loopEvents = CreateSdlEventSource();
   SetLoopEventSource(loopEvents.get());
   RaiseTimerResolution();  // the frame timer's 16 ms must not be rounded up to a coarser tick
   return true;
 }
-
-void SetAppId(const std::string& id) { appId = id; }
 
 void StopPlatform() {
   if (loopEvents == nullptr) return;

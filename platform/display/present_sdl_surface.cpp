@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -96,6 +97,15 @@ std::unique_ptr<Presenter> CreateSdlSurfacePresenter(SDL_Window* window, std::st
     why = "no surface to draw in: " +
           (error.empty() ? std::string("SDL's ") + SDL_GetCurrentVideoDriver() + " video gave no window framebuffer"
                          : error);
+    return nullptr;
+  }
+  // An indexed surface (an 8-bit visual's) takes no converted pixels: nothing would show.
+  std::uint32_t probe = 0;
+  std::uint32_t converted = 0;
+  if (SDL_ConvertPixels(1, 1, kFrameFormat, &probe, kBytesPerPixel, surface->format->format, &converted,
+                        kBytesPerPixel) != 0) {
+    why = std::string("no surface to draw in: the window's pixels are ") + SDL_GetPixelFormatName(surface->format->format) +
+          ", which the frames cannot be put into";
     return nullptr;
   }
   SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));

@@ -2,9 +2,11 @@
 // into one shared image, whose changed rectangles are put with XShmPutImage, without
 // SDL's window surface, a copy, a pixel conversion or an XSync after every update. A
 // frame of another size gets a new image. Supports local displays with MIT-SHM and a
-// visual whose pixels are XRGB8888 (24 bits deep, TrueColor or SDL's DirectColor); not
-// remote displays, servers without MIT-SHM or other visuals (a 32-bit visual, whose top
-// byte is alpha), where the other presenters serve.
+// visual whose pixels are XRGB8888 (24 bits deep, TrueColor or SDL's DirectColor), and
+// 30-bit visuals of 10 bits a colour, whose image the changed rectangles are converted
+// into (SDL's window surface knows no such pixels); not remote displays, servers without
+// MIT-SHM or other visuals (a 32-bit visual, whose top byte is alpha), where the other
+// presenters serve.
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -14,10 +16,12 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/display/presenters.h"
@@ -28,6 +32,8 @@ namespace {
 constexpr unsigned long kRedMask = 0xff0000, kGreenMask = 0x00ff00, kBlueMask = 0x0000ff;  // XRGB8888
 constexpr int kBitsPerPixel = 32;
 constexpr int kOpaqueDepth = 24;  // bits of colour in each 32-bit pixel, no alpha
+constexpr int kDeepDepth = 30;    // 10 bits a colour in each 32-bit pixel
+constexpr int kDeepChannelBits = 10;
 constexpr int kShmMode = 0600;  // only this user may attach the segment
 
 // The serial of the one request checked for errors (XShmAttach) and whether it failed;
@@ -62,6 +68,51 @@ bool XrgbVisual(const XWindowAttributes& attributes) {
          attributes.depth == kOpaqueDepth &&
          visual->red_mask == kRedMask && visual->green_mask == kGreenMask && visual->blue_mask == kBlueMask;
 }
+
+// A visual of 10 bits a colour, in any order: its pixels are the frame's converted.
+bool DeepVisual(const XWindowAttributes& attributes) {
+  const Visual* visual = attributes.visual;
+  if (visual == nullptr || (visual->c_class != TrueColor && visual->c_class != DirectColor) ||
+      attributes.depth != kDeepDepth) {
+    return false;
+  }
+  for (const unsigned long mask : {visual->red_mask, visual->green_mask, visual->blue_mask}) {
+    if (std::popcount(mask) != kDeepChannelBits || std::popcount(mask + (mask & -mask)) != 1) return false;  // one run
+  }
+  return true;
+}
+
+// The frame's 8-bit channels as a deep visual's pixels: each channel's 256 values widened
+// to the visual's bits (the top bits repeated below, so white stays white) and placed by
+// its mask.
+class DeepPixels {
+ public:
+  explicit DeepPixels(const Visual& visual) {
+    const unsigned long masks[] = {visual.red_mask, visual.green_mask, visual.blue_mask};
+    for (std::size_t channel = 0; channel < 3; ++channel) {
+      const int shift = std::countr_zero(masks[channel]);
+      for (std::uint32_t value = 0; value < 256; ++value) {
+        const std::uint32_t wide = (value << 2) | (value >> 6);
+        tables_[channel][value] = wide << shift;
+      }
+    }
+  }
+
+  // The rectangle `rect` of `frame` into `pixels`, rows of `width` pixels.
+  void Convert(const gfx::CpuFrame& frame, const gfx::Rect& rect, std::uint32_t* pixels, int width) const {
+    for (int y = rect.y; y < rect.y + rect.height; ++y) {
+      const std::uint32_t* from = frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.pitch + rect.x;
+      std::uint32_t* to = pixels + static_cast<std::ptrdiff_t>(y) * width + rect.x;
+      for (int x = 0; x < rect.width; ++x) {
+        const std::uint32_t xrgb = from[x];
+        to[x] = tables_[0][(xrgb >> 16) & 0xff] | tables_[1][(xrgb >> 8) & 0xff] | tables_[2][xrgb & 0xff];
+      }
+    }
+  }
+
+ private:
+  std::array<std::array<std::uint32_t, 256>, 3> tables_{};
+};
 
 // An image laid out as the CPU back-end's frame: 32-bit pixels in this machine's byte
 // order, rows exactly as wide as the frame.
@@ -142,6 +193,7 @@ class X11Presenter final : public Presenter {
   X11Presenter(Display* display, Window window, const XWindowAttributes& attributes)
       : display_(display), window_(window), visual_(attributes.visual), depth_(attributes.depth),
         completionType_(XShmGetEventBase(display) + ShmCompletion) {
+    if (DeepVisual(attributes)) deep_.emplace(*attributes.visual);
     XGCValues values{};
     values.graphics_exposures = False;
     gc_ = XCreateGC(display_, window_, GCGraphicsExposures, &values);
@@ -178,7 +230,8 @@ class X11Presenter final : public Presenter {
     XFlush(watcher_);
   }
 
-  bool OwnsFrameMemory() const override { return true; }
+  // The frame's own pixels are the image's, unless they are converted into it.
+  bool OwnsFrameMemory() const override { return !deep_.has_value(); }
 
   std::uint32_t* FrameMemory(int width, int height) override {
     std::string why;  // the frame is not drawn when there is no new image; the next asks again
@@ -201,11 +254,18 @@ class X11Presenter final : public Presenter {
   }
 
   void Present(const gfx::CpuFrame& frame) override {
+    std::string why;  // no image of the frame's new size: the frame is not shown
+    if (deep_.has_value() && !image_->HasSize(frame.width, frame.height) && !MakeImage(frame.width, frame.height, why)) {
+      return;
+    }
     rects_.clear();
     if (repaintOwed_) {
       rects_.push_back(gfx::Rect{0, 0, frame.width, frame.height});
     } else {
       rects_.assign(frame.dirty.begin(), frame.dirty.end());
+    }
+    if (deep_.has_value()) {
+      for (const gfx::Rect& rect : rects_) deep_->Convert(frame, rect, image_->Pixels(), frame.width);
     }
     Put(rects_);
     repaintOwed_ = false;
@@ -272,6 +332,7 @@ class X11Presenter final : public Presenter {
   Display* watcher_ = nullptr;  // our own connection, for the window's visibility events
   bool fullyCovered_ = false;
   std::vector<gfx::Rect> rects_;  // this present's rectangles, kept to spare allocations
+  std::optional<DeepPixels> deep_;  // a 30-bit visual's conversion, on such a visual
 };
 
 }  // namespace
@@ -299,8 +360,8 @@ std::unique_ptr<Presenter> CreateSystemPresenter(SDL_Window* window, int width, 
     return nullptr;
   }
   XWindowAttributes attributes{};
-  if (XGetWindowAttributes(display, xWindow, &attributes) == 0 || !XrgbVisual(attributes)) {
-    why = "the window's visual does not take XRGB8888 pixels";
+  if (XGetWindowAttributes(display, xWindow, &attributes) == 0 || !(XrgbVisual(attributes) || DeepVisual(attributes))) {
+    why = "the window's visual takes neither XRGB8888 pixels nor 10 bits a colour";
     return nullptr;
   }
   auto presenter = std::make_unique<X11Presenter>(display, xWindow, attributes);

@@ -56,8 +56,9 @@ class Presenter {
 // has one that takes the frame at its pixel size without a copy or a conversion (an X11
 // shared image on a local display; a DIB section on Windows; shared buffers on Wayland),
 // else a texture of SDL's renderer where the window system takes no pixels from memory
-// (a Wayland compositor without XRGB8888 shared buffers), else SDL's window surface. In a web page, whose canvas is the one place to show frames, `window`
-// is nullptr. nullptr, with the reason in `why`, when none can be made.
+// (a Wayland compositor without XRGB8888 shared buffers), else SDL's window surface. In
+// a web page, whose canvas is the one place to show frames, `window` is nullptr.
+// nullptr, with the reason in `why`, when none can be made.
 std::unique_ptr<Presenter> CreatePresenter(SDL_Window* window, int width, int height, std::string& why);
 
 }  // namespace platform

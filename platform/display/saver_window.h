@@ -22,6 +22,7 @@ enum class SaverWindowKind {
 
 struct SaverWindowRequest {
   SaverWindowKind kind = SaverWindowKind::Own;
+  std::string title;  // the caption of our own windows
   // Foreign: the X window id, 0 meaning the root window of the default screen; on
   // Windows the handle of the window to draw inside.
   std::uint64_t windowId = 0;
@@ -33,10 +34,10 @@ struct SaverWindowRequest {
   bool drawWithProcessor = false;
 };
 
-// Opens the display on the window `request` asks for, after StartPlatform; our own
-// windows show the application title. A foreign window is watched for size changes,
-// exposure and destruction (never for its mouse buttons, which its owner holds). nullptr,
-// with the reason in `why`, when the window does not exist or cannot be drawn into.
+// Opens the display on the window `request` asks for, after StartPlatform. A foreign
+// window is watched for size changes, exposure and destruction (never for its mouse
+// buttons, which its owner holds). nullptr, with the reason in `why`, when the window
+// does not exist or cannot be drawn into.
 std::unique_ptr<Display> OpenSaverDisplay(const SaverWindowRequest& request, std::string& why);
 
 // True once the foreign window has been destroyed by its owner (also when that happened

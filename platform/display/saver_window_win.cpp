@@ -201,7 +201,7 @@ std::unique_ptr<SdlWindow> OpenPreview(std::uint64_t id, std::string& why) {
 std::unique_ptr<SdlWindow> OpenFullScreen(const SaverWindowRequest& request, bool forOpenGl, std::string& why) {
   const Uint32 flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALWAYS_ON_TOP |
                        (forOpenGl ? Uint32{SDL_WINDOW_OPENGL} : Uint32{0});
-  SDL_Window* window = SDL_CreateWindow(AppTitle().c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
+  SDL_Window* window = SDL_CreateWindow(request.title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
                                         SDL_WINDOWPOS_CENTERED_DISPLAY(0), request.width, request.height, flags);
   if (window == nullptr) {
     why = SDL_GetError();

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/core/process_start.h"
 #include "platform/display/display_sdl.h"
 #include "platform/display/late_wake_ups.h"
 
@@ -21,7 +22,6 @@ namespace {
 // pumps X events there); atomic because SDL also calls watches from timer threads.
 std::atomic<unsigned long> watchedWindow{0};
 std::atomic<bool> windowGone{false};
-std::atomic<int> foreignWidth{0}, foreignHeight{0};
 // An X error about the watched window, not yet told apart: the window gone, or a request
 // the server refused on a window that still exists. Its description, made in the handler.
 std::atomic<bool> windowErrorPending{false};
@@ -94,37 +94,12 @@ void InstallErrorHandler() {
   if (previousErrorHandler == nullptr) previousErrorHandler = XSetErrorHandler(OnXError);
 }
 
-// X events of the foreign window, which SDL hands over as system events (SDL tells the
-// display of its exposures itself).
-int SDLCALL WatchForeignWindow(void*, SDL_Event* event) {
-  if (event->type != SDL_SYSWMEVENT || event->syswm.msg == nullptr ||
-      event->syswm.msg->subsystem != SDL_SYSWM_X11) {
-    return 0;
-  }
-  const XEvent& x = event->syswm.msg->msg.x11.event;
-  const unsigned long watched = watchedWindow.load();
-  switch (x.type) {
-    case DestroyNotify:
-      if (x.xdestroywindow.window == watched) windowGone = true;
-      break;
-    case ConfigureNotify:
-      if (x.xconfigure.window == watched) {
-        foreignWidth = x.xconfigure.width;
-        foreignHeight = x.xconfigure.height;
-      }
-      break;
-    default:
-      break;
-  }
-  return 0;
-}
-
 // The window's size, or false when there is no such window. Asked on a connection of
 // its own, before SDL touches the window, so a wrong id ends in a message, not a crash.
 bool ForeignWindowSize(unsigned long& window, int& width, int& height, std::string& why) {
   ::Display* probe = XOpenDisplay(nullptr);
   if (probe == nullptr) {
-    why = "cannot reach the X display";
+    why = DescriptorsExhausted().value_or("cannot reach the X display");
     return false;
   }
   if (window == 0) window = DefaultRootWindow(probe);
@@ -144,38 +119,14 @@ bool ForeignWindowSize(unsigned long& window, int& width, int& height, std::stri
   return true;
 }
 
-// Structure (size, destruction) and exposure events of the foreign window, added to
-// whatever this connection selected already; never its buttons, which the window's
-// owner holds (selecting them would fail with BadAccess).
-bool WatchWindowEvents(SDL_Window* window, unsigned long xWindow, ::Display*& connection, std::string& why) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
-    why = "the window is not an X11 window";
-    return false;
-  }
-  connection = info.info.x11.display;
-  XWindowAttributes attributes{};
-  if (XGetWindowAttributes(connection, xWindow, &attributes) == 0) {
-    why = "the window went away";
-    return false;
-  }
-  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-  SDL_AddEventWatch(WatchForeignWindow, nullptr);
-  XSelectInput(connection, xWindow, attributes.your_event_mask | StructureNotifyMask | ExposureMask);
-  XSync(connection, False);
-  SettleWindowError();
-  return !windowGone && !windowFailed;
-}
-
 // A window of another program, drawn into at whatever size it has.
 class ForeignWindow final : public SdlWindow {
  public:
-  ForeignWindow(SDL_Window* window, SDL_Window* wakeWindow, ::Display* connection)
-      : window_(window), wakeWindow_(wakeWindow), connection_(connection) {}
+  ForeignWindow(SDL_Window* window, SDL_Window* wakeWindow, unsigned long xWindow, int width, int height)
+      : window_(window), wakeWindow_(wakeWindow), xWindow_(xWindow), width_(width), height_(height) {}
 
   ~ForeignWindow() override {
-    SDL_DelEventWatch(WatchForeignWindow, nullptr);
+    SDL_DelEventWatch(Watch, this);
     // SDL's wait for events wakes itself through a window of ours with a message on a
     // second connection, which may reach the X server after the window is gone. (SDL lets
     // go of a foreign window without destroying it.)
@@ -191,11 +142,36 @@ class ForeignWindow final : public SdlWindow {
   ForeignWindow(const ForeignWindow&) = delete;
   ForeignWindow& operator=(const ForeignWindow&) = delete;
 
+  // Structure (size, destruction) and exposure events of the window, added to whatever
+  // this connection selected already; never its buttons, which the window's owner holds
+  // (selecting them would fail with BadAccess). False, with the reason, when it cannot
+  // be watched or went meanwhile.
+  bool WatchEvents(std::string& why) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+      why = "the window is not an X11 window";
+      return false;
+    }
+    connection_ = info.info.x11.display;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(connection_, xWindow_, &attributes) == 0) {
+      why = "the window went away";
+      return false;
+    }
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    SDL_AddEventWatch(Watch, this);
+    XSelectInput(connection_, xWindow_, attributes.your_event_mask | StructureNotifyMask | ExposureMask);
+    XSync(connection_, False);
+    SettleWindowError();
+    return !windowGone && !windowFailed;
+  }
+
   SDL_Window* Sdl() const override { return window_; }
 
   // As the window's owner last set it: SDL's own idea of a foreign window's size lags.
   std::optional<PixelSize> DrawableSize() const override {
-    const int width = foreignWidth, height = foreignHeight;
+    const int width = width_, height = height_;
     if (width <= 0 || height <= 0) return std::nullopt;
     return PixelSize{width, height};
   }
@@ -207,12 +183,42 @@ class ForeignWindow final : public SdlWindow {
   }
 
  private:
+  // X events of the window, which SDL hands over as system events (SDL tells the display
+  // of its exposures itself).
+  static int SDLCALL Watch(void* self, SDL_Event* event) {
+    if (event->type != SDL_SYSWMEVENT || event->syswm.msg == nullptr ||
+        event->syswm.msg->subsystem != SDL_SYSWM_X11) {
+      return 0;
+    }
+    static_cast<ForeignWindow*>(self)->Take(event->syswm.msg->msg.x11.event);
+    return 0;
+  }
+
+  void Take(const XEvent& x) {
+    switch (x.type) {
+      case DestroyNotify:
+        if (x.xdestroywindow.window == xWindow_) windowGone = true;
+        break;
+      case ConfigureNotify:
+        if (x.xconfigure.window == xWindow_) {
+          width_ = x.xconfigure.width;
+          height_ = x.xconfigure.height;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
   SDL_Window* window_;
   // SDL ends its event wait by sending a message to its newest window, and a message to
   // a foreign window goes to that window's owner: this hidden window of our own, made
   // after the foreign one, receives them instead.
   SDL_Window* wakeWindow_;
-  ::Display* connection_;  // SDL's own X connection
+  unsigned long xWindow_;
+  ::Display* connection_ = nullptr;  // SDL's own X connection, once watched
+  // Written by the watch, which SDL also calls from its timer threads.
+  std::atomic<int> width_, height_;
 };
 
 // Our own window, resizable or covering the screen.
@@ -237,8 +243,6 @@ std::unique_ptr<SdlWindow> OpenForeignWindow(std::uint64_t id, bool forOpenGl, s
   unsigned long xWindow = static_cast<unsigned long>(id);
   int width = 0, height = 0;
   if (!ForeignWindowSize(xWindow, width, height, why)) return nullptr;
-  foreignWidth = width;
-  foreignHeight = height;
   // SDL's OpenGL renderer can draw into a foreign window only when told it may.
   SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, forOpenGl ? "1" : "0");
   SDL_Window* window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(xWindow)));
@@ -247,21 +251,18 @@ std::unique_ptr<SdlWindow> OpenForeignWindow(std::uint64_t id, bool forOpenGl, s
     return nullptr;
   }
   SDL_Window* wakeWindow = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
-  ::Display* connection = nullptr;
-  const bool watched = wakeWindow != nullptr && WatchWindowEvents(window, xWindow, connection, why);
   if (wakeWindow == nullptr) why = SDL_GetError();
-  auto foreign = std::make_unique<ForeignWindow>(window, wakeWindow, connection);
-  if (!watched) return nullptr;
+  auto foreign = std::make_unique<ForeignWindow>(window, wakeWindow, xWindow, width, height);
+  if (wakeWindow == nullptr || !foreign->WatchEvents(why)) return nullptr;
   return foreign;
 }
 
-std::unique_ptr<SdlWindow> OpenOwnWindow(const SaverWindowRequest& request, const std::string& title,
-                                             bool forOpenGl, std::string& why) {
+std::unique_ptr<SdlWindow> OpenOwnWindow(const SaverWindowRequest& request, bool forOpenGl, std::string& why) {
   const Uint32 flags = SDL_WINDOW_RESIZABLE | (request.kind == SaverWindowKind::FullScreen
                                                    ? Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP}
                                                    : Uint32{0}) |
                        (forOpenGl ? Uint32{SDL_WINDOW_OPENGL} : Uint32{0});
-  SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+  SDL_Window* window = SDL_CreateWindow(request.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                         request.width, request.height, flags);
   if (window == nullptr) {
     why = SDL_GetError();
@@ -275,7 +276,7 @@ std::unique_ptr<SdlWindow> OpenOwnWindow(const SaverWindowRequest& request, cons
 std::unique_ptr<Display> OpenSaverDisplay(const SaverWindowRequest& request, std::string& why) {
   const auto open = [&request](bool forOpenGl, std::string& reason) {
     if (request.kind == SaverWindowKind::Foreign) return OpenForeignWindow(request.windowId, forOpenGl, reason);
-    return OpenOwnWindow(request, AppTitle(), forOpenGl, reason);
+    return OpenOwnWindow(request, forOpenGl, reason);
   };
   return OpenDisplayOn(open, PixelSize{request.width, request.height}, why);
 }

@@ -7,8 +7,16 @@ namespace platform {
 
 // Asks for a window that can be moved and closed but not minimised, maximised or
 // resized (title bar, border and system menu only), and whose client area stays where
-// the window was created however the manager frames it. Call while the window is
-// hidden. Does nothing where the window system offers no such hints.
+// the window was created however the manager frames it, and whose class names the
+// desktop's entry. Call while the window is hidden. Does nothing where the window
+// system offers no such hints.
 void ApplyWindowManagerHints(SDL_Window* window);
+
+// Puts the client area's top-left corner at (x, y) of the screen again, once SDL has shown
+// the window: SDL3 then moves the window by the frame it expects the manager to draw
+// around it, which the client area's static gravity already leaves out. The manager takes
+// the requests in order, so this one has the last word. Does nothing where the window
+// system places the client area where it was made.
+void PlaceClientArea(SDL_Window* window, int x, int y);
 
 }  // namespace platform

@@ -69,4 +69,7 @@ void ApplyWindowManagerHints(SDL_Window* window) {
                SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE);
 }
 
+// SDL on Windows shows the window where its client area was made.
+void PlaceClientArea(SDL_Window* /*window*/, int /*x*/, int /*y*/) {}
+
 }  // namespace platform

@@ -1,5 +1,7 @@
 // Window-manager hints on X11: _MOTIF_WM_HINTS for the frame's buttons and functions,
-// and static gravity so that a frame grows around the client area instead of moving it.
+// and static gravity so that a frame grows around the client area instead of moving it;
+// the client area put back where it was made once SDL has shown the window; the desktop's
+// id as the window's class name and class alike.
 #include "platform/display/window_manager_hints.h"
 
 #include <SDL.h>
@@ -7,6 +9,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include <string>
 
 namespace platform {
 namespace {
@@ -43,6 +47,19 @@ void SetStaticGravity(Display* display, Window window) {
   XFree(hints);
 }
 
+// The class SDL was told (SDL_VIDEO_X11_WMCLASS, the desktop's id unless the user set
+// another) as the window's class name too: SDL 2 sets both so, SDL3 names the instance
+// after the program's file, and a desktop matching either should find its entry.
+void SetClassHint(Display* display, Window window) {
+  const char* wmClass = SDL_getenv("SDL_VIDEO_X11_WMCLASS");
+  if (wmClass == nullptr || *wmClass == '\0') return;
+  std::string name(wmClass), className(wmClass);
+  XClassHint hint;
+  hint.res_name = name.data();
+  hint.res_class = className.data();
+  XSetClassHint(display, window, &hint);
+}
+
 }  // namespace
 
 void ApplyWindowManagerHints(SDL_Window* window) {
@@ -51,6 +68,16 @@ void ApplyWindowManagerHints(SDL_Window* window) {
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
   SetMotifHints(info.info.x11.display, info.info.x11.window);
   SetStaticGravity(info.info.x11.display, info.info.x11.window);
+  SetClassHint(info.info.x11.display, info.info.x11.window);
+  XFlush(info.info.x11.display);
+}
+
+void PlaceClientArea(SDL_Window* window, int x, int y) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  // With static gravity the position asked for is the client area's, frame or no frame.
+  XMoveWindow(info.info.x11.display, info.info.x11.window, x, y);
   XFlush(info.info.x11.display);
 }
 

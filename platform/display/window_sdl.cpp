@@ -38,6 +38,7 @@ class ProgramWindow final : public SdlWindow {
 
   void Show() override {
     SDL_ShowWindow(window_);
+    PlaceClientArea(window_, kClientLeft, kClientTop);
     // The fixed size as a minimum and maximum: SDL tells Wayland nothing of a window that
     // cannot be resized, and can tell it only once the window is shown. A compositor then
     // floats the window at this size instead of tiling it to another. X11 has the size in

@@ -22,6 +22,14 @@ PageViewport ViewportNow();
 // Puts the canvas at (left, top) in the viewport, width x height, all in CSS pixels.
 void PlaceCanvas(double left, double top, double width, double height);
 
+// Makes the canvas's backing store width x height pixels, for a back-end that draws into
+// it itself (WebGL); nothing when it already is (a new size clears the canvas).
+void SetCanvasBackingSize(int width, int height);
+
+// A new canvas element in the place of the page's, with its id, attributes, place and
+// keyboard focus: a canvas that once gave a WebGL context gives no 2D one.
+void ReplaceCanvas();
+
 // Puts rectangles of width x height RGBA pixels (tightly packed bytes, top row first) on
 // the canvas, pixel for pixel, its backing store made width x height first where it
 // differs. `rects` holds x, y, width and height of each of `count` rectangles.
@@ -39,13 +47,14 @@ void TakeKeyboardFocus();
 bool PrefersReducedMotion();
 
 // What the page has done so far, kept in `Module.lumora` for scripts and tests:
-// frame bodies run, whether the comets move, whether a fixed run has finished. The page's
-// hint follows it.
+// frame bodies run, whether the comets move, whether a fixed run has finished, who draws.
+// The page's hint follows it.
 struct PageStatus {
   std::int32_t bodies = 0;
   bool moving = true;
   bool finished = false;
-  std::int64_t ticks = 0;  // the schedule's ticks so far (TicksPassed)
+  std::int64_t ticks = 0;      // the schedule's ticks so far (TicksPassed)
+  const char* draw = "cpu";    // "gpu" while WebGL2 draws, "cpu" while the processor does
 };
 void PublishStatus(const PageStatus& status);
 

@@ -6,11 +6,26 @@
 
 namespace platform::web {
 
-// Starts listening to the page's key presses. Space no longer scrolls the page.
-void ListenToKeys();
+class SpaceKey {
+ public:
+  SpaceKey() = default;
+  SpaceKey(const SpaceKey&) = delete;  // the browser calls back into it where it is
+  SpaceKey& operator=(const SpaceKey&) = delete;
 
-// Presses of Space since the previous call; resets the count. Auto-repeat adds none;
-// leaving the page clears the count.
-std::int32_t TakeSpaceHits();
+  // Starts listening to the page's key presses, for as long as the page lives (and this
+  // with it). Space no longer scrolls the page.
+  void Listen();
+
+  // Presses of Space since the previous call; resets the count. Auto-repeat adds none;
+  // leaving the page clears the count.
+  std::int32_t TakeHits();
+
+  // The browser's calls, for page_keys_web.cpp.
+  void Pressed();
+  void Left() { hits_ = 0; }
+
+ private:
+  std::int32_t hits_ = 0;
+};
 
 }  // namespace platform::web

@@ -1,5 +1,6 @@
-// The page through the browser's DOM: the query, the viewport, putImageData on the canvas,
-// the status line, focus, and the status object scripts read.
+// The page through the browser's DOM: the query, the viewport, the canvas's size,
+// putImageData on it and a fresh canvas in its place, the status line, focus, and the
+// status object scripts read.
 #include <emscripten/emscripten.h>
 
 #include "platform/web/page.h"
@@ -19,6 +20,18 @@ EM_JS(void, SetCanvasPlace, (double left, double top, double width, double heigh
   style.top = top + 'px';
   style.width = width + 'px';
   style.height = height + 'px';
+});
+EM_JS(void, SetBackingSize, (int width, int height), {
+  const canvas = document.getElementById('canvas');
+  if (canvas.width !== width) canvas.width = width;
+  if (canvas.height !== height) canvas.height = height;
+});
+EM_JS(void, ReplaceCanvasElement, (), {
+  const old = document.getElementById('canvas');
+  const fresh = old.cloneNode(false);
+  const focused = document.activeElement === old;
+  old.replaceWith(fresh);
+  if (focused) fresh.focus({preventScroll: true, focusVisible: false});
 });
 // `rects` holds x, y, width, height for each of `count` rectangles of the RGBA frame.
 EM_JS(void, PutRectsOnCanvas, (const std::uint8_t* rgba, int width, int height, const int* rects, int count), {
@@ -41,8 +54,9 @@ EM_JS(void, FocusCanvas, (), {
 EM_JS(int, ReducedMotionWanted, (), {
   return window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches ? 1 : 0;
 });
-EM_JS(void, SetStatusObject, (int bodies, int moving, int finished, double ticks), {
-  Module.lumora = {bodies: bodies, moving: moving !== 0, finished: finished !== 0, ticks: ticks};
+EM_JS(void, SetStatusObject, (int bodies, int moving, int finished, double ticks, const char* draw), {
+  Module.lumora = {bodies: bodies, moving: moving !== 0, finished: finished !== 0, ticks: ticks,
+                   draw: UTF8ToString(draw)};
   if (typeof lumoraStatusChanged === 'function') lumoraStatusChanged(Module.lumora);
 });
 // clang-format on
@@ -58,6 +72,10 @@ PageViewport ViewportNow() { return PageViewport{ViewportWidth(), ViewportHeight
 
 void PlaceCanvas(double left, double top, double width, double height) { SetCanvasPlace(left, top, width, height); }
 
+void SetCanvasBackingSize(int width, int height) { SetBackingSize(width, height); }
+
+void ReplaceCanvas() { ReplaceCanvasElement(); }
+
 void ShowRgbaOnCanvas(const std::uint8_t* rgba, int width, int height, const int* rects, int count) {
   PutRectsOnCanvas(rgba, width, height, rects, count);
 }
@@ -69,7 +87,8 @@ void TakeKeyboardFocus() { FocusCanvas(); }
 bool PrefersReducedMotion() { return ReducedMotionWanted() != 0; }
 
 void PublishStatus(const PageStatus& status) {
-  SetStatusObject(status.bodies, status.moving ? 1 : 0, status.finished ? 1 : 0, static_cast<double>(status.ticks));
+  SetStatusObject(status.bodies, status.moving ? 1 : 0, status.finished ? 1 : 0, static_cast<double>(status.ticks),
+                  status.draw);
 }
 
 }  // namespace platform::web

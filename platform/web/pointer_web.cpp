@@ -10,8 +10,9 @@ namespace {
 // clang-format off
 EM_JS(void, AddTapListener, (), {
   Module.lumoraTaps = 0;
-  document.getElementById('canvas').addEventListener('pointerdown', function (event) {
-    if (event.isPrimary && event.button === 0) ++Module.lumoraTaps;
+  /* On the document, for whichever canvas element is the page's now. */
+  document.addEventListener('pointerdown', function (event) {
+    if (event.target.id === 'canvas' && event.isPrimary && event.button === 0) ++Module.lumoraTaps;
   });
 });
 EM_JS(int, TakeTaps, (), {

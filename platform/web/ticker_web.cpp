@@ -6,71 +6,61 @@
 
 #include <algorithm>
 #include <chrono>
-#include <optional>
 
 #include "platform/core/clock.h"
-#include "platform/core/tick_schedule.h"
 #include "platform/web/ticker.h"
 
 namespace platform::web {
 namespace {
 
-struct Ticker {
-  std::optional<TickSchedule> schedule;  // from the first StartTicks on
-  TickCallback tick = nullptr;
-  void* data = nullptr;
-  long timeout = 0;  // the pending timeout, 0 when none
-  std::int64_t passed = 0;  // ticks fallen while shown, called back or not
-};
+void OnTimeout(void* ticker) { static_cast<Ticker*>(ticker)->Timeout(); }
 
-Ticker ticker;
-
-void OnTimeout(void* /*unused*/);
-
-// Browsers may cut a timeout's fraction of a millisecond and call back just before the
-// tick, which would cost a second timeout: the delay is rounded up to whole milliseconds.
-void ScheduleNextTick() {
-  const auto delay = std::max(ticker.schedule->NextTick() - SteadyNow(), std::chrono::nanoseconds{0});
-  const double delayMs = static_cast<double>(std::chrono::ceil<std::chrono::milliseconds>(delay).count());
-  ticker.timeout = emscripten_set_timeout(OnTimeout, delayMs, nullptr);
-}
-
-void OnTimeout(void* /*unused*/) {
-  ticker.timeout = 0;
-  const std::int64_t fallen = ticker.schedule->TakeTicks(SteadyNow());
-  ticker.passed += fallen;
-  if (fallen > 0) ticker.tick(ticker.data);
-  ScheduleNextTick();
-}
-
-void StopTimeout() {
-  if (ticker.timeout != 0) emscripten_clear_timeout(ticker.timeout);
-  ticker.timeout = 0;
-}
-
-EM_BOOL OnVisibilityChange(int /*type*/, const EmscriptenVisibilityChangeEvent* event, void* /*data*/) {
-  StopTimeout();
-  if (!event->hidden) {
-    ticker.schedule->Restart(SteadyNow());
-    ScheduleNextTick();
-  }
+EM_BOOL OnVisibilityChange(int /*type*/, const EmscriptenVisibilityChangeEvent* event, void* ticker) {
+  static_cast<Ticker*>(ticker)->VisibilityChanged(event->hidden != 0);
   return EM_FALSE;
 }
 
 }  // namespace
 
-void StartTicks(std::chrono::nanoseconds period, TickCallback tick, void* data) {
+// Browsers may cut a timeout's fraction of a millisecond and call back just before the
+// tick, which would cost a second timeout: the delay is rounded up to whole milliseconds.
+void Ticker::ScheduleNextTick() {
+  const auto delay = std::max(schedule_->NextTick() - SteadyNow(), std::chrono::nanoseconds{0});
+  const double delayMs = static_cast<double>(std::chrono::ceil<std::chrono::milliseconds>(delay).count());
+  timeout_ = emscripten_set_timeout(OnTimeout, delayMs, this);
+}
+
+void Ticker::Timeout() {
+  timeout_ = 0;
+  const std::int64_t fallen = schedule_->TakeTicks(SteadyNow());
+  passed_ += fallen;
+  if (fallen > 0) tick_(data_);
+  ScheduleNextTick();
+}
+
+void Ticker::StopTimeout() {
+  if (timeout_ != 0) emscripten_clear_timeout(timeout_);
+  timeout_ = 0;
+}
+
+void Ticker::VisibilityChanged(bool hidden) {
   StopTimeout();
-  ticker.schedule = TickSchedule(SteadyNow(), period);
-  ticker.tick = tick;
-  ticker.data = data;
-  emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibilityChange);
+  if (!hidden) {
+    schedule_->Restart(SteadyNow());
+    ScheduleNextTick();
+  }
+}
+
+void Ticker::Start(std::chrono::nanoseconds period, TickCallback tick, void* data) {
+  StopTimeout();
+  schedule_ = TickSchedule(SteadyNow(), period);
+  tick_ = tick;
+  data_ = data;
+  emscripten_set_visibilitychange_callback(this, EM_FALSE, OnVisibilityChange);
   EmscriptenVisibilityChangeEvent visibility{};
   if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS && visibility.hidden) return;
   ScheduleNextTick();
 }
-
-std::int64_t TicksPassed() { return ticker.passed; }
 
 void CallSoon(TickCallback work, void* data) { emscripten_set_timeout(work, 0.0, data); }
 

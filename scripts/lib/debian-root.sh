@@ -51,8 +51,9 @@ debian_root_ready() {
   fi
   if [[ ! -f $stamp || $(cat "$stamp") != "$state" ]]; then
     say "bringing the $release root up to date with the archive and the project's packages"
-    as_root unshare --mount --propagation private "$0" --in-namespace refresh_debian_root "$debian_root" \
-      "$cache/apt/sources.list" >"$cache/refresh.log" 2>&1 ||
+    as_root unshare --mount --propagation private bash -euo pipefail -c \
+      'source scripts/lib/log.sh && source scripts/lib/debian-root.sh && refresh_debian_root "$@"' refresh \
+      "$debian_root" "$cache/apt/sources.list" >"$cache/refresh.log" 2>&1 ||
       { tail -n 30 "$cache/refresh.log" >&2; die "could not bring the $release root up to date (log: $cache/refresh.log)"; }
     echo "$state" >"$stamp"
     say "the $release root is ready after $((SECONDS - started)) s"

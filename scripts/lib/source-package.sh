@@ -6,7 +6,20 @@
 #                                   unpacks the newest version of PACKAGE the archive gives
 #                                   into the cache once; sets source_version, and
 #                                   source_dir to its folder (named like GLOB)
+#   deps_for_newest_sources PREFIX RECIPE NAME=PACKAGE=GLOB...
+#                                   takes the cache's lock, fetches the newest sources of
+#                                   each PACKAGE and makes `deps`, the cache's folder for a
+#                                   build of them: named PREFIX, then NAME_VERSION of each,
+#                                   then RECIPE (a hash of whatever else the build takes),
+#                                   so that a new upload or recipe gets a folder of its own;
+#                                   sets sources[NAME] to each one's folder and
+#                                   versions[NAME] to its version. The lock is kept for the
+#                                   build (cache_unlock after it)
+#   build_once STAMP COMMAND...     runs COMMAND unless STAMP says it ran to its end before;
+#                                   STAMP is written last, so an interrupted build is done
+#                                   again
 source_dir= source_version=
+declare -A sources=() versions=()
 
 source_lists_ready() {
   private_apt_prepare "$cache/apt" || die "cannot make a private apt configuration"
@@ -62,4 +75,27 @@ fetch_source() {
   mv "$source_dir" "$home/"
   source_dir=$home/${source_dir##*/}
   rm -rf "$tmp"
+}
+
+deps_for_newest_sources() {
+  local prefix=$1 recipe=$2 spec name package pattern key=
+  shift 2
+  cache_lock
+  source_lists_ready
+  for spec in "$@"; do
+    IFS== read -r name package pattern <<<"$spec"
+    fetch_newest_source "$package" "$pattern"
+    sources[$name]=$source_dir versions[$name]=$source_version
+    key+=${key:+-}${name}_$(cache_key_of_version "$source_version")
+  done
+  deps=$cache/$prefix$key-$recipe
+  mkdir -p "$deps"
+}
+
+build_once() {
+  local stamp=$1
+  shift
+  [[ -f $stamp ]] && return 0
+  "$@"
+  touch "$stamp"
 }

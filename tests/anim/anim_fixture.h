@@ -76,13 +76,11 @@ class AnimTest : public ::testing::Test {
     ResetGlobals();
     glowImage = MakeTestSprite();
     gfx::SetRenderBackend(&backend);
-    GlobalRandom().Seed(kSeed);
   }
   void TearDown() override { ResetGlobals(); }
 
   static void ResetGlobals() {
     points.clear();
-    TLinePoint::SetTrailSteps(StepsForTrail(51));
     glowImage.reset();
     gfx::ClearEmbeddedForTests();
     gfx::SetRenderBackend(nullptr);

@@ -68,7 +68,7 @@ TEST_F(FrameTest, StartAnimationBeginsFromTheSeedWhateverCameBefore) {
   EXPECT_TRUE(gfx::OpenEmbedded("blend.png").has_value());
   ParkMiller seeded;
   seeded.Seed(kSeed);
-  EXPECT_EQ(GlobalRandom().State(), seeded.State());
+  EXPECT_EQ(animation.random.State(), seeded.State());
   // Thirty frames again retrace the first run.
   for (int frame = 0; frame < 30; ++frame) Frame();
   EXPECT_EQ(States(animation), firstRun);
@@ -97,7 +97,7 @@ TEST_F(FrameTest, PauseDrawsNoRandomNumbersAndEmptiesThePointsAfterFiftyFrames) 
   std::vector<std::pair<float, float>> lastMovingFrame;
   for (auto it = std::prev(points.end(), kWalkers); it != points.end(); ++it) lastMovingFrame.emplace_back((*it)->x, (*it)->y);
   const auto walkers = States(animation);
-  const std::uint32_t randomState = GlobalRandom().State();
+  const std::uint32_t randomState = animation.random.State();
 
   animation.moving = false;
   for (std::size_t paused = 1; paused <= 50; ++paused) {
@@ -114,7 +114,7 @@ TEST_F(FrameTest, PauseDrawsNoRandomNumbersAndEmptiesThePointsAfterFiftyFrames) 
     }
   }
   for (int paused = 51; paused <= 60; ++paused) EXPECT_TRUE(Frame().empty());
-  EXPECT_EQ(GlobalRandom().State(), randomState);
+  EXPECT_EQ(animation.random.State(), randomState);
   EXPECT_EQ(States(animation), walkers);
 }
 
@@ -127,7 +127,6 @@ TEST_F(FrameTest, AfterAPauseEachWalkerContinuesWhereItStopped) {
     unpaused.push_back(States(animation));
   }
 
-  animation = Animation{};
   StartAnimation(animation, kSeed);
   for (int frame = 0; frame < kBefore; ++frame) Frame();
   animation.moving = false;

@@ -1,13 +1,14 @@
 // The random generator: against std::minstd_rand, seeding edge cases, inclusive range
-// bounds, and the walkers' source drawing from it.
+// bounds, and each animation's walkers drawing from their own.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 #include <set>
 
+#include "anim/frame.h"
+#include "anim/line_point.h"
 #include "anim/random.h"
-#include "anim/random_source.h"
 
 namespace {
 
@@ -100,16 +101,24 @@ TEST(ParkMiller, RangeUsesTwoStatesAndCoversEveryValueInsideTheBounds) {
   EXPECT_EQ(generator.Next(), oracle());  // exactly two states per draw
 }
 
-// The walkers draw through ProgramRandom: seeding the program's generator must decide
-// their draws, two states per draw, as the generator's own Range gives them.
-TEST(ParkMiller, TheWalkersSourceDrawsFromTheSeededProgramGenerator) {
+// Each animation's walkers draw from its own generator, seeded at its start: a segment
+// change of one animation's walker (three draws, two states each) leaves another's
+// generator where its seed put it.
+TEST(ParkMiller, TheWalkersDrawFromTheirAnimationsOwnSeededGenerator) {
   ParkMiller expected;
   expected.Seed(20240611u);
-  GlobalRandom().Seed(20240611u);
-  for (int draw = 0; draw < 20; ++draw) {
-    ASSERT_EQ(ProgramRandom().Range(100, 700), expected.Range(100, 700)) << "draw " << draw;
-  }
-  EXPECT_EQ(GlobalRandom().State(), expected.State());
+  const std::uint32_t seededState = expected.State();
+  Animation walked, still;
+  StartAnimation(walked, 20240611u);
+  StartAnimation(still, 20240611u);
+  EXPECT_EQ(walked.random.State(), seededState);
+  TDrawer& walker = *walked.drawers[0];
+  walker.step = 199;  // the next sample ends the segment
+  walker.Update();
+  for (int state = 0; state < 6; ++state) expected.Next();
+  EXPECT_EQ(walked.random.State(), expected.State());
+  EXPECT_EQ(still.random.State(), seededState);
+  points.clear();
 }
 
 }  // namespace

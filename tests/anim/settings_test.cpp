@@ -198,9 +198,8 @@ using TrailTest = lumora_test::AnimTest;
 // transparent last, its size shrinking by even steps to 3.5.
 TEST_F(TrailTest, EveryPointIsDrawnExactlyTheTrailsLengthOfTimes) {
   for (std::int32_t trail = 2; trail <= 255; ++trail) {
-    TLinePoint::SetTrailSteps(StepsForTrail(trail));
     backend.sprites.clear();
-    new TLinePoint();
+    (new TLinePoint())->steps = StepsForTrail(trail);
     int draws = 0;
     while (!points.empty() && draws < 1000) {
       TLinePoint::DrawAll();
@@ -226,15 +225,16 @@ TEST_F(TrailTest, StartGivesTheWalkersAndTrailOfTheSettings) {
     const TDrawer& sameColour = *animation.drawers[i % 6];
     EXPECT_EQ(std::tie(walker.red, walker.green, walker.blue), std::tie(sameColour.red, sameColour.green, sameColour.blue));
     EXPECT_EQ(walker.minSpacingSquared, 306.25f);
+    EXPECT_EQ(walker.trailSteps.alpha, StepsForTrail(80).alpha);
   }
-  EXPECT_EQ(TLinePoint::CurrentTrailSteps().alpha, StepsForTrail(80).alpha);
   const FrameCounts counts = RunFrameBody(animation);
   EXPECT_EQ(counts.created, 14);
+  for (const auto& point : points) EXPECT_EQ(point->steps.size, StepsForTrail(80).size);
 
   StartAnimation(animation, kSeed);  // and the defaults again
   EXPECT_EQ(animation.drawers.size(), 6u);
   EXPECT_EQ(animation.drawers[0]->minSpacingSquared, 49.0f);
-  EXPECT_EQ(TLinePoint::CurrentTrailSteps().alpha, 0.02f);
+  EXPECT_EQ(animation.drawers[0]->trailSteps.alpha, 0.02f);
 }
 
 }  // namespace

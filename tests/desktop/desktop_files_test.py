@@ -171,7 +171,8 @@ class OneVersion(unittest.TestCase):
         date = release.get("date")
         self.assertEqual(release.get("version"), ARGS.version)
         datetime.date.fromisoformat(date)
-        for page in ("desktop/lumora.6", "desktop/lumora-render.1", "saver/lumora-saver.6"):
+        for page in ("desktop/lumora.6", "desktop/lumora-render.1", "saver/lumora-saver.6",
+                     "saver/lumora-add-to-xscreensaver.1"):
             with self.subTest(page):
                 with open(os.path.join(ARGS.binary_dir, page)) as file:
                     header = next(line for line in file if line.startswith(".TH "))
@@ -223,7 +224,7 @@ class InstalledMetadata(unittest.TestCase):
         return os.path.realpath(path)
 
     def test_the_metadata_provides_every_program_and_names_the_licences(self):
-        self.assertEqual(self.programs, ["lumora", "lumora-render", "lumora-saver"])
+        self.assertEqual(self.programs, ["lumora", "lumora-add-to-xscreensaver", "lumora-render", "lumora-saver"])
         metadata = ElementTree.parse(self.path("share", "metainfo", f"{APP_ID}.metainfo.xml")).getroot()
         self.assertEqual(sorted(b.text for b in metadata.iter("binary")), self.programs)
         self.assertEqual((metadata.findtext("project_license"), metadata.findtext("metadata_license")),

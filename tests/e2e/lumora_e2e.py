@@ -2,6 +2,7 @@
 started on it, its window found and read with the X utilities, screenshots of its client
 area, and a WM_DELETE_WINDOW request sent the way a window manager sends it."""
 import argparse
+import array
 import ctypes
 import ctypes.util
 import functools
@@ -245,15 +246,19 @@ class _XImage(ctypes.Structure):
 
 
 def _packed_bgrx(image):
-    """The bytes of a 32-bit-per-pixel XImage (the test servers' 24-bit TrueColor), rows
-    packed together."""
+    """The bytes of a 32-bit-per-pixel XImage (the test servers' 24-bit TrueColor, or a
+    30-bit server's 10 bits a colour, kept to their top 8), rows packed together."""
     layout = (image.bits_per_pixel, image.byte_order, image.red_mask, image.green_mask, image.blue_mask)
-    if layout != (32, LSB_FIRST, 0xFF0000, 0x00FF00, 0x0000FF):
+    if layout not in ((32, LSB_FIRST, 0xFF0000, 0x00FF00, 0x0000FF), (32, LSB_FIRST, 0x3FF00000, 0xFFC00, 0x3FF)):
         raise AssertionError(f"unexpected pixel layout {layout}")
     row = 4 * image.width
     data = ctypes.string_at(image.data, image.bytes_per_line * image.height)
     if image.bytes_per_line != row:
         data = b"".join(data[y * image.bytes_per_line:y * image.bytes_per_line + row] for y in range(image.height))
+    if image.red_mask == 0x3FF00000:
+        deep = array.array("I", data)
+        data = array.array("I", (((p >> 22) & 0xFF) << 16 | ((p >> 12) & 0xFF) << 8 | (p >> 2) & 0xFF
+                                 for p in deep)).tobytes()
     return data
 
 

@@ -29,10 +29,14 @@ HARNESS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "
 LOGIND_STANDIN = os.path.join(HARNESS, "logind_standin.py")
 SDL_PROBE = os.path.join(HARNESS, "sdl_probe.py")
 SYSTEMD_HELPER = "/usr/libexec/xscreensaver/xscreensaver-systemd"
+ADD_COMMAND = "lumora-add-to-xscreensaver"
 DEBIAN_PYTHON = "/usr/bin/python3"  # the stand-in's dbus and GLib modules are Debian's
 # How long after activation the saver must still be drawing: xscreensaver-systemd
 # deactivates within a second of an inhibit.
 STILL_DRAWING_S = 10
+# A bound for the saver to go after -deactivate: without settings of its own the daemon
+# fades the screen back in first (3 s), slower on a loaded machine.
+DEACTIVATED_S = 30
 
 
 def saver_processes(path):
@@ -49,7 +53,20 @@ def saver_processes(path):
     return found
 
 
-class DaemonTest(unittest.TestCase):
+class DaemonCase(unittest.TestCase):
+    """A user's settings without Lumora, and the daemon running it alone, once the command
+    has listed it."""
+    SETTINGS = """mode: one
+selected: 0
+timeout: 0:30:00
+lock: False
+fade: False
+unfade: False
+splash: False
+captureStderr: False
+"""
+    ACTIVATE = ("-activate",)
+
     def setUp(self):
         self.server = Xvfb()
         self.addCleanup(self.server.close)
@@ -66,19 +83,15 @@ class DaemonTest(unittest.TestCase):
         self.assertTrue(os.access(self.saver, os.X_OK), self.saver)
         self.home = tempfile.mkdtemp(prefix="lumora-daemon-home-")
         self.addCleanup(shutil.rmtree, self.home, True)
-        with open(os.path.join(self.home, ".xscreensaver"), "w") as settings:
-            settings.write(f"""mode: one
-selected: 0
-timeout: 0:30:00
-lock: False
-fade: False
-unfade: False
-splash: False
-captureStderr: False
-programs: "Lumora" lumora --root \\n
-""")
         os.chown(self.home, self.user.pw_uid, self.user.pw_gid)
-        os.chown(os.path.join(self.home, ".xscreensaver"), self.user.pw_uid, self.user.pw_gid)
+        if self.SETTINGS is not None:
+            with open(os.path.join(self.home, ".xscreensaver"), "w") as settings:
+                settings.write(self.SETTINGS)
+            os.chown(os.path.join(self.home, ".xscreensaver"), self.user.pw_uid, self.user.pw_gid)
+        # Lumora listed by the installed command, as its user would do it.
+        added = subprocess.run(self.as_user([os.path.join(os.path.dirname(self.saver), ADD_COMMAND)]),
+                               env=dict(os.environ, **self.env_for_user()), capture_output=True, text=True, timeout=20)
+        self.assertEqual(added.returncode, 0, added.stderr)
         self.env = dict(self.server.env, **self.env_for_user())
         self.daemon_log = tempfile.NamedTemporaryFile("w+", prefix="lumora-daemon-log-")
         self.addCleanup(self.daemon_log.close)
@@ -149,7 +162,7 @@ programs: "Lumora" lumora --root \\n
 
     def activate(self):
         """The saver's pids once the daemon has started it and its comets show."""
-        result = self.command("-activate")
+        result = self.command(*self.ACTIVATE)
         self.assertEqual(result.returncode, 0, result.stdout)
         pids = wait_for(lambda: saver_processes(self.saver), "the daemon to start lumora", 20)
         wait_for(self.drawn, f"the comets in {letterbox(*SCREEN)} on a black screen", 20, 0.2)
@@ -164,7 +177,7 @@ programs: "Lumora" lumora --root \\n
     def wait_saver_end(self, pids, timeout):
         wait_for(lambda: not any(p in saver_processes(self.saver) for p in pids), "the saver to end", timeout)
 
-    def test_activate_shows_the_comets_still_drawing_10_s_later_and_deactivate_ends_them(self):
+    def check_still_drawing_10_s_later_then_deactivated(self):
         pids = self.activate()
         activated = time.monotonic()
         # Frames go on: two pictures a second apart differ, STILL_DRAWING_S after activation.
@@ -180,8 +193,13 @@ programs: "Lumora" lumora --root \\n
 
         result = self.command("-deactivate")
         self.assertEqual(result.returncode, 0, result.stdout)
-        self.wait_saver_end(pids, 10)
+        self.wait_saver_end(pids, DEACTIVATED_S)
         self.assertIsNone(self.daemon.poll(), "the daemon ended")
+
+
+class DaemonTest(DaemonCase):
+    def test_activate_shows_the_comets_still_drawing_10_s_later_and_deactivate_ends_them(self):
+        self.check_still_drawing_10_s_later_then_deactivated()
 
     def test_a_window_asking_to_hold_the_screensaver_off_ends_the_saver(self):
         # What the saver would do to itself if it asked: SDL's defaults on the same bus.
@@ -192,6 +210,17 @@ programs: "Lumora" lumora --root \\n
         self.addCleanup(end, probe)
         self.wait_saver_end(pids, STILL_DRAWING_S)
         self.assertIn("inhibited by", self.log())
+
+
+class WithoutSettingsFile(DaemonCase):
+    """A user who never saved xscreensaver's settings: the command makes ~/.xscreensaver
+    with Lumora's entry alone, xscreensaver adds its own modes after it, and Lumora is the
+    first of the list the daemon runs from (`-select 1`)."""
+    SETTINGS = None
+    ACTIVATE = ("-select", "1")
+
+    def test_lumora_runs_first_of_the_list(self):
+        self.check_still_drawing_10_s_later_then_deactivated()
 
 
 def main():

@@ -61,6 +61,10 @@ class InstallTest(unittest.TestCase):
         sliders = list(root.iter("number"))
         self.assertEqual(sorted(n.get("id") for n in sliders), ["comets", "speed", "trail"])
         for slider in sliders:
+            # Whole numbers: a dialog reads "0.25" by its locale's rules, in which the
+            # decimal point may be a comma.
+            for bound in ("low", "high", "default"):
+                self.assertRegex(slider.get(bound), r"^[0-9]+$", f"{slider.get('id')}'s {bound}")
             low, high, default = (float(slider.get(k)) for k in ("low", "high", "default"))
             option = slider.get("arg").split()[0]
             # The slider's range and default are the program's, as its usage states them.

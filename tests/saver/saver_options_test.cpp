@@ -88,6 +88,33 @@ TEST(SaverOptions, TakesTheSettingsInEitherForm) {
   EXPECT_TRUE(parsed.options.settings.fps);
 }
 
+// The settings dialog's speed in whole hundredths: the same float as the decimal speed,
+// for every value its slider can give, and refused as --speed is refused.
+TEST(SaverOptions, TakesTheSpeedInHundredthsAsTheDialogGivesIt) {
+  const std::pair<const char*, const char*> same[] = {
+      {"25", "0.25"}, {"100", "1"}, {"150", "1.5"}, {"133", "1.33"}, {"307", "3.07"}, {"400", "4"}};
+  for (const auto& [percent, decimal] : same) {
+    SCOPED_TRACE(percent);
+    const ParsedSaverOptions hundredths = Parse({"--speed-percent", percent});
+    const ParsedSaverOptions decimals = Parse({"--speed", decimal});
+    EXPECT_EQ(hundredths.error, "");
+    EXPECT_EQ(hundredths.options.settings.speed, decimals.options.settings.speed);
+  }
+  EXPECT_EQ(Parse({"-speed-percent=150"}).options.settings.speed, 1.5f);
+  const std::pair<std::vector<const char*>, const char*> refused[] = {
+      {{"--speed-percent", "24"}, "--speed-percent: '24' is not a whole number from 25 to 400"},
+      {{"--speed-percent", "401"}, "--speed-percent: '401' is not a whole number from 25 to 400"},
+      {{"--speed-percent", "1.5"}, "--speed-percent: '1.5' is not a whole number from 25 to 400"},
+      {{"--speed-percent", "0150"}, "--speed-percent: '0150' is not a whole number from 25 to 400"},
+      {{"--speed-percent"}, "--speed-percent: missing percentage"},
+      {{"--speed", "2", "--speed-percent", "150"}, "--speed-percent: the speed is given more than once"},
+      {{"--speed-percent", "150", "--speed", "2"}, "--speed: given more than once"},
+  };
+  for (const auto& [args, message] : refused) {
+    EXPECT_EQ(Parse(args).error, message);
+  }
+}
+
 TEST(SaverOptions, HelpAndVersionInEitherForm) {
   EXPECT_TRUE(Parse({"-help"}).options.help);
   EXPECT_TRUE(Parse({"-h"}).options.help);

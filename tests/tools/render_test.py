@@ -67,6 +67,12 @@ class TempDirCase(unittest.TestCase):
         self._tmp = tempfile.TemporaryDirectory(prefix="lumora-render-test-")
         self.dir = self._tmp.name
 
+    def empty_folder(self):
+        """Removes everything in the test's folder, for the next case of a table."""
+        for name in os.listdir(self.dir):
+            path = self.path(name)
+            shutil.rmtree(path) if os.path.isdir(path) and not os.path.islink(path) else os.remove(path)
+
     def tearDown(self):
         self._tmp.cleanup()
 
@@ -932,6 +938,29 @@ class Ownership(TempDirCase):
                 os.remove(self.path("t.csv"))
 
 
+    @unittest.skipIf(os.geteuid() != 0, "needs root to make files of other owners")
+    def test_a_file_it_may_write_in_a_folder_it_may_not_is_written_in_place(self):
+        # The folder takes no temporary file from nobody; whatever the file's group, a
+        # file nobody may write is written where it is, as '>' would.
+        os.mkdir(self.path("sealed"), 0o755)
+        for uid, gid, mode in [(NOBODY, NOBODY, 0o644), (NOBODY, 0, 0o644), (0, NOBODY, 0o664)]:
+            with self.subTest(uid=uid, gid=gid, mode=oct(mode)):
+                self.make("sealed/t.csv", mode, uid, gid)
+                before = os.stat(self.path("sealed/t.csv"))
+                result = self.run_as_user("--seed", "1", "--frames", "2", "--trace", self.path("sealed/t.csv"))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                after = os.stat(self.path("sealed/t.csv"))
+                self.assertEqual((after.st_ino, after.st_uid, after.st_gid, after.st_mode & 0o7777),
+                                 (before.st_ino, uid, gid, mode))
+                self.assertTrue(self.read("sealed/t.csv").startswith("frame,walker,x,y\n"))
+                self.assertEqual(os.listdir(self.path("sealed")), ["t.csv"])
+        # One nobody may not write is refused, as before.
+        self.make("sealed/t.csv", 0o644, 0, 0)
+        result = self.run_as_user("--seed", "1", "--frames", "2", "--trace", self.path("sealed/t.csv"))
+        self.assertEqual((result.returncode, result.stderr),
+                         (2, f"lumora-render: --trace: cannot write '{self.path('sealed/t.csv')}': Permission denied\n"))
+
+
 class ToggleFile(TempDirCase):
     def trace(self, *toggle):
         return render_ok("--seed", "4", "--frames", "120", *toggle, "--trace", "-").stdout
@@ -1041,6 +1070,212 @@ class Signals(TempDirCase):
         self.assertEqual(process.wait(timeout=20), 2)
         self.assertEqual(process.stderr.read(), b"lumora-render: --counts: cannot write standard output: Broken pipe\n")
         self.assertEqual(os.listdir(self.dir), [])
+
+
+class ClosedDescriptors(TempDirCase):
+    """A run started with descriptor 0, 1 or 2 closed, as cron jobs, daemons and some
+    harnesses start programs: every output file holds its own bytes and nothing else (a
+    file opened first would otherwise take the missing number and receive what was meant
+    for standard output or error), and an output asked of a standard output that was not
+    there, or that standard error shares, is refused."""
+
+    FRAMES = 3
+
+    def run_closed(self, descriptor, *args, **kwargs):
+        # No --seed: the clock's seed line goes to standard error, wherever that is.
+        return subprocess.run([BINARY, "--frames", str(self.FRAMES), *args], capture_output=True, timeout=60,
+                              preexec_fn=lambda: os.close(descriptor), **kwargs)
+
+    def assertOfItsKind(self, option, path):
+        if option == "--frames-dir":
+            self.assertEqual(sorted(os.listdir(path)), [f"frame-{k:05d}.png" for k in range(1, self.FRAMES + 1)])
+            for name in os.listdir(path):
+                self.assertOfItsKind("--png", os.path.join(path, name))
+            return
+        with open(path, "rb") as f:
+            data = f.read()
+        if option == "--png":
+            picture = png.decode(data)
+            self.assertEqual((picture.width, picture.height), (WIDTH, HEIGHT))
+        elif option == "--video":
+            fields, frames = read_y4m(data)
+            self.assertEqual(fields[0], b"YUV4MPEG2")
+            self.assertEqual(len(frames), self.FRAMES)
+        elif option == "--trace":
+            rows = trace_rows(data.decode())
+            self.assertEqual([row[:2] for row in rows], [(f, w) for f in range(1, self.FRAMES + 1) for w in range(6)])
+        else:
+            self.assertEqual(sorted(counts_rows(data.decode())), list(range(1, self.FRAMES + 1)))
+
+    def test_each_output_with_each_standard_descriptor_closed(self):
+        for option, name in (("--png", "p.png"), ("--video", "v.y4m"), ("--trace", "t.csv"), ("--counts", "c.csv"),
+                             ("--frames-dir", "f")):
+            for descriptor in (0, 1, 2):
+                with self.subTest(option=option, closed=descriptor):
+                    self.empty_folder()
+                    result = self.run_closed(descriptor, option, self.path(name))
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertOfItsKind(option, self.path(name))
+                    self.assertEqual(os.listdir(self.dir), [name])
+
+    def test_standard_output_that_was_closed_is_refused(self):
+        for option in ("--png", "--video", "--trace", "--counts"):
+            with self.subTest(option=option):
+                self.empty_folder()
+                result = self.run_closed(1, option, "-", "--png" if option != "--png" else "--trace",
+                                         self.path("other"))
+                self.assertEqual((result.returncode, result.stderr.decode()),
+                                 (2, f"lumora-render: {option}: cannot write standard output: Bad file descriptor\n"))
+                self.assertEqual(os.listdir(self.dir), [])
+
+    def test_standard_error_into_standard_outputs_file_or_pipe_is_refused(self):
+        for option in ("--png", "--video", "--trace", "--counts"):
+            expected = (f"lumora-render: {option}: standard output is also standard error, whose messages would go "
+                        "into it; give standard error a place of its own\n")
+            with self.subTest(option=option, into="a file"):
+                with open(self.path("out"), "wb") as out:
+                    result = subprocess.run([BINARY, "--frames", "3", option, "-"], stdout=out,
+                                            stderr=subprocess.STDOUT, timeout=60)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(self.read("out"), expected)
+            with self.subTest(option=option, into="a pipe"):
+                result = subprocess.run([BINARY, "--frames", "3", option, "-"], stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, timeout=60)
+                self.assertEqual((result.returncode, result.stdout.decode()), (2, expected))
+
+
+class OneWriter(TempDirCase):
+    """A --frames-dir that one run writes into is refused to every other, however it is
+    named, and the first run's frames stay as they are; a folder moved while a run writes
+    into it still receives every frame, and no temporary file is left in it."""
+
+    SIZE = ("--size", "160x120")
+
+    def start(self, *args):
+        process = subprocess.Popen([BINARY, *args], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(process.stderr.close)
+        self.addCleanup(lambda: process.poll() is None and (process.kill(), process.wait()))
+        return process
+
+    def wait_for_frames(self, folder, count):
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            if os.path.exists(os.path.join(folder, f"frame-{count:05d}.png")):
+                return
+            time.sleep(0.01)
+        self.fail(f"frame {count} never appeared in {folder}")
+
+    def test_a_second_writer_is_refused_whatever_the_folders_name(self):
+        folder = self.path("f")
+        first = self.start("--seed", "4", "--frames", "2000000000", *self.SIZE, "--frames-dir", folder)
+        self.wait_for_frames(folder, 8)
+        os.symlink("f", self.path("link"))
+        spellings = [folder, folder + "/", folder + "/.", "./f", "link"]
+        # All at once, as several jobs started together would.
+        others = [subprocess.Popen([BINARY, "--seed", str(5 + k), "--frames", "3", *self.SIZE, "--frames-dir", name],
+                                   cwd=self.dir, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+                  for k, name in enumerate(spellings)]
+        for name, other in zip(spellings, others):
+            with self.subTest(spelling=name):
+                _, stderr = other.communicate(timeout=60)
+                self.assertEqual((other.returncode, stderr),
+                                 (2, f"lumora-render: --frames-dir: '{name}' is being written by another "
+                                     "lumora-render\n"))
+        # Nothing of the first run's was removed, and its frame 8 is the one its seed draws.
+        frames = sorted(n for n in os.listdir(folder) if not n.startswith("."))
+        self.assertEqual(frames, [f"frame-{k:05d}.png" for k in range(1, len(frames) + 1)])
+        render_ok("--seed", "4", "--frames", "8", *self.SIZE, "--png", self.path("eighth.png"))
+        self.assertEqual(self.read("f/frame-00008.png", "rb"), self.read("eighth.png", "rb"))
+        first.send_signal(signal.SIGTERM)
+        self.assertEqual(first.wait(timeout=20), -signal.SIGTERM)
+        self.assertEqual([n for n in os.listdir(folder) if not n.startswith("frame-")], [])
+
+    def test_a_folder_moved_mid_run_receives_every_frame_and_no_temporary_file(self):
+        frames = 1000  # at 800 x 600 seconds of work: the move comes long before the end
+        run = self.start("--seed", "4", "--frames", str(frames), "--frames-dir", self.path("f"))
+        self.wait_for_frames(self.path("f"), 3)
+        os.rename(self.path("f"), self.path("moved"))
+        self.assertEqual(run.wait(timeout=120), 0, run.stderr.read())
+        self.assertEqual(sorted(os.listdir(self.path("moved"))), [f"frame-{k:05d}.png" for k in range(1, frames + 1)])
+        self.assertEqual(os.listdir(self.dir), ["moved"])
+
+    def test_a_signal_after_the_folder_moved_leaves_no_temporary_file(self):
+        run = self.start("--seed", "4", "--frames", "2000000000", "--frames-dir", self.path("f"))
+        self.wait_for_frames(self.path("f"), 3)
+        os.rename(self.path("f"), self.path("moved"))
+        self.wait_for_frames(self.path("moved"), 6)  # still writing, into the folder where it is now
+        run.send_signal(signal.SIGTERM)
+        self.assertEqual(run.wait(timeout=20), -signal.SIGTERM)
+        self.assertEqual([n for n in os.listdir(self.path("moved")) if not n.startswith("frame-")], [])
+
+
+class LinkedOutputs(TempDirCase):
+    """An output named by a symbolic link writes the file the link leads to, as a shell's
+    '>' does: made when it is missing, the link left as it is; a link into a missing folder
+    or a loop of links is refused."""
+
+    HEADERS = {"--png": b"\x89PNG", "--video": b"YUV4MPEG2 ", "--trace": b"frame,walker,x,y\n",
+               "--counts": b"frame,drawn,live\n"}
+
+    def cases(self):
+        elsewhere = self.path("elsewhere")
+        return [
+            # (what, {link: where it points}, the file written, or None and the error)
+            ("to a file", {"out": "elsewhere/old"}, "elsewhere/old", None),
+            ("dangling, beside it", {"out": "new"}, "new", None),
+            ("dangling, into another folder", {"out": "elsewhere/new"}, "elsewhere/new", None),
+            ("dangling, absolute", {"out": os.path.join(elsewhere, "new")}, "elsewhere/new", None),
+            ("dangling, relative to its own folder", {"elsewhere/out": "new"}, "elsewhere/new", None),
+            ("a chain, dangling", {"out": "middle", "middle": "elsewhere/new"}, "elsewhere/new", None),
+            ("into a missing folder", {"out": "missing/new"}, None, "No such file or directory"),
+            ("a loop", {"out": "loop", "loop": "out"}, None, "Too many levels of symbolic links"),
+        ]
+
+    def test_each_kind_of_link_for_each_output(self):
+        for option, header in self.HEADERS.items():
+            for what, links, written, error in self.cases():
+                with self.subTest(option=option, link=what):
+                    self.empty_folder()
+                    os.makedirs(self.path("elsewhere"))
+                    with open(self.path("elsewhere/old"), "w") as f:
+                        f.write("old")
+                    for link, target in links.items():
+                        os.symlink(target, self.path(link))
+                    named = next(iter(links))
+                    result = render("--seed", "1", "--frames", "2", option, self.path(named))
+                    for link, target in links.items():
+                        self.assertTrue(os.path.islink(self.path(link)), f"{link} was replaced by a file")
+                        self.assertEqual(os.readlink(self.path(link)), target, "the link changed")
+                    if written is not None:
+                        self.assertEqual(result.returncode, 0, result.stderr)
+                        self.assertTrue(self.read(written, "rb").startswith(header))
+                    else:
+                        self.assertEqual((result.returncode, result.stderr),
+                                         (2, f"lumora-render: {option}: cannot write '{self.path(named)}': {error}\n"))
+                        self.assertEqual(self.read("elsewhere/old"), "old")
+                    for folder in (self.dir, self.path("elsewhere")):
+                        self.assertEqual([n for n in os.listdir(folder) if ".tmp-" in n], [], "a temporary was left")
+
+
+class Exhaustion(TempDirCase):
+    """A run that the system cannot give enough memory or descriptors says which it ran
+    out of, in one line, and leaves no file behind. (Run in the normal build only: the
+    sanitizers' own memory does not fit a limit of address space.)"""
+
+    def limited(self, limit, value):
+        return lambda: resource.setrlimit(limit, (value, value))
+
+    def test_each_exhaustion_is_named(self):
+        # A 16384 x 16384 picture needs some 2 GiB; the run is given 512 MiB of address space.
+        big = ("--size", "16384x16384", "--frames", "2", "--png", self.path("p.png"))
+        for what, limit, value, args, status, line in [
+                ("memory", resource.RLIMIT_AS, 512 << 20, big, 1, "out of memory"),
+                ("descriptors", resource.RLIMIT_NOFILE, 4, ("--png", self.path("p.png"), "--trace", self.path("t.csv")),
+                 2, f"--png: cannot write '{self.path('p.png')}': Too many open files")]:
+            with self.subTest(what=what):
+                result = render("--seed", "1", *args, preexec_fn=self.limited(limit, value))
+                self.assertEqual((result.returncode, result.stderr), (status, f"lumora-render: {line}\n"))
+                self.assertEqual(os.listdir(self.dir), [])
 
 
 def digest(data):

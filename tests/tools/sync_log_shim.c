@@ -1,6 +1,7 @@
 /* LD_PRELOAD probe for lumora-render's file tests: what reaches the disk, and in which order.
    LUMORA_SYNC_LOG=FILE   appends one line per call: "fsync PATH" (the path the descriptor
-                          names) and "rename FROM TO".
+                          names) and "rename FROM TO" (for renameat, the names joined to the
+                          paths their folders' descriptors name).
    LUMORA_SYNC_FAIL=1     makes fsync of a regular file fail with EIO, as a disk that
                           cannot take the data would. */
 #define _GNU_SOURCE
@@ -41,6 +42,34 @@ int fsync(int fd) {
     return -1;
   }
   return real(fd);
+}
+
+/* `name` as a path: joined to the folder `folder` names unless it is absolute or taken in
+   the current folder. */
+static void PathAt(int folder, const char* name, char* path, size_t size) {
+  char link[64];
+  char where[4096];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", folder);
+  const ssize_t length = folder == AT_FDCWD || name[0] == '/' ? -1 : readlink(link, where, sizeof where - 1);
+  if (length < 0) {
+    snprintf(path, size, "%s", name);
+    return;
+  }
+  where[length] = '\0';
+  snprintf(path, size, "%s/%s", where, name);
+}
+
+int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
+  static int (*real)(int, const char*, int, const char*) = NULL;
+  if (real == NULL) *(void**)&real = dlsym(RTLD_NEXT, "renameat");
+  char fromPath[8300];
+  char toPath[8300];
+  PathAt(fromFolder, from, fromPath, sizeof fromPath);
+  PathAt(toFolder, to, toPath, sizeof toPath);
+  char line[16700];
+  snprintf(line, sizeof line, "rename %s %s\n", fromPath, toPath);
+  Log(line);
+  return real(fromFolder, from, toFolder, to);
 }
 
 int rename(const char* from, const char* to) {

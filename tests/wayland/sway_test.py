@@ -552,6 +552,71 @@ class SaverOnSway(SwayCase):
                 self.assertEqual(program.wait_end(), 0, program.errors())
 
 
+class BesideAnX11Display(SwayCase):
+    """Wayland and X11 both at hand (WAYLAND_DISPLAY and DISPLAY set, as in most Wayland
+    sessions, XWayland's place taken by a private Xvfb): our own windows open natively on
+    Wayland where SDL makes them without OpenGL (2.30 on), else on X11, where they are
+    lighter; SDL_VIDEODRIVER still decides; another program's window is X11's."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.x = xserver.XServer()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.x.close()
+        super().tearDownClass()
+
+    def on_x11(self):
+        """The windows captioned "Lumora" on the X server."""
+        return xserver.run(["xdotool", "search", "--onlyvisible", "--name", "^Lumora$"], env=self.x.env,
+                           check=False).split()
+
+    def where_it_opens(self, command, extra_env=None):
+        """"wayland" or "x11": where `command`'s window showed."""
+        if command[0] == "lumora-saver" and ARGS.saver is None:
+            self.skipTest("no --saver given")
+        program = Program(self.sway, extra_env=dict(extra_env or {}, DISPLAY=self.x.display),
+                          command=[self.sway.saver if command[0] == "lumora-saver" else self.sway.lumora, *command[1:]])
+        self.programs.append(program)
+
+        def shown():
+            if program.process.poll() is not None:
+                raise AssertionError(f"{command} ended with status {program.process.returncode}: {program.errors()}")
+            on_wayland = any(node["pid"] == program.process.pid for node, _ in self.sway.windows())
+            return "wayland" if on_wayland else "x11" if self.on_x11() else None
+        place = wait_for(shown, f"the window of {command}")
+        program.stop()
+        wait_for(lambda: not self.on_x11(), "the X11 window to go", timeout=10)
+        return place
+
+    def test_own_windows_open_where_sdl_draws_them_best(self):
+        native = sdl_probe.sdl_version() >= SDL_WINDOWS_WITHOUT_EGL
+        for command in (["lumora"], ["lumora-saver", "--window"], ["lumora-saver", "--fullscreen"]):
+            with self.subTest(command=command):
+                self.assertEqual(self.where_it_opens(command), "wayland" if native else "x11")
+
+    def test_sdl_videodriver_decides_when_set(self):
+        for driver in ("x11", "wayland"):
+            with self.subTest(driver=driver):
+                self.assertEqual(self.where_it_opens(["lumora"], {"SDL_VIDEODRIVER": driver}), driver)
+
+    def test_the_saver_draws_into_the_x11_root_window_with_wayland_at_hand(self):
+        if ARGS.saver is None:
+            self.skipTest("no --saver given")
+        program = Program(self.sway, extra_env={"DISPLAY": self.x.display}, command=[self.sway.saver, "--root"])
+        self.programs.append(program)
+
+        def presented():
+            if program.process.poll() is not None:
+                raise AssertionError(f"--root ended with status {program.process.returncode}: {program.errors()}")
+            return os.path.exists(program.present_log) and os.path.getsize(program.present_log) > 0
+        wait_for(presented, "frames drawn into the X11 root window")
+        self.assertFalse(any(node["pid"] == program.process.pid for node, _ in self.sway.windows()))
+        self.assertNotIn("wl_display", program.protocol_log())
+
+
 def latest_buffers(protocol_log):
     """(buffer scale, (width, height) of the newest buffer) a client's protocol log last set."""
     scales = re.findall(r"set_buffer_scale\((\d+)\)", protocol_log)

@@ -14,24 +14,31 @@ import time
 import unittest
 
 import sway_test
-from sway_test import (COMPARED_FRAME, HEIGHT, SEED, WIDTH, Picture, end_compositor, gl_libraries, render,
-                       unprivileged_user, wait_for)
+from sway_test import (COMPARED_FRAME, HEIGHT, SDL_WINDOWS_WITHOUT_EGL, SEED, WIDTH, Picture, end_compositor,
+                       gl_libraries, render, sdl_probe, unprivileged_user, wait_for)
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 import xserver  # noqa: E402
+from rates import EventLog  # noqa: E402
 
 TOOLS = ("weston", "xdotool", "xwininfo", "import")
 SOCKET = "lumora-weston"
 # Weston's desktop in the desktop's units: room for the 800 x 600 window and its title bar
-# wherever Weston places it. A plain background, no panel: only windows differ from it.
+# wherever Weston places it. A plain background, no panel, no animation of a window that
+# appears: only windows differ from the background, and they show as they are drawn.
 OUTPUT = (1100, 900)
 BACKGROUND = (0x20, 0x30, 0x40)
 WESTON_INI = f"""[core]
 idle-time=0
 [shell]
 panel-position=none
+animation=none
+startup-animation=none
 background-color=0xff{BACKGROUND[0]:02x}{BACKGROUND[1]:02x}{BACKGROUND[2]:02x}
 """
+# A bound for finding the held frame: each look reads the whole output and searches it, a
+# few seconds at scale 2 on a loaded machine.
+FIND_FRAME_S = 90
 # libdecor's cairo title bar above the content, and its close box at the right end.
 TITLE_HEIGHT = 24
 CLOSE_BOX_WIDTH = 32
@@ -145,6 +152,15 @@ def find_frame(screen, frame):
     return None
 
 
+def last_presented_frame(tick_log, present_log):
+    """The number of the last frame the program presented: frame 1 comes before the first
+    tick, frame k + 1 after tick k (the tick shim's logs, one line a tick or a present)."""
+    ticks, presents = EventLog(tick_log).refresh().times, EventLog(present_log).refresh().times
+    if not presents:
+        raise AssertionError("the program presented no frame")
+    return 1 + sum(1 for tick in ticks if tick < presents[-1])
+
+
 def pixel(picture, x, y):
     i = 3 * (y * picture.width + x)
     return tuple(picture.data[i:i + 3])
@@ -174,26 +190,50 @@ class OnWeston(unittest.TestCase):
         return program
 
     def held_frame(self):
-        """The program held on frame COMPARED_FRAME, and where that frame is on Weston's output."""
-        program = self.start(ticks=COMPARED_FRAME - 1, extra_env={"LUMORA_TEST_BOOT_MS": str(SEED)})
-        size = (self.SCALE * WIDTH, self.SCALE * HEIGHT)
-        expected = render(size, COMPARED_FRAME)
+        """The program held on frame COMPARED_FRAME, and where its frame is on Weston's
+        output: the last one it presented, which on a loaded machine may be an earlier one
+        (a frame that finds all its buffers still held by the compositor is dropped, and
+        while held no later frame comes to show the scene again)."""
+        release = os.path.join(self.weston.folder, f"release-{time.monotonic_ns()}")
+        ticks = os.path.join(self.weston.folder, f"ticks-{time.monotonic_ns()}")
+        program = self.start(ticks=COMPARED_FRAME - 1, extra_env={"LUMORA_TEST_BOOT_MS": str(SEED),
+                                                                  "LUMORA_TEST_RELEASE_FILE": release,
+                                                                  "LUMORA_TEST_TICK_LOG": ticks})
+        program.release = lambda: open(release, "w").close()
 
-        def shown():
+        def held():
             if program.process.poll() is not None:
                 raise AssertionError(f"the program ended with status {program.process.returncode}: {program.errors()}")
+            return os.path.exists(program.hold_log) and os.path.getsize(program.hold_log) > 0
+        wait_for(held, f"the program to hold frame {COMPARED_FRAME}")
+        frame = last_presented_frame(ticks, program.present_log)
+        print(f"\nheld on frame {COMPARED_FRAME}, the last presented is frame {frame}", file=sys.stderr)
+        self.assertGreater(frame, COMPARED_FRAME - 10, "most frames were dropped")
+        expected = render((self.SCALE * WIDTH, self.SCALE * HEIGHT), frame)
+
+        def shown():
             screen = self.weston.screenshot()
             place = find_frame(screen, expected)
             return (screen, place) if place else None
-        screen, place = wait_for(shown, f"lumora-render's frame {COMPARED_FRAME} on Weston's output", interval=0.5)
+        screen, place = wait_for(shown, f"lumora-render's frame {frame} on Weston's output",
+                                 timeout=FIND_FRAME_S, interval=0.5)
         return program, screen, place
+
+    def brightest_in_window(self, left, top):
+        """The brightest channel of the window's content on Weston's output now."""
+        screen = self.weston.screenshot()
+        width = 3 * self.SCALE * WIDTH
+        return max(max(screen.data[3 * ((top + y) * screen.width + left):][:width])
+                   for y in range(0, self.SCALE * HEIGHT, 4))
 
     def test_a_held_frame_is_lumora_renders_picture_with_a_title_bar_above_it(self):
         # Found pixel for pixel on Weston's output (search and comparison are exact), drawn
-        # into our own buffers without OpenGL; above it libdecor's title bar, none of it
-        # Weston's background, and no word from libdecor that it found no plugin.
+        # into our own buffers, without OpenGL where SDL makes no EGL surface for the
+        # window; above it libdecor's title bar, none of it Weston's background, and no
+        # word from libdecor that it found no plugin.
         program, screen, (left, top) = self.held_frame()
-        self.assertEqual(gl_libraries(program.process.pid), [])
+        if sdl_probe.sdl_version() >= SDL_WINDOWS_WITHOUT_EGL:  # before, SDL loads EGL for every window
+            self.assertEqual(gl_libraries(program.process.pid), [])
         self.assertIn("wl_shm@", program.protocol_log())
         title = [pixel(screen, x, top - self.SCALE * TITLE_HEIGHT // 2)
                  for x in range(left, left + self.SCALE * WIDTH)]
@@ -201,21 +241,25 @@ class OnWeston(unittest.TestCase):
         self.assertGreater(len(set(title)), 2, "the title bar has no title or buttons")
         for message in NO_PLUGIN_MESSAGES:
             self.assertNotIn(message, program.errors())
-        print(f"\nWeston at scale {self.SCALE}: frame {COMPARED_FRAME} found whole at ({left}, {top}) "
+        print(f"\nWeston at scale {self.SCALE}: its held frame found whole at ({left}, {top}) "
               f"on the {screen.width} x {screen.height} output, a title bar above it", file=sys.stderr)
 
     def test_space_pauses_and_escape_ends_with_status_0(self):
-        program, _, _ = self.held_frame()
+        # Found where it is, the program runs on (a program held on a frame takes keys only
+        # between frames); Weston's X window has the X input focus, so the keys go to the
+        # window Weston gave its keyboard. Space stops the comets and their trails fade to
+        # black; Escape ends the program with 0.
+        program, _, (left, top) = self.held_frame()
+        program.release()
         self.weston.focus()
-        # Held on one frame, Space shows only in what the program tells its tick shim's log
-        # once ticks are let through: a paused animation stops creating points. Here the
-        # key's effect is its status: Escape after Space ends the program with 0.
         self.weston.xdotool("key", "space")
+        wait_for(lambda: self.brightest_in_window(left, top) == 0, "the trails to fade to black", interval=0.3)
         self.weston.xdotool("key", "Escape")
         self.assertEqual(program.wait_end(), 0, program.errors())
 
     def test_the_title_bars_close_box_ends_with_status_0(self):
         program, _, (left, top) = self.held_frame()
+        program.release()
         x = left + self.SCALE * (WIDTH - CLOSE_BOX_WIDTH // 2)
         y = top - self.SCALE * TITLE_HEIGHT // 2
         self.weston.xdotool("mousemove", "--window", self.weston.window, str(x), str(y))

@@ -218,9 +218,14 @@ class Browser(BrowserClient):
             self.call("browsingContext.close", context=other)
 
     def screenshot(self, path):
-        data = self.call("browsingContext.captureScreenshot", context=self.context)["data"]
         with open(path, "wb") as f:
-            f.write(base64.b64decode(data))
+            f.write(self.screenshot_png())
+
+    def screenshot_png(self, box=None):
+        """What the viewport shows, as PNG bytes at its physical pixels; only `box` (left,
+        top, width, height in CSS pixels) when given."""
+        clip = {"clip": {"type": "box", "x": box[0], "y": box[1], "width": box[2], "height": box[3]}} if box else {}
+        return base64.b64decode(self.call("browsingContext.captureScreenshot", context=self.context, **clip)["data"])
 
     def close(self):
         if self.ws is not None:

@@ -14,7 +14,6 @@ Usage: browser_test.py --page build-web --render build/lumora-render --out DIR
 import argparse
 import base64
 import functools
-import hashlib
 import http.server
 import json
 import os
@@ -33,6 +32,7 @@ import urllib.request
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "harness"))
+import agreement  # noqa: E402
 import bidi  # noqa: E402
 import devtools  # noqa: E402
 import xserver  # noqa: E402
@@ -47,35 +47,23 @@ RATE_TOLERANCE = 1.0
 MIN_BODY_SHARE = 0.8
 RATE_SECONDS = 5.0
 FADE_FRAMES = 51  # a trail point is drawn this many times, the last one transparent
-MAX_BACKING_PIXELS = 1024 * 768  # the page's cap on its canvas's pixels
+LOST_CONTEXT_WAIT = 2.0  # seconds the page waits for a lost WebGL2 context (web/lost_context.h)
+# The page's caps on its canvas's pixels, by who draws.
+MAX_BACKING_PIXELS = {"cpu": 1024 * 768, "gpu": 3840 * 2880}
 # Firefox's X screen (16:9, so that full screen leaves bars beside the canvas).
 FIREFOX_SCREEN = (1920, 1080)
 
-# The canvas's backing store as tightly packed RGB bytes: their SHA-256, or the bytes
-# themselves base64-encoded.
-CANVAS_RGB = """(async () => {
+# The canvas's picture as the page gives it to a script: its backing size and a PNG.
+CANVAS_PNG = """(() => {
   const canvas = document.getElementById('canvas');
-  const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-  const rgb = new Uint8Array(rgba.length / 4 * 3);
-  for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
-    rgb[j] = rgba[i]; rgb[j + 1] = rgba[i + 1]; rgb[j + 2] = rgba[i + 2];
-  }
-  if (%s) {
-    let text = '';
-    for (let i = 0; i < rgb.length; i += 0x8000) text += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
-    return [canvas.width, canvas.height, btoa(text)];
-  }
-  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', rgb));
-  return [canvas.width, canvas.height, Array.from(digest, b => b.toString(16).padStart(2, '0')).join('')];
+  return [canvas.width, canvas.height, canvas.toDataURL('image/png')];
 })()"""
 
-# Pixels of the canvas that are not black.
-LIT_PIXELS = """(() => {
-  const canvas = document.getElementById('canvas');
-  const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-  let lit = 0;
-  for (let i = 0; i < rgba.length; i += 4) if (rgba[i] | rgba[i + 1] | rgba[i + 2]) ++lit;
-  return lit;
+# The line and the full-screen button hidden (true) or shown again (false), so that a
+# screenshot of the canvas holds the canvas alone.
+HIDE_OVERLAYS = """(() => {
+  for (const id of ['line', 'fullscreen']) document.getElementById(id).style.visibility = %s ? 'hidden' : '';
+  return true;
 })()"""
 
 # The canvas's place in CSS pixels, its backing size, and the viewport.
@@ -115,13 +103,29 @@ class PageServer:
         self.httpd.server_close()
 
 
-def render_rgb(seed, frames, toggles, width, height, settings=""):
-    """lumora-render's last frame at width x height as RGB bytes; `settings` as the page's
-    query gives them (name=value&...), keys lumora-render does not know left out."""
+def png_size(data):
+    """A PNG's width and height from its header."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n" or data[12:16] != b"IHDR":
+        raise AssertionError("not a PNG")
+    return int.from_bytes(data[16:20], "big"), int.from_bytes(data[20:24], "big")
+
+
+def png_rgb(png):
+    """A PNG's pixels as tightly packed RGB bytes, and its size."""
+    width, height = png_size(png)
+    rgb = subprocess.run(["convert", "png:-", "-depth", "8", "rgb:-"], input=png, check=True, capture_output=True,
+                         timeout=120).stdout
+    return width, height, rgb
+
+
+def render(seed, frames, toggles, width, height, settings=""):
+    """lumora-render's last frame at width x height as RGB bytes, and the scene positions of
+    the trail points drawn in it; `settings` as the page's query gives them
+    (name=value&...), keys lumora-render does not know left out."""
     with tempfile.TemporaryDirectory() as folder:
-        png_path = os.path.join(folder, "frame.png")
+        png_path, trace, counts = (os.path.join(folder, name) for name in ("frame.png", "trace.csv", "counts.csv"))
         command = [ARGS.render, "--seed", str(seed), "--frames", str(frames), "--size", f"{width}x{height}",
-                   "--png", png_path]
+                   "--png", png_path, "--trace", trace, "--counts", counts]
         if toggles:
             command += ["--toggle", toggles]
         for pair in settings.split("&") if settings else []:
@@ -129,8 +133,14 @@ def render_rgb(seed, frames, toggles, width, height, settings=""):
             if name in ("comets", "speed", "trail"):
                 command += [f"--{name}", value]
         subprocess.run(command, check=True, timeout=300)
-        return subprocess.run(["convert", png_path, "-depth", "8", "rgb:-"], check=True, capture_output=True,
-                              timeout=120).stdout
+        with open(png_path, "rb") as f:
+            rgb = png_rgb(f.read())[2]
+        return rgb, agreement.drawn_points(trace, counts, frames)
+
+
+def render_rgb(seed, frames, toggles, width, height, settings=""):
+    """lumora-render's last frame at width x height as RGB bytes."""
+    return render(seed, frames, toggles, width, height, settings)[0]
 
 
 def first_difference(page_rgb, expected_rgb, width):
@@ -242,10 +252,46 @@ class PageTest:
         self.assertEqual(self.browser.evaluate("getComputedStyle(document.getElementById('canvas')).display"),
                          "none")
 
-    def assert_fills_largest_four_by_three(self, geometry, ratio):
+    def canvas_picture(self):
+        """The canvas's picture as the page gives it to a script (toDataURL): width, height
+        and RGB bytes."""
+        width, height, url = self.browser.evaluate(CANVAS_PNG)
+        png = base64.b64decode(url.split(",", 1)[1])
+        picture = png_rgb(png)
+        self.assertEqual(picture[:2], (width, height))
+        return picture
+
+    def shown_picture(self):
+        """What the viewer sees of the canvas, the line and the button aside: a screenshot
+        of its box at the screen's pixels (width, height, RGB bytes). Unlike the canvas's
+        own picture, it needs no help from a canvas drawn by WebGL, which keeps nothing once
+        the browser has shown it."""
+        box = self.browser.evaluate(GEOMETRY)
+        self.browser.evaluate(HIDE_OVERLAYS % "true")
+        try:
+            return png_rgb(self.browser.screenshot_png((box["left"], box["top"], box["width"], box["height"])))
+        finally:
+            self.browser.evaluate(HIDE_OVERLAYS % "false")
+
+    def assert_canvas_is(self, expected_rgb):
+        """Fails with the first differing pixel unless the canvas holds `expected_rgb`."""
+        width, _, picture = self.canvas_picture()
+        if len(picture) != len(expected_rgb):
+            self.fail(f"the canvas holds {len(picture)} bytes, lumora-render {len(expected_rgb)}")
+        if picture != expected_rgb:
+            self.fail(first_difference(picture, expected_rgb, width))
+
+    def lit_pixels(self):
+        """Pixels of the canvas, as shown, that are not black."""
+        rgb = self.shown_picture()[2]
+        return sum(1 for i in range(0, len(rgb), 3) if rgb[i:i + 3] != b"\0\0\0")
+
+    def assert_fills_largest_four_by_three(self, geometry, ratio, draw="cpu"):
         """The canvas on the largest 4:3 area of the viewport, centred, within a physical pixel,
-        with a backing store of one pixel per physical pixel up to the cap."""
+        with a backing store of one pixel per physical pixel up to the cap of whoever
+        draws."""
         g = geometry
+        cap = MAX_BACKING_PIXELS[draw]
         pixel = 1.0 / ratio + 1e-3
         self.assertFalse(g["scrolls"], "the page scrolls")
         self.assertLessEqual(g["left"] + g["width"], g["viewportWidth"] + pixel)
@@ -256,19 +302,29 @@ class PageTest:
         self.assertAlmostEqual(g["left"] * 2 + g["width"], g["viewportWidth"], delta=2 * pixel)
         self.assertAlmostEqual(g["top"] * 2 + g["height"], g["viewportHeight"], delta=2 * pixel)
         physical = (round(g["width"] * ratio), round(g["height"] * ratio))
-        if physical[0] * physical[1] <= MAX_BACKING_PIXELS:
+        if physical[0] * physical[1] <= cap:
             self.assertEqual((g["backingWidth"], g["backingHeight"]), physical)
         else:
-            self.assertLessEqual(g["backingWidth"] * g["backingHeight"], MAX_BACKING_PIXELS)
+            self.assertLessEqual(g["backingWidth"] * g["backingHeight"], cap)
             self.assertAlmostEqual(g["backingWidth"] * 3, g["backingHeight"] * 4, delta=8)
+
+    def assert_fills_the_viewport_now(self, ratio):
+        """The canvas fills the largest 4:3 area at the cap of whoever draws now."""
+        self.assert_fills_largest_four_by_three(self.browser.evaluate(GEOMETRY), ratio, self.status()["draw"])
 
 
 class SamePixelsTest(PageTest):
+    """A page stopped on a frame, drawn both ways: on the processor (?draw=cpu) it holds
+    lumora-render's bytes exactly; drawn by WebGL2 (the page's own choice in these
+    browsers) within the tolerance the native GPU back-end is held to against the CPU
+    back-end (agreement.py). Either way its picture stays readable (toDataURL)."""
     # seed, frames, toggles, viewport and ratio: the first frames, long runs, comets
     # stopped and started again, stopped at the end while the trails fade, a seed above
     # 2^31; the scene's own size, bars above and below or left and right, fractional and
-    # high ratios, a phone and a 4K screen past the cap; the settings' defaults spelled out,
-    # and other settings (with a key the page does not know, which it ignores).
+    # high ratios, a phone at ratio 3 and a 4K screen at ratio 2 (past the processor's cap,
+    # every physical pixel for the graphics card); the settings' defaults spelled out, and
+    # other settings (with a key the page does not know, which it ignores), among them
+    # four times the comets with longer trails, whose sprites pile up.
     CASES = [
         (1, 3, "", 800, 600, 1.0, ""),
         (6, 300, "100,160", 900, 700, 1.0, ""),
@@ -279,46 +335,49 @@ class SamePixelsTest(PageTest):
         (99, 120, "", 1920, 1080, 2.0, ""),
         (6, 300, "100,160", 800, 600, 1.0, "comets=6&speed=1&trail=51"),
         (9, 200, "150", 800, 600, 1.0, "comets=12&speed=1.5&trail=80&utm_source=x"),
+        (21, 250, "200", 1920, 1080, 2.0, "comets=24&trail=100"),
     ]
+    PATHS = (("cpu", "&draw=cpu"), ("gpu", ""))
 
-    def test_canvas_equals_lumora_render_at_its_backing_size(self):
-        rows = ["seed frames toggle viewport ratio settings | backing | lit pixels | same"]
+    def test_canvas_matches_lumora_render_at_its_backing_size(self):
+        rows = ["seed frames toggle viewport ratio settings | draw | backing | lit pixels | against lumora-render"]
         try:
             for seed, frames, toggles, width, height, ratio, settings in self.CASES:
-                with self.subTest(seed=seed, frames=frames, toggles=toggles, viewport=(width, height), ratio=ratio,
-                                  settings=settings):
-                    self.browser.set_viewport(width, height, ratio)
-                    query = f"?seed={seed}&frames={frames}" + (f"&toggle={toggles}" if toggles else "") + \
-                        (f"&{settings}" if settings else "")
-                    self.open(query)
-                    status = self.browser.wait_for(f"Module.lumora && Module.lumora.finished && {STATUS}",
-                                                   timeout=180)
-                    self.assertEqual(status["bodies"], frames)
-                    geometry = self.browser.evaluate(GEOMETRY)
-                    self.assertAlmostEqual(geometry["ratio"], ratio)
-                    self.assert_fills_largest_four_by_three(geometry, ratio)
-                    backing = (geometry["backingWidth"], geometry["backingHeight"])
-                    expected_rgb = render_rgb(seed, frames, toggles, *backing, settings=settings)
-                    lit = sum(1 for i in range(0, len(expected_rgb), 3) if expected_rgb[i:i + 3] != b"\0\0\0")
-                    same = self.assert_canvas_is(expected_rgb, backing[0])
-                    rows.append(f"{seed} {frames} {toggles or '-'} {width}x{height} {ratio} {settings or '-'} | "
-                                f"{backing[0]}x{backing[1]} | {lit} | {same}")
+                for draw, asked in self.PATHS:
+                    with self.subTest(seed=seed, frames=frames, toggles=toggles, viewport=(width, height),
+                                      ratio=ratio, settings=settings, draw=draw):
+                        self.browser.set_viewport(width, height, ratio)
+                        query = f"?seed={seed}&frames={frames}" + (f"&toggle={toggles}" if toggles else "") + \
+                            (f"&{settings}" if settings else "") + asked
+                        verdict, backing, lit = self.compare(query, (seed, frames, toggles, settings), ratio, draw)
+                        rows.append(f"{seed} {frames} {toggles or '-'} {width}x{height} {ratio} {settings or '-'} | "
+                                    f"{draw} | {backing[0]}x{backing[1]} | {lit} | {verdict}")
         finally:
             self.browser.set_viewport(DESKTOP.width, DESKTOP.height, DESKTOP.ratio)
             with open(os.path.join(ARGS.out, f"same-pixels-{self.engine}.txt"), "w") as f:
                 f.write("\n".join(rows) + "\n")
             print("\n".join(rows))
 
-    def assert_canvas_is(self, expected_rgb, width):
-        """Fails with the first differing pixel unless the canvas holds `expected_rgb`."""
-        _, _, digest = self.browser.evaluate(CANVAS_RGB % "false", await_promise=True)
-        if digest == hashlib.sha256(expected_rgb).hexdigest():
-            return "yes"
-        _, _, encoded = self.browser.evaluate(CANVAS_RGB % "true", await_promise=True)
-        page_rgb = base64.b64decode(encoded)
-        if len(page_rgb) != len(expected_rgb):
-            self.fail(f"the canvas holds {len(page_rgb)} bytes, lumora-render {len(expected_rgb)}")
-        self.fail(first_difference(page_rgb, expected_rgb, width))
+    def compare(self, query, run, ratio, draw):
+        """Opens `query`, waits for its last frame and holds its canvas against
+        lumora-render's picture of `run` at the canvas's backing size."""
+        seed, frames, toggles, settings = run
+        self.open(query)
+        status = self.browser.wait_for(f"Module.lumora && Module.lumora.finished && {STATUS}", timeout=300)
+        self.assertEqual((status["bodies"], status["draw"]), (frames, draw))
+        geometry = self.browser.evaluate(GEOMETRY)
+        self.assertAlmostEqual(geometry["ratio"], ratio)
+        self.assert_fills_largest_four_by_three(geometry, ratio, draw)
+        width, height, picture = self.canvas_picture()
+        expected, points = render(seed, frames, toggles, width, height, settings=settings)
+        lit = sum(1 for i in range(0, len(expected), 3) if expected[i:i + 3] != b"\0\0\0")
+        if draw == "cpu":
+            if picture != expected:
+                self.fail(first_difference(picture, expected, width))
+            return "the same bytes", (width, height), lit
+        difference = agreement.Difference(picture, expected, width, height, points)
+        self.assertTrue(difference.within_tolerance(), str(difference))
+        return str(difference), (width, height), lit
 
 
 class LivePageTest(PageTest):
@@ -330,8 +389,8 @@ class LivePageTest(PageTest):
         # The keyboard goes to the canvas without a click, and shows no focus ring for it.
         self.assertEqual(self.browser.evaluate("document.activeElement && document.activeElement.id"), "canvas")
         self.assertFalse(self.browser.evaluate("document.getElementById('canvas').matches(':focus-visible')"))
-        self.assertGreater(self.browser.evaluate(LIT_PIXELS), 1000, "no comets on the canvas")
-        self.assert_fills_largest_four_by_three(self.browser.evaluate(GEOMETRY), DESKTOP.ratio)
+        self.assertGreater(self.lit_pixels(), 1000, "no comets on the canvas")
+        self.assert_fills_the_viewport_now(DESKTOP.ratio)
         self.browser.screenshot(os.path.join(ARGS.out, f"live-page-{self.engine}.png"))
 
         # The pace in real time, on the page's own clock: the schedule's ticks keep the
@@ -355,7 +414,7 @@ class LivePageTest(PageTest):
     def test_space_and_a_click_pause_and_resume(self):
         self.open()
         self.wait_for_bodies(60)
-        self.assertGreater(self.browser.evaluate(LIT_PIXELS), 1000, "no comets on the canvas")
+        self.assertGreater(self.lit_pixels(), 1000, "no comets on the canvas")
         x, y = self.canvas_centre()
         for what, press in (("Space", lambda: self.browser.press_key("Space")),
                             ("a click", lambda: self.browser.click(x, y))):
@@ -365,14 +424,14 @@ class LivePageTest(PageTest):
                 paused = self.wait_for_moving(False)
                 self.wait_for_bodies(paused["bodies"] + FADE_FRAMES + 2)
                 self.assertFalse(self.status()["moving"], f"{what} toggled twice")
-                self.assertEqual(self.browser.evaluate(LIT_PIXELS), 0, "trails left on the canvas while paused")
+                self.assertEqual(self.lit_pixels(), 0, "trails left on the canvas while paused")
                 self.assertEqual(self.browser.evaluate(LINE), "Click or press Space to go on")
                 # Again: they go on from where they stopped.
                 press()
                 resumed = self.wait_for_moving(True)
                 self.wait_for_bodies(resumed["bodies"] + 10)
                 self.assertTrue(self.status()["moving"], f"{what} toggled twice")
-                self.assertGreater(self.browser.evaluate(LIT_PIXELS), 0, f"no comets after {what} again")
+                self.assertGreater(self.lit_pixels(), 0, f"no comets after {what} again")
 
     def test_focus_ring_shows_for_the_keyboard_only(self):
         self.open()
@@ -405,8 +464,8 @@ class LivePageTest(PageTest):
                         f".getBoundingClientRect().width - {css_width}) <= 1", timeout=10)
                     bodies = self.status()["bodies"]
                     self.wait_for_bodies(bodies + 3)
-                    self.assert_fills_largest_four_by_three(self.browser.evaluate(GEOMETRY), ratio)
-                    self.assertGreater(self.browser.evaluate(LIT_PIXELS), 1000, "no comets after the change")
+                    self.assert_fills_the_viewport_now(ratio)
+                    self.assertGreater(self.lit_pixels(), 1000, "no comets after the change")
         finally:
             self.browser.set_viewport(DESKTOP.width, DESKTOP.height, DESKTOP.ratio)
 
@@ -419,18 +478,17 @@ class LivePageTest(PageTest):
         self.browser.press_key("Space")
         paused = self.wait_for_moving(False)
         self.wait_for_bodies(paused["bodies"] + FADE_FRAMES + 2)
-        inside, outside = self.browser.evaluate("""(() => {
-          const canvas = document.getElementById('canvas');
-          const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-          const scale = canvas.width / 800;  // the scene is drawn at the canvas's backing size
-          let inside = 0, outside = 0;
-          for (let i = 0; i < rgba.length; i += 4) {
-            if (!(rgba[i] | rgba[i + 1] | rgba[i + 2])) continue;
-            const x = (i / 4) % canvas.width, y = Math.floor(i / 4 / canvas.width);
-            if (x < 36 * scale + 1 && y < 14 * scale + 1) ++inside; else ++outside;
-          }
-          return [inside, outside];
-        })()""")
+        width, _, rgb = self.shown_picture()
+        scale = width / SCENE_WIDTH  # the scene fills the canvas's width
+        inside = outside = 0
+        for i in range(0, len(rgb), 3):
+            if rgb[i:i + 3] == b"\0\0\0":
+                continue
+            x, y = (i // 3) % width, (i // 3) // width
+            if x < 36 * scale + 1 and y < 14 * scale + 1:
+                inside += 1
+            else:
+                outside += 1
         self.assertGreater(inside, 0, "no frame rate on the canvas")
         self.assertEqual(outside, 0, "lit pixels outside the frame rate's corner")
 
@@ -455,9 +513,8 @@ class PhoneTest(PageTest):
         self.open()
         self.wait_for_bodies(60)
         self.assertEqual(self.browser.evaluate(LINE), "Tap or press Space to pause")
-        self.assert_fills_largest_four_by_three(self.browser.evaluate(GEOMETRY), PHONE.ratio)
-        self.assertGreater(self.browser.evaluate(LIT_PIXELS), 1000, "no comets on the canvas")
-        self.browser.screenshot(os.path.join(ARGS.out, f"phone-{self.engine}.png"))
+        self.assert_fills_the_viewport_now(PHONE.ratio)
+        self.assertGreater(self.lit_pixels(), 1000, "no comets on the canvas")
         x, y = self.canvas_centre()
         # The browser reports a tap as pointer, touch and mouse events: it toggles once.
         self.browser.tap(x, y)
@@ -478,31 +535,31 @@ class ReducedMotionTest(PageTest):
         self.open()
         self.wait_for_bodies(30)
         self.assertFalse(self.status()["moving"])
-        self.assertEqual(self.browser.evaluate(LIT_PIXELS), 0, "comets moved before they were asked to")
+        self.assertEqual(self.lit_pixels(), 0, "comets moved before they were asked to")
         self.assertEqual(self.browser.evaluate(LINE),
                          "Still, as this device asks for reduced motion. Click or press Space to start")
         self.browser.press_key("Space")
         started = self.wait_for_moving(True)
         self.wait_for_bodies(started["bodies"] + 30)
-        self.assertGreater(self.browser.evaluate(LIT_PIXELS), 1000, "no comets once asked")
+        self.assertGreater(self.lit_pixels(), 1000, "no comets once asked")
         self.assertEqual(self.browser.evaluate(LINE), "Click or press Space to pause")
 
 
 class BuildChoiceTest(PageTest):
     """The SIMD build where the browser runs it, the portable one elsewhere: both draw
-    the same frame."""
+    the same frame on the processor."""
     LOADED_WASM = ("performance.getEntriesByType('resource').map(e => e.name.split('/').pop())"
                    ".filter(n => n.endsWith('.wasm'))")
     CASE = (6, 120, "80")
 
     def test_simd_where_the_browser_runs_it_and_portable_elsewhere(self):
         seed, frames, toggles = self.CASE
-        expected = hashlib.sha256(render_rgb(seed, frames, toggles, 900, 675)).hexdigest()
-        query = f"?seed={seed}&frames={frames}&toggle={toggles}"
+        expected = render_rgb(seed, frames, toggles, 900, 675)
+        query = f"?seed={seed}&frames={frames}&toggle={toggles}&draw=cpu"
         self.open(query)
         self.browser.wait_for("Module.lumora && Module.lumora.finished", timeout=120)
         self.assertEqual(self.browser.evaluate(self.LOADED_WASM), ["lumora-simd.wasm"])
-        self.assertEqual(self.browser.evaluate(CANVAS_RGB % "false", await_promise=True)[2], expected)
+        self.assert_canvas_is(expected)
         # A browser without SIMD: the feature test's module does not validate.
         with self.browser.before_each_document(
                 "const validate = WebAssembly.validate;"
@@ -510,7 +567,96 @@ class BuildChoiceTest(PageTest):
             self.open(query)
         self.browser.wait_for("Module.lumora && Module.lumora.finished", timeout=120)
         self.assertEqual(self.browser.evaluate(self.LOADED_WASM), ["lumora.wasm"])
-        self.assertEqual(self.browser.evaluate(CANVAS_RGB % "false", await_promise=True)[2], expected)
+        self.assert_canvas_is(expected)
+
+
+# A browser that offers no WebGL2: its canvases give no such context.
+NO_WEBGL2 = ("const getContext = HTMLCanvasElement.prototype.getContext;"
+             "HTMLCanvasElement.prototype.getContext = function (kind, options) {"
+             "  return kind === 'webgl2' ? null : getContext.call(this, kind, options); };")
+# The canvas's WebGL2 context taken away, as a browser does when the graphics card resets,
+# and given back (WEBGL_lose_context, kept on the page for the second call).
+LOSE_CONTEXT = ("(window.lumoraTestLoss = document.getElementById('canvas').getContext('webgl2')"
+                ".getExtension('WEBGL_lose_context'), lumoraTestLoss.loseContext(), true)")
+RESTORE_CONTEXT = "(lumoraTestLoss.restoreContext(), true)"
+
+
+class DrawChoiceTest(PageTest):
+    """Who draws: WebGL2 where the browser offers it, the processor where it does not or
+    where the address asks for it; ?draw=gpu where there is no WebGL2 says so."""
+
+    def test_webgl2_where_offered_and_the_processor_otherwise(self):
+        cases = [("", None, "gpu"), ("&draw=cpu", None, "cpu"), ("&draw=gpu", None, "gpu"),
+                 ("", NO_WEBGL2, "cpu"), ("&draw=cpu", NO_WEBGL2, "cpu")]
+        seed, frames, toggles = 6, 120, "80"
+        for asked, script, draw in cases:
+            with self.subTest(asked=asked, without_webgl2=script is not None):
+                query = f"?seed={seed}&frames={frames}&toggle={toggles}{asked}"
+                if script:
+                    with self.browser.before_each_document(script):
+                        self.open(query)
+                else:
+                    self.open(query)
+                status = self.browser.wait_for(f"Module.lumora && Module.lumora.finished && {STATUS}", timeout=120)
+                self.assertEqual(status["draw"], draw)
+                if draw == "cpu":
+                    width, height, _ = self.canvas_picture()
+                    self.assert_canvas_is(render_rgb(seed, frames, toggles, width, height))
+                self.assertGreater(self.lit_pixels(), 1000, "no comets on the canvas")
+
+    def test_webgl2_asked_for_where_there_is_none_says_so(self):
+        with self.browser.before_each_document(NO_WEBGL2):
+            self.open("?draw=gpu")
+        self.assert_error_line("Lumora: draw=gpu: the browser offers no WebGL2 context")
+
+
+class ContextLossTest(PageTest):
+    """A lost WebGL2 context stops nothing: the animation goes on, drawing comes back with
+    the context, and a context that does not come back hands over to the processor."""
+
+    def lose_context(self):
+        self.assertTrue(self.browser.evaluate(LOSE_CONTEXT))
+        self.browser.wait_for("document.getElementById('canvas').getContext('webgl2').isContextLost()", timeout=5)
+        return self.status()
+
+    def test_drawing_resumes_when_the_context_comes_back(self):
+        self.open("?seed=6")
+        self.assertEqual(self.wait_for_bodies(60)["draw"], "gpu")
+        lost = self.lose_context()
+        # The comets go on meanwhile, drawn nowhere.
+        status = self.wait_for_bodies(lost["bodies"] + 30)
+        self.assertTrue(status["moving"])
+        self.assertEqual(status["draw"], "gpu")
+        self.assertEqual(self.lit_pixels(), 0, "a lost context showed comets")
+        self.assertTrue(self.browser.evaluate(RESTORE_CONTEXT))
+        self.browser.wait_for("!document.getElementById('canvas').getContext('webgl2').isContextLost()", timeout=5)
+        self.wait_for_bodies(self.status()["bodies"] + 10)
+        self.assertEqual(self.status()["draw"], "gpu")
+        self.assertGreater(self.lit_pixels(), 1000, "no comets once the context came back")
+
+    def test_a_context_that_does_not_come_back_hands_over_to_the_processor(self):
+        self.open("?seed=6")
+        self.assertEqual(self.wait_for_bodies(60)["draw"], "gpu")
+        self.lose_context()
+        status = self.browser.wait_for(f"Module.lumora.draw === 'cpu' && {STATUS}", timeout=15)
+        self.assertTrue(status["moving"])
+        self.wait_for_bodies(status["bodies"] + 10)
+        self.assertGreater(self.lit_pixels(), 1000, "no comets on the processor")
+        self.assert_fills_the_viewport_now(DESKTOP.ratio)
+        # The new canvas is the page's in every way: it has the keyboard, and a click on it
+        # pauses the comets.
+        self.assertEqual(self.browser.evaluate("document.activeElement.id"), "canvas")
+        self.browser.click(*self.canvas_centre())
+        self.wait_for_moving(False)
+
+    def test_asked_for_webgl2_the_page_waits_for_it(self):
+        self.open("?seed=6&draw=gpu")
+        self.wait_for_bodies(30)
+        lost = self.lose_context()
+        time.sleep(2 * LOST_CONTEXT_WAIT)
+        status = self.status()
+        self.assertEqual(status["draw"], "gpu")
+        self.assertGreater(status["bodies"], lost["bodies"] + 30, "the comets stopped with the context")
 
 
 class PageErrorTest(PageTest):
@@ -569,14 +715,14 @@ class FromDiskTest(PageTest):
     def test_single_file_page_runs_from_disk(self):
         seed, frames, toggles = 12, 150, "40,70"
         self.browser.open(self.file_url(os.path.join(ARGS.page, "lumora.html"),
-                                        f"?seed={seed}&frames={frames}&toggle={toggles}"))
+                                        f"?seed={seed}&frames={frames}&toggle={toggles}&draw=cpu"))
         self.browser.wait_for("Module.lumora && Module.lumora.finished", timeout=120)
         geometry = self.browser.evaluate(GEOMETRY)
-        expected = render_rgb(seed, frames, toggles, geometry["backingWidth"], geometry["backingHeight"])
-        SamePixelsTest.assert_canvas_is(self, expected, geometry["backingWidth"])
+        self.assert_canvas_is(render_rgb(seed, frames, toggles, geometry["backingWidth"], geometry["backingHeight"]))
+        # Live, drawn as the browser best offers.
         self.browser.open(self.file_url(os.path.join(ARGS.page, "lumora.html")))
-        self.wait_for_bodies(60)
-        self.assertGreater(self.browser.evaluate(LIT_PIXELS), 1000, "no comets on the canvas")
+        self.assertEqual(self.wait_for_bodies(60)["draw"], "gpu")
+        self.assertGreater(self.lit_pixels(), 1000, "no comets on the canvas")
 
     def test_served_page_opened_from_disk_runs_or_says_why_not(self):
         # Chromium loads no WebAssembly from disk; Firefox loads it from the page's own folder.
@@ -590,13 +736,6 @@ class FromDiskTest(PageTest):
             self.assertEqual(self.browser.evaluate("getComputedStyle(document.getElementById('canvas')).display"),
                              "none")
         print(f"{self.engine}: index.html opened from disk: {outcome}")
-
-
-def png_size(data):
-    """A PNG's width and height from its header."""
-    if data[:8] != b"\x89PNG\r\n\x1a\n" or data[12:16] != b"IHDR":
-        raise AssertionError("not a PNG")
-    return int.from_bytes(data[16:20], "big"), int.from_bytes(data[20:24], "big")
 
 
 def fetch(url):
@@ -675,7 +814,7 @@ class SiteTest(PageTest):
                 status = self.wait_for_bodies(20, timeout=30)
                 self.assertFalse(self.browser.evaluate("document.getElementById('line').classList.contains('error')"))
                 self.assertGreater(status["bodies"], 0)
-        self.assertGreater(self.browser.evaluate(LIT_PIXELS), 1000, "no comets offline")
+        self.assertGreater(self.lit_pixels(), 1000, "no comets offline")
 
 
 class FullScreenTest(PageTest):
@@ -693,13 +832,13 @@ class FullScreenTest(PageTest):
         if self.engine == "firefox":
             # A real window: full screen is the X screen's whole size.
             self.assertEqual((geometry["viewportWidth"], geometry["viewportHeight"]), FIREFOX_SCREEN)
-        self.assert_fills_largest_four_by_three(geometry, geometry["ratio"])
+        self.assert_fills_largest_four_by_three(geometry, geometry["ratio"], self.status()["draw"])
         leave()
         self.browser.wait_for(f"!({self.FULL}) && {self.LABEL} === 'Full screen'", timeout=10)
         status = self.wait_for_bodies(bodies + 10)
         self.assertTrue(status["moving"], "full screen paused the comets")
         self.assertFalse(self.browser.evaluate("document.getElementById('line').classList.contains('error')"))
-        self.assert_fills_largest_four_by_three(self.wait_for_layout(), DESKTOP.ratio)
+        self.assert_fills_largest_four_by_three(self.wait_for_layout(), DESKTOP.ratio, self.status()["draw"])
 
     def wait_for_layout(self):
         """The canvas's geometry once the program has placed it for the viewport now."""
@@ -738,20 +877,26 @@ class FullScreenTest(PageTest):
 
 
 class ScreenshotTest(PageTest):
-    """Pictures for a person: the live page on a 4K screen (the canvas past the cap)."""
+    """Pictures for a person: the live page on a phone (ratio 3) and on a 4K screen (ratio
+    2), drawn by the processor (past its cap on both) and by WebGL2 (every physical pixel)."""
+    SCREENS = (("phone", 375, 812, 3.0), ("4k", 1920, 1080, 2.0))
 
-    def test_four_k_screen(self):
-        self.browser.set_viewport(1920, 1080, 2.0)
+    def test_a_phone_and_a_four_k_screen_both_ways(self):
         try:
-            self.open("?seed=6")
-            self.wait_for_bodies(120)
-            self.assert_fills_largest_four_by_three(self.browser.evaluate(GEOMETRY), 2.0)
-            self.browser.screenshot(os.path.join(ARGS.out, f"4k-{self.engine}.png"))
+            for name, width, height, ratio in self.SCREENS:
+                for draw in ("cpu", "gpu"):
+                    with self.subTest(screen=name, draw=draw):
+                        self.browser.set_viewport(width, height, ratio)
+                        self.open(f"?seed=6&draw={draw}")
+                        self.assertEqual(self.wait_for_bodies(120)["draw"], draw)
+                        self.assert_fills_the_viewport_now(ratio)
+                        self.browser.screenshot(os.path.join(ARGS.out, f"{name}-{self.engine}-{draw}.png"))
         finally:
             self.browser.set_viewport(DESKTOP.width, DESKTOP.height, DESKTOP.ratio)
 
 
-TESTS = [SamePixelsTest, LivePageTest, PhoneTest, ReducedMotionTest, BuildChoiceTest, PageErrorTest,
+TESTS = [SamePixelsTest, LivePageTest, PhoneTest, ReducedMotionTest, BuildChoiceTest, DrawChoiceTest,
+         ContextLossTest, PageErrorTest,
          MissingFilesTest, FromDiskTest, SiteTest, FullScreenTest, ScreenshotTest]
 
 # Each test class once per engine, named for it (LivePageTest_firefox).

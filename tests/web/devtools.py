@@ -260,9 +260,14 @@ class Browser(BrowserClient):
             self.call("Target.closeTarget", targetId=other)
 
     def screenshot(self, path):
-        data = self.call("Page.captureScreenshot", format="png")["data"]
         with open(path, "wb") as f:
-            f.write(base64.b64decode(data))
+            f.write(self.screenshot_png())
+
+    def screenshot_png(self, box=None):
+        """What the viewport shows, as PNG bytes at its physical pixels; only `box` (left,
+        top, width, height in CSS pixels) when given."""
+        clip = {"clip": {"x": box[0], "y": box[1], "width": box[2], "height": box[3], "scale": 1}} if box else {}
+        return base64.b64decode(self.call("Page.captureScreenshot", format="png", **clip)["data"])
 
     def close(self):
         if getattr(self, "ws", None) is not None:

@@ -90,4 +90,25 @@ TEST(PageQuery, SettingsUnderTheirOwnNames) {
   }
 }
 
+// Who draws: the best the browser offers unless the address forces one; a word the page
+// does not know is refused, so a mistyped address does not quietly draw with the other.
+TEST(PageQuery, DrawChoosesTheProcessorOrTheGraphicsCard) {
+  const std::pair<const char*, DrawRequest> good[] = {
+      {"", DrawRequest::Best},
+      {"?draw=cpu", DrawRequest::Cpu},
+      {"?draw=gpu&seed=6", DrawRequest::Gpu},
+  };
+  for (const auto& [query, draw] : good) {
+    const ParsedPageOptions parsed = ParsePageQuery(query);
+    EXPECT_EQ(parsed.error, "") << query;
+    EXPECT_EQ(parsed.options.draw, draw) << query;
+  }
+  for (const char* query : {"?draw=GPU", "?draw=webgl", "?draw", "?draw=cpu%20"}) {
+    const ParsedPageOptions refused = ParsePageQuery(query);
+    EXPECT_NE(refused.error.find("draw: '"), std::string::npos) << query;
+    EXPECT_NE(refused.error.find("' is not cpu or gpu"), std::string::npos) << query;
+    EXPECT_EQ(refused.options.draw, DrawRequest::Best) << query;
+  }
+}
+
 }  // namespace

@@ -661,6 +661,31 @@ class RenderFilesTest(unittest.TestCase):
                 self.assertEqual(picture.read(8), b"\x89PNG\r\n\x1a\n")
 
 
+class FullDiskTest(unittest.TestCase):
+    """A disk that fills up under lumora-render.exe is named as the cause, with nothing left
+    on it: the runtime calls a write cut short by a full disk EINVAL, which must not reach
+    the user as "Invalid argument"."""
+    DISK = "64k"  # a tmpfs this small fills within each run below
+
+    def setUp(self):
+        if os.geteuid() != 0:
+            self.fail("a full disk is a tmpfs mounted for the test, which needs root")
+        self.folder = tempfile.mkdtemp(prefix="lumora-full-disk-")
+        self.addCleanup(os.rmdir, self.folder)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={self.DISK}", "tmpfs", self.folder], check=True)
+        self.addCleanup(subprocess.run, ["umount", self.folder], check=True)
+
+    def test_each_stream_on_a_full_disk_says_no_space_is_left(self):
+        target = "Z:" + self.folder.replace("/", "\\") + "\\out"
+        for option, frames in (("--video", "3"), ("--counts", "20000"), ("--trace", "5000")):
+            with self.subTest(option=option):
+                status, _, errors = wine(os.path.join(ARGS.exe_dir, "lumora-render.exe"), "--seed", "1", "--frames",
+                                         frames, option, target, timeout=TIMEOUTS.render)
+                self.assertEqual((status, errors.strip()),
+                                 (2, f"lumora-render: {option}: cannot write '{target}': No space left on device"))
+                self.assertEqual(os.listdir(self.folder), [])
+
+
 class WineTrace:
     """Lines of a Wine trace channel in the program's error output, each with the moment
     it arrived, read while the program runs."""

@@ -1,6 +1,6 @@
 // The system timer resolution on Windows: 1 ms for the run through timeBeginPeriod, since
 // the default of about 15.6 ms would make the 16 ms frame timer's waits wake late.
-#include "platform/display/timer_resolution.h"
+#include "platform/core/timer_resolution.h"
 
 #include <windows.h>
 #include <timeapi.h>

@@ -1,6 +1,6 @@
 // The system timer resolution on Linux and other POSIX systems: their timed waits are
 // precise to well under a millisecond already, so there is nothing to raise.
-#include "platform/display/timer_resolution.h"
+#include "platform/core/timer_resolution.h"
 
 namespace platform {
 

@@ -18,10 +18,11 @@ struct Read {
   std::optional<int> threads;
   int index = 1;
 };
-Read ReadArguments(std::vector<const char*> args, bool singleDash, std::optional<int> before = std::nullopt) {
-  args.insert(args.begin(), "program");
+Read ReadArguments(const std::vector<const char*>& args, bool singleDash, std::optional<int> before = std::nullopt) {
+  std::vector<const char*> argv{"program"};
+  argv.insert(argv.end(), args.begin(), args.end());
   Read read{{}, before, 1};
-  read.argument = platform::ReadThreadsArgument(static_cast<int>(args.size()), args.data(), read.index, read.threads,
+  read.argument = platform::ReadThreadsArgument(static_cast<int>(argv.size()), argv.data(), read.index, read.threads,
                                                 singleDash);
   return read;
 }

@@ -16,7 +16,7 @@
 #include "assets/glow_image.h"
 #include "gfx/backends/cpu.h"
 #include "gfx/graphics.h"
-#include "tests/platform/scripted_display.h"
+#include "tests/platform/display/scripted_display.h"
 
 namespace {
 
@@ -397,6 +397,57 @@ TEST_F(DisplayTest, ABackEndThatFollowsByItselfKeepsDrawingWithTheViewScaled) {
   EXPECT_EQ(backend->clears, 3 + 16);
   EXPECT_EQ(backend->finished, 3 + 16);
   EXPECT_EQ(backend->texturesMade, 1);
+}
+
+// A display whose own back-end can draw no more hands over to a presenter mid-run: the
+// frames after are drawn on the processor at the new window's size, the first shown
+// whole, and are exactly the frames lumora-render draws at that size, the drawing state
+// (the glow's additive blend) having stayed as the animation set it.
+TEST_F(DisplayTest, AHandOverToAPresenterDrawsTheSameFramesOnTheProcessor) {
+  DisplayScript before, after;
+  before.drawable = kScene;
+  after.drawable = kLarger;
+  auto display = Display::WithBackend(std::make_unique<ScriptedWindow>(before), kScene, std::make_unique<ViewportSpy>());
+  Animation animation;
+  StartAnimation(animation, kSeed);
+  const auto frame = [&] {
+    EXPECT_TRUE(display->BeginFrame());
+    RunFrameBody(animation);
+    display->EndFrame();
+  };
+  for (int f = 1; f <= 30; ++f) frame();
+  std::string why;
+  ASSERT_TRUE(display->HandOverToPresenter(std::make_unique<ScriptedWindow>(after),
+                                           std::make_unique<ScriptedPresenter>(after, false), why))
+      << why;
+  EXPECT_STREQ(display->Backend().Name(), "cpu");
+  before.asked.clear();
+  for (int f = 31; f <= 40; ++f) frame();
+  EXPECT_TRUE(before.asked.empty()) << "the old window asked after the hand-over";
+  ASSERT_EQ(after.shown.size(), 10u);
+  EXPECT_TRUE(after.shown[0].whole);
+  EXPECT_FALSE(after.shown[1].whole);
+  EXPECT_EQ(after.shown.back().size, kLarger);
+  EXPECT_TRUE(ReadBack(display->Backend()) == RenderedAtSize(40, kLarger));
+}
+
+// A hand-over that cannot have its CPU back-end leaves the display as it was.
+TEST_F(DisplayTest, AHandOverWithoutACpuBackEndChangesNothing) {
+  DisplayScript before, after;
+  after.drawable = kBeyondTheLimit;
+  auto spy = std::make_unique<ViewportSpy>();
+  const ViewportSpy* backend = spy.get();
+  auto display = Display::WithBackend(std::make_unique<ScriptedWindow>(before), kScene, std::move(spy));
+  std::string why;
+  EXPECT_FALSE(display->HandOverToPresenter(std::make_unique<ScriptedWindow>(after),
+                                            std::make_unique<ScriptedPresenter>(after, false), why));
+  EXPECT_EQ(why, "the window is 20000 x 10000 pixels, more than the 134 million a frame may have");
+  EXPECT_EQ(&display->Backend(), backend);
+  before.asked.clear();
+  EXPECT_TRUE(display->BeginFrame());
+  display->EndFrame();
+  EXPECT_EQ(before.asked, (std::vector<std::string>{"seen", "size"}));
+  EXPECT_EQ(backend->finished, 1);
 }
 
 }  // namespace

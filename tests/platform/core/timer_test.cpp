@@ -13,7 +13,7 @@
 #include "platform/core/events.h"
 #include "platform/core/clock.h"
 #include "platform/core/timer_internal.h"
-#include "scripted_events.h"
+#include "tests/platform/core/scripted_events.h"
 
 namespace {
 

@@ -65,10 +65,12 @@ struct CpuDrawing {
   // calling thread alone, each sprite whole, as they come.
   int threads = 1;
   // Pixels a frame's sprites cover (summed) from which it is drawn in tiles shared among
-  // the threads. Below it, about 1 ms of drawing, a frame is drawn on one: tiles and
-  // waking another thread would cost about what they save (the usual frame covers 1.1
-  // million).
-  long long parallelPixels = 8'000'000;
+  // the threads: about half a frame period of drawing on one thread, which is more than
+  // one thread can be sure of keeping up with. Below it a frame is drawn on one, which
+  // costs less processor time than tiles and another thread (the usual frame covers 1.1
+  // million pixels, --comets 60 --trail 255 55 million at 800 x 600, 178 million at
+  // 1920 x 1080).
+  long long parallelPixels = 64'000'000;
   // 0: tiles are handed out costliest first; otherwise in an order shuffled with this
   // seed. The frame is the same either way, as with any number of threads.
   std::uint32_t shuffleSeed = 0;

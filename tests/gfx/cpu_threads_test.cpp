@@ -167,13 +167,13 @@ TEST(CpuThreads, AHeavyFrameOfTheAnimationDrawsAlikeOnOneThreadAndOnSeveral) {
   // Sprites of the program's sizes at 1920 x 1080: 86 to 115 pixels wide.
   std::uniform_real_distribution<float> x(0.0f, 1920.0f), y(0.0f, 1080.0f), side(86.0f, 115.0f);
   std::vector<SpriteQuad> quads;
-  for (int i = 0; i < 1200; ++i) {
+  for (int i = 0; i < 8000; ++i) {
     const float cx = x(random), cy = y(random), s = side(random);
     quads.push_back(SpriteQuad{cx - s / 2, cy - s / 2, cx + s / 2, cy + s / 2, 1.0f, 1.0f, 255, 128, 40,
                                std::uint8_t(255 - i % 51 * 5)});
   }
   const std::vector<FrameStep> steps{{FrameStep::ClearBlack, {}, 0}, {FrameStep::ClearBlack, {}, 0}};
-  const std::vector<std::vector<SpriteQuad>> sprites{quads, {quads.begin(), quads.begin() + 900}};
+  const std::vector<std::vector<SpriteQuad>> sprites{quads, {quads.begin(), quads.begin() + 7000}};
   const Kernel kernel = gfx::raster::BestKernel();
   const Finished whole = DrawSequence(1920, 1080, kernel, gfx::CpuDrawing{1}, steps, sprites);
   for (int threads : {2, 3, 8}) {

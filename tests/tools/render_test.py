@@ -115,17 +115,23 @@ class Determinism(TempDirCase):
                 self.assertEqual(self.read(f"{kernel}.png", "rb"), self.read("best.png", "rb"))
 
     def test_any_number_of_drawing_threads_gives_the_same_bytes(self):
-        # Heavy enough at 1920 x 1080 for the frames to be shared out in tiles.
-        args = ("--seed", "9", "--frames", "260", "--comets", "60", "--trail", "255", "--size", "1920x1080")
-        render_ok(*args, "--threads", "1", "--png", self.path("one.png"))
+        # Every frame drawn; from frame 86 or so at 1920 x 1080 the trails cover enough for
+        # the frames to be shared out in tiles. The streams are compared by their digests.
+        args = [BINARY, "--seed", "9", "--frames", "110", "--comets", "60", "--trail", "255", "--size", "1920x1080",
+                "--video", "-"]
+
+        def digest_of_stream(threads):
+            process = subprocess.Popen(args + ["--threads", threads], stdout=subprocess.PIPE)
+            digest = hashlib.sha256()
+            for chunk in iter(lambda: process.stdout.read(1 << 20), b""):
+                digest.update(chunk)
+            self.assertEqual(process.wait(timeout=120), 0)
+            return digest.hexdigest()
+
+        one = digest_of_stream("1")
         for threads in ("2", "3", "8"):
             with self.subTest(threads=threads):
-                render_ok(*args, "--threads", threads, "--png", self.path(f"{threads}.png"))
-                self.assertEqual(self.read(f"{threads}.png", "rb"), self.read("one.png", "rb"))
-        video = ("--seed", "9", "--frames", "40", "--comets", "24", "--trail", "100", "--size", "1280x720")
-        render_ok(*video, "--threads", "1", "--video", self.path("one.y4m"))
-        render_ok(*video, "--threads", "4", "--video", self.path("four.y4m"))
-        self.assertEqual(self.read("four.y4m", "rb"), self.read("one.y4m", "rb"))
+                self.assertEqual(digest_of_stream(threads), one)
 
     def test_different_seeds_give_different_paths(self):
         one = render_ok("--seed", "1", "--frames", "20", "--trace", "-").stdout

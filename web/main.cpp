@@ -70,6 +70,7 @@ void EndPageFrame(Page& page) {
   std::string why;
   if (!page.drawing->EndFrame(why)) platform::web::ShowPageError("Lumora: " + why);
   page.status.draw = page.drawing->Drawing();
+  page.status.framesDrawn = page.drawing->FramesDrawn();
 }
 
 void PageHost::BeginFrame() { BeginPageFrame(page_); }
@@ -121,6 +122,8 @@ Page* StartUp() {
     return nullptr;
   }
   auto page = std::make_unique<Page>(parsed.options);
+  platform::web::LabelCanvas(CanvasLabel(page->options.settings));
+  platform::web::ShowPageNote(UnknownNamesNote(parsed.unknown));
   std::string why;
   page->drawing = PageDrawing::Open(page->options.draw, page->options.frames.has_value(), why);
   if (page->drawing == nullptr) {

@@ -25,7 +25,9 @@ std::unique_ptr<platform::Presenter> CanvasPresenter(std::string& why) {
 std::unique_ptr<PageDrawing> PageDrawing::Open(DrawRequest request, bool keepsLastFrame, std::string& why) {
   if (request != DrawRequest::Cpu) {
     std::string gpuWhy;
-    auto webgl = gfx::CreateWebGlBackend({kCanvasId, keepsLastFrame}, gpuWhy);
+    // A page that stops on a frame draws every frame it is asked to; a live one never
+    // waits for the graphics card.
+    auto webgl = gfx::CreateWebGlBackend({kCanvasId, keepsLastFrame, !keepsLastFrame}, gpuWhy);
     if (webgl != nullptr) {
       auto window = std::make_unique<PageWindow>(*webgl);
       PageWindow* placed = window.get();
@@ -50,12 +52,17 @@ std::unique_ptr<PageDrawing> PageDrawing::Open(DrawRequest request, bool keepsLa
 
 void PageDrawing::BeginFrame(bool shown) {
   window_->ShowNextFrame(shown);
-  display_->BeginFrame();
+  beganDrawn_ = display_->BeginFrame();
 }
 
 bool PageDrawing::EndFrame(std::string& why) {
+  const std::uint64_t drawnBefore = gfx::WebGlFramesDrawn(display_->Backend());
   display_->EndFrame();
-  if (!onGpu_) return true;
+  if (!onGpu_) {
+    framesDrawn_ += beganDrawn_ ? 1 : 0;
+    return true;
+  }
+  framesDrawn_ += static_cast<std::int64_t>(gfx::WebGlFramesDrawn(display_->Backend()) - drawnBefore);
   // Asked for WebGL2 by name, the page waits for its context however long it takes.
   const bool lost = gfx::WebGlContextLost(display_->Backend());
   if (!lostWatch_.GiveUp(lost, platform::SteadyNow()) || request_ == DrawRequest::Gpu) return true;

@@ -6,6 +6,7 @@
 // kLostContextWait.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,10 @@ class PageDrawing {
   // "gpu" while WebGL2 draws, "cpu" while the processor does.
   const char* Drawing() const { return onGpu_ ? "gpu" : "cpu"; }
 
+  // Frames drawn so far: all those shown, less those a live page drawn by WebGL2 skipped
+  // while the graphics card was busy with the one before.
+  std::int64_t FramesDrawn() const { return framesDrawn_; }
+
  private:
   PageDrawing(DrawRequest request, std::unique_ptr<platform::Display> display, PageWindow* window, bool onGpu)
       : request_(request), display_(std::move(display)), window_(window), onGpu_(onGpu) {}
@@ -42,5 +47,7 @@ class PageDrawing {
   std::unique_ptr<platform::Display> display_;
   PageWindow* window_;  // the display's
   bool onGpu_;
+  bool beganDrawn_ = false;  // the display draws the frame begun
+  std::int64_t framesDrawn_ = 0;
   LostContextWatch lostWatch_;
 };

@@ -3,6 +3,8 @@
 // No exceptions: the browser build does not catch them.
 #include "web/page_options.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <limits>
 
@@ -65,12 +67,41 @@ std::optional<std::vector<std::int32_t>> ParseToggles(const std::string& text, s
   }
 }
 
+// The page's own names that, like a setting, mean one thing once.
+constexpr std::array<std::string_view, 3> kOnceNames = {"seed", "frames", "toggle"};
+
+// Which of the names read so far mean something to the page, to refuse one given twice.
+struct NamesSeen {
+  SettingsSeen settings;
+  std::array<bool, kOnceNames.size()> once{};
+
+  // False when `name`, one of kOnceNames, was given before.
+  bool Mark(std::string_view name) {
+    const auto found = std::find(kOnceNames.begin(), kOnceNames.end(), name);
+    if (found == kOnceNames.end()) return true;
+    bool& seen = once[static_cast<std::size_t>(found - kOnceNames.begin())];
+    const bool before = seen;
+    seen = true;
+    return !before;
+  }
+};
+
+bool KnownName(const std::string& name) {
+  return FindSetting(name) != nullptr || name == "draw" ||
+         std::find(kOnceNames.begin(), kOnceNames.end(), name) != kOnceNames.end();
+}
+
 // Reads one name=value pair into `options`; false, with `error` set, when it is wrong.
-bool ReadParameter(const std::string& name, const std::string& value, PageOptions& options, SettingsSeen& seen,
+bool ReadParameter(const std::string& name, const std::string& value, PageOptions& options, NamesSeen& seen,
                    std::string& error) {
   if (const SettingInfo* setting = FindSetting(name)) {
-    error = seen.Mark(*setting) ? ApplySetting(options.settings, *setting, value, "") : name + ": given more than once";
+    error = seen.settings.Mark(*setting) ? ApplySetting(options.settings, *setting, value, "")
+                                         : name + ": given more than once";
     return error.empty();
+  }
+  if (!seen.Mark(name)) {
+    error = name + ": given more than once";
+    return false;
   }
   if (name == "seed") {
     options.seed = ParseNumber<std::uint32_t>("seed", value, 0, std::numeric_limits<std::uint32_t>::max(), error);
@@ -100,7 +131,7 @@ bool ReadParameter(const std::string& name, const std::string& value, PageOption
 
 ParsedPageOptions ParsePageQuery(std::string_view query) {
   ParsedPageOptions parsed;
-  SettingsSeen seen;
+  NamesSeen seen;
   if (!query.empty() && query.front() == '?') query.remove_prefix(1);
   while (!query.empty() && parsed.error.empty()) {
     const std::size_t amp = query.find('&');
@@ -110,6 +141,12 @@ ParsedPageOptions ParsePageQuery(std::string_view query) {
     const std::size_t equals = pair.find('=');
     const std::string name = Unescape(pair.substr(0, equals));
     const std::string value = equals == std::string_view::npos ? std::string() : Unescape(pair.substr(equals + 1));
+    if (!KnownName(name)) {
+      if (std::find(parsed.unknown.begin(), parsed.unknown.end(), name) == parsed.unknown.end()) {
+        parsed.unknown.push_back(name);
+      }
+      continue;
+    }
     ReadParameter(name, value, parsed.options, seen, parsed.error);
   }
   if (parsed.error.empty() && !parsed.options.toggles.empty() && !parsed.options.frames) {
@@ -117,4 +154,33 @@ ParsedPageOptions ParsePageQuery(std::string_view query) {
   }
   if (!parsed.error.empty()) parsed.options = {};
   return parsed;
+}
+
+std::string UnknownNamesNote(const std::vector<std::string>& unknown) {
+  constexpr std::size_t kNamesShown = 3;
+  constexpr std::size_t kLongestName = 24;  // bytes of a name shown; a longer one ends in "..."
+  if (unknown.empty()) return {};
+  std::string note = "Left alone in the address: ";
+  for (std::size_t i = 0; i < std::min(unknown.size(), kNamesShown); ++i) {
+    if (i > 0) note += ", ";
+    const std::string& name = unknown[i];
+    for (std::size_t at = 0; at < std::min(name.size(), kLongestName); ++at) {
+      const auto c = static_cast<unsigned char>(name[at]);
+      note += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
+    }
+    if (name.size() > kLongestName) note += "...";
+  }
+  if (unknown.size() > kNamesShown) note += " and " + std::to_string(unknown.size() - kNamesShown) + " more";
+  return note;
+}
+
+std::string CanvasLabel(const AnimationSettings& settings) {
+  constexpr std::array<const char*, 13> kWords = {"no",    "one",   "two",   "three", "four",
+                                                  "five",  "six",   "seven", "eight", "nine",
+                                                  "ten",   "eleven", "twelve"};
+  const std::int32_t comets = settings.comets;
+  const std::string count = comets >= 0 && comets < static_cast<std::int32_t>(kWords.size())
+                                ? std::string(kWords[static_cast<std::size_t>(comets)])
+                                : std::to_string(comets);
+  return "Lumora: " + count + (comets == 1 ? " glowing comet" : " glowing comets");
 }

@@ -26,9 +26,22 @@ struct PageOptions {
 struct ParsedPageOptions {
   PageOptions options;
   std::string error;  // one line for the page; empty when the query is good
+  // Names the page does not know, in the order given, each once: left alone, since links
+  // often carry parameters of others (a tracking tag), but told, since one may be a
+  // misspelt setting (?comet=12).
+  std::vector<std::string> unknown;
 };
 
 // Reads a query string (with or without its leading '?'). Names other than seed, frames,
-// toggle, draw and the settings are left alone: links often carry parameters of their own. A
-// setting given twice is refused, as on the command line.
+// toggle, draw and the settings are left alone and listed in `unknown`. Seed, frames,
+// toggle or a setting given twice is refused, as on the command line.
 ParsedPageOptions ParsePageQuery(std::string_view query);
+
+// The status line's note of the names left alone: "Left alone in the address: comet"; at
+// most a few names, each cut short and with unprintable characters shown as '?'; empty
+// for none.
+std::string UnknownNamesNote(const std::vector<std::string>& unknown);
+
+// The canvas's label for those who cannot see it: "Lumora: six glowing comets", with the
+// number of comets the settings ask for.
+std::string CanvasLabel(const AnimationSettings& settings);

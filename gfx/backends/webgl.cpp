@@ -6,7 +6,8 @@
 // the GPU back-end's), solid drawing, tint and alpha byte per sprite, bilinear or nearest
 // sampling clamped to the edge, a viewport that offsets and clips, clears of the whole
 // canvas, read-back, a lost context (nothing drawn until the browser restores it, then
-// everything made again).
+// everything made again), frames skipped while the card has not finished the last one
+// (a fence after each frame drawn).
 // Does not support: mip levels, render targets, rotation.
 #include "gfx/backends/webgl.h"
 
@@ -136,6 +137,7 @@ EM_JS(int, GlSetUp, (int handle, const char* vertexSource, const char* fragmentS
   gl.blendFuncSeparate(gl.ONE, gl.ONE, gl.ZERO, gl.ONE);
   record.textures = new Map();
   record.bufferBytes = 0;
+  record.fence = null;
   return gl.isContextLost() ? 0 : 1;
 });
 
@@ -221,6 +223,27 @@ EM_JS(int, GlReadPixels, (int handle, std::uint8_t* out, int width, int height),
   return gl.getError() === gl.NO_ERROR && !gl.isContextLost() ? 1 : 0;
 });
 
+/* A fence after the frame's commands, sent on at once; a fence already waiting goes. */
+EM_JS(void, GlFence, (int handle), {
+  const record = Module.lumoraGl[handle];
+  const gl = record.gl;
+  if (record.fence) gl.deleteSync(record.fence);
+  record.fence = gl.fenceSync(gl.SYNC_GPU_COMMANDS_COMPLETE, 0);
+  gl.flush();
+});
+
+/* Whether the card has done the commands before the last fence (or there is none). The
+   browser updates a fence's status between tasks, never while one runs. */
+EM_JS(int, GlDone, (int handle), {
+  const record = Module.lumoraGl[handle];
+  const gl = record.gl;
+  if (!record.fence) return 1;
+  if (gl.getSyncParameter(record.fence, gl.SYNC_STATUS) !== gl.SIGNALED) return 0;
+  gl.deleteSync(record.fence);
+  record.fence = null;
+  return 1;
+});
+
 EM_JS(void, GlDestroy, (int handle), {
   const record = Module.lumoraGl[handle];
   record.textures.forEach(function (texture) { record.gl.deleteTexture(texture); });
@@ -230,7 +253,8 @@ EM_JS(void, GlDestroy, (int handle), {
 
 class WebGlBackend final : public RenderBackend {
  public:
-  WebGlBackend(int handle, std::string rendererName) : handle_(handle), rendererName_(std::move(rendererName)) {}
+  WebGlBackend(int handle, std::string rendererName, bool skipsFramesWhileBusy)
+      : handle_(handle), rendererName_(std::move(rendererName)), skipsFramesWhileBusy_(skipsFramesWhileBusy) {}
   ~WebGlBackend() override { GlDestroy(handle_); }
   WebGlBackend(const WebGlBackend&) = delete;
   WebGlBackend& operator=(const WebGlBackend&) = delete;
@@ -242,7 +266,7 @@ class WebGlBackend final : public RenderBackend {
   void SetViewport(const PixelViewport& viewport) override;
   void Clear(std::uint8_t red, std::uint8_t green, std::uint8_t blue) override;
   void DrawSprite(const Image& image, const SpriteQuad& quad, BlendMode blend) override;
-  void FinishFrame() override { Flush(); }
+  void FinishFrame() override;
   bool ReadPixels(std::vector<std::uint8_t>& rgb, int& width, int& height) override;
 
   bool Lost() const { return lost_ || GlLost(handle_) != 0; }
@@ -252,14 +276,21 @@ class WebGlBackend final : public RenderBackend {
   }
   const std::string& RendererName() const { return rendererName_; }
   std::uint64_t DrawCalls() const { return drawCalls_; }
+  std::uint64_t FramesDrawn() const { return framesDrawn_; }
+  std::uint64_t FramesSkipped() const { return framesSkipped_; }
 
  private:
   void FollowContext();
   void ApplyViewport() { GlViewport(handle_, viewport_.left, viewport_.top, viewport_.width, viewport_.height); }
   void Flush();
 
+  bool Drawing() const { return !lost_ && !skipping_; }
+
   int handle_;
   std::string rendererName_;
+  bool skipsFramesWhileBusy_;
+  bool skipping_ = false;  // this frame is not drawn: the card is busy with the last
+  std::uint64_t framesDrawn_ = 0, framesSkipped_ = 0;
   std::uint32_t generation_ = NewContextGeneration();
   int restores_ = 0;            // the browser's restores of the context seen so far
   bool madeForContext_ = true;  // the shaders and the buffer are the context's own
@@ -324,7 +355,9 @@ void WebGlBackend::SetViewport(const PixelViewport& viewport) {
 void WebGlBackend::Clear(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
   Flush();
   FollowContext();
-  if (lost_) return;
+  skipping_ = !lost_ && skipsFramesWhileBusy_ && GlDone(handle_) == 0;
+  if (skipping_) ++framesSkipped_;
+  if (!Drawing()) return;
   // Again each frame: the canvas may have changed size, and the viewport is counted from
   // its bottom edge.
   ApplyViewport();
@@ -332,7 +365,7 @@ void WebGlBackend::Clear(std::uint8_t red, std::uint8_t green, std::uint8_t blue
 }
 
 void WebGlBackend::DrawSprite(const Image& image, const SpriteQuad& quad, BlendMode blend) {
-  if (lost_ || image.texture == nullptr || image.textureGeneration != generation_) return;
+  if (!Drawing() || image.texture == nullptr || image.textureGeneration != generation_) return;
   const int texture = TextureNumber(image);
   if (texture != batchTexture_ || blend != batchBlend_) {
     Flush();
@@ -343,9 +376,16 @@ void WebGlBackend::DrawSprite(const Image& image, const SpriteQuad& quad, BlendM
                     quad.alpha});
 }
 
+void WebGlBackend::FinishFrame() {
+  Flush();
+  if (!Drawing()) return;
+  ++framesDrawn_;
+  if (skipsFramesWhileBusy_) GlFence(handle_);
+}
+
 void WebGlBackend::Flush() {
   if (batch_.empty()) return;
-  if (!lost_) {
+  if (Drawing()) {
     GlDraw(handle_, batch_.data(), static_cast<int>(batch_.size()), batchTexture_,
            batchBlend_ == BlendMode::Additive ? 1 : 0);
     ++drawCalls_;
@@ -393,7 +433,7 @@ std::unique_ptr<RenderBackend> CreateWebGlBackend(const WebGlCanvas& canvas, std
   }
   std::array<char, kRendererNameBytes> name{};
   GlRendererName(handle, name.data(), static_cast<int>(name.size()));
-  return std::make_unique<WebGlBackend>(handle, std::string(name.data()));
+  return std::make_unique<WebGlBackend>(handle, std::string(name.data()), canvas.skipsFramesWhileBusy);
 }
 
 bool WebGlContextLost(const RenderBackend& backend) {
@@ -411,6 +451,16 @@ bool WebGlDrawingBufferSize(const RenderBackend& backend, int& width, int& heigh
 std::string WebGlRendererName(const RenderBackend& backend) {
   const WebGlBackend* webgl = AsWebGl(backend);
   return webgl != nullptr ? webgl->RendererName() : std::string();
+}
+
+std::uint64_t WebGlFramesDrawn(const RenderBackend& backend) {
+  const WebGlBackend* webgl = AsWebGl(backend);
+  return webgl != nullptr ? webgl->FramesDrawn() : 0;
+}
+
+std::uint64_t WebGlFramesSkipped(const RenderBackend& backend) {
+  const WebGlBackend* webgl = AsWebGl(backend);
+  return webgl != nullptr ? webgl->FramesSkipped() : 0;
 }
 
 std::uint64_t WebGlDrawCallCount(const RenderBackend& backend) {

@@ -14,6 +14,11 @@ struct WebGlCanvas {
   // The last frame stays in the canvas after the browser shows it, readable (toDataURL)
   // as long as nothing draws: for a page that stops on a frame. Costs a copy a frame.
   bool keepsLastFrame = false;
+  // A frame begun while the graphics card has not finished the last one drawn is not
+  // drawn at all (the canvas keeps showing the last): the processor never waits for the
+  // card, whose slowness (a software WebGL2 at a 4K screen's pixels) then costs shown
+  // frames, not frame bodies. Off for a page that must draw every frame it is asked to.
+  bool skipsFramesWhileBusy = false;
 };
 
 // A WebGL2 back-end drawing into the canvas `canvas.elementId` at its backing size, or
@@ -41,5 +46,10 @@ std::string WebGlRendererName(const RenderBackend& backend);
 // How many draw calls `backend` has made since it was made (0 for any other back-end):
 // one for every run of consecutive sprites of one texture and blend.
 std::uint64_t WebGlDrawCallCount(const RenderBackend& backend);
+
+// How many frames `backend` has drawn, and how many it skipped while the graphics card
+// was busy (0 for any other back-end).
+std::uint64_t WebGlFramesDrawn(const RenderBackend& backend);
+std::uint64_t WebGlFramesSkipped(const RenderBackend& backend);
 
 }  // namespace gfx

@@ -39,6 +39,13 @@ void ShowRgbaOnCanvas(const std::uint8_t* rgba, int width, int height, const int
 // otherwise stay blank.
 void ShowPageError(const std::string& line);
 
+// A note the status line keeps before its hint while the animation runs ("" for none):
+// what the page left alone in its address.
+void ShowPageNote(const std::string& note);
+
+// What the canvas is called for those who cannot see it (its aria-label).
+void LabelCanvas(const std::string& label);
+
 // Moves keyboard focus to the page, so that Space works without a click first where
 // the browser allows it. The focus ring stays off until the keyboard moves the focus.
 void TakeKeyboardFocus();
@@ -55,6 +62,7 @@ struct PageStatus {
   bool finished = false;
   std::int64_t ticks = 0;      // the schedule's ticks so far (TicksPassed)
   const char* draw = "cpu";    // "gpu" while WebGL2 draws, "cpu" while the processor does
+  std::int64_t framesDrawn = 0;  // frames put on the canvas (WebGL2 skips some while the card is busy)
 };
 void PublishStatus(const PageStatus& status);
 

@@ -47,6 +47,10 @@ EM_JS(void, PutRectsOnCanvas, (const std::uint8_t* rgba, int width, int height, 
   }
 });
 EM_JS(void, ShowErrorLine, (const char* line), { lumoraPageError(UTF8ToString(line)); });
+EM_JS(void, ShowNoteLine, (const char* note), { lumoraPageNote(UTF8ToString(note)); });
+EM_JS(void, SetCanvasLabel, (const char* label), {
+  document.getElementById('canvas').setAttribute('aria-label', UTF8ToString(label));
+});
 EM_JS(void, FocusCanvas, (), {
   window.focus();
   document.getElementById('canvas').focus({preventScroll: true, focusVisible: false});
@@ -54,9 +58,9 @@ EM_JS(void, FocusCanvas, (), {
 EM_JS(int, ReducedMotionWanted, (), {
   return window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches ? 1 : 0;
 });
-EM_JS(void, SetStatusObject, (int bodies, int moving, int finished, double ticks, const char* draw), {
+EM_JS(void, SetStatusObject, (int bodies, int moving, int finished, double ticks, const char* draw, double drawn), {
   Module.lumora = {bodies: bodies, moving: moving !== 0, finished: finished !== 0, ticks: ticks,
-                   draw: UTF8ToString(draw)};
+                   draw: UTF8ToString(draw), framesDrawn: drawn};
   if (typeof lumoraStatusChanged === 'function') lumoraStatusChanged(Module.lumora);
 });
 // clang-format on
@@ -82,13 +86,17 @@ void ShowRgbaOnCanvas(const std::uint8_t* rgba, int width, int height, const int
 
 void ShowPageError(const std::string& line) { ShowErrorLine(line.c_str()); }
 
+void ShowPageNote(const std::string& note) { ShowNoteLine(note.c_str()); }
+
+void LabelCanvas(const std::string& label) { SetCanvasLabel(label.c_str()); }
+
 void TakeKeyboardFocus() { FocusCanvas(); }
 
 bool PrefersReducedMotion() { return ReducedMotionWanted() != 0; }
 
 void PublishStatus(const PageStatus& status) {
   SetStatusObject(status.bodies, status.moving ? 1 : 0, status.finished ? 1 : 0, static_cast<double>(status.ticks),
-                  status.draw);
+                  status.draw, static_cast<double>(status.framesDrawn));
 }
 
 }  // namespace platform::web

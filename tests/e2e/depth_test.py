@@ -3,7 +3,6 @@
 8-bit server, which cannot show the frames, each says so in one line and ends with
 status 1 (none runs on without a picture); on a 30-bit server, 10 bits a colour, each
 draws, the program's held frame the one lumora-render draws for its seed."""
-import argparse
 import os
 import subprocess
 import sys
@@ -112,11 +111,4 @@ class Depths(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--lumora", required=True)
-    parser.add_argument("--saver", required=True)
-    parser.add_argument("--shim", required=True)
-    parser.add_argument("--render", required=True)
-    parser.add_argument("unittest_args", nargs="*")
-    e2e.ARGS = parser.parse_args()
-    unittest.main(argv=[sys.argv[0], "-v"] + e2e.ARGS.unittest_args)
+    e2e.main()

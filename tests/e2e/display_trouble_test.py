@@ -1,11 +1,10 @@
 #!/usr/bin/env python3
 """The real program and the saver in each of its modes when the X server stops answering,
-never answers or goes away: SIGTERM and SIGINT end them within a second with status 0
+never answers (nor a Wayland compositor) or goes away: SIGTERM and SIGINT end them within a second with status 0
 while the server is stopped (kill -STOP) and while a connection waits on a socket that
 accepts and never answers, which is given up after a bounded wait with one line; a server
 killed under them ends each with one line of Lumora's own and status 1, whatever number
 of connections it holds; a process out of descriptors says so."""
-import argparse
 import os
 import resource
 import signal
@@ -24,10 +23,9 @@ except ImportError:
     from Xlib import X, display as xdisplay
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from lumora_e2e import SKIP, XServer, wait_for  # noqa: E402
+import lumora_e2e as e2e  # noqa: E402
+from lumora_e2e import XServer, wait_for  # noqa: E402
 from rates import EventLog  # noqa: E402
-
-ARGS = None
 # SIGTERM is answered within a second; the margin is for a loaded machine. A program
 # that waits on the stopped server never ends at all, so the margin tells them apart.
 SIGNAL_MARGIN_S = 5.0
@@ -37,10 +35,10 @@ CONNECT_LIMIT_S = 10  # the program's own bound on a connection that gets no ans
 def modes():
     """(name, program, arguments): the program, and the saver's ways of drawing. --window-id
     is filled in with a window the test makes."""
-    return [("lumora", ARGS.lumora, []), ("lumora-saver --root", ARGS.saver, ["--root"]),
-            ("lumora-saver --window-id", ARGS.saver, ["--window-id"]),
-            ("lumora-saver --fullscreen", ARGS.saver, ["--fullscreen"]),
-            ("lumora-saver --window", ARGS.saver, ["--window"])]
+    lumora, saver = e2e.ARGS.lumora, e2e.ARGS.saver
+    return [("lumora", lumora, []), ("lumora-saver --root", saver, ["--root"]),
+            ("lumora-saver --window-id", saver, ["--window-id"]), ("lumora-saver --fullscreen", saver, ["--fullscreen"]),
+            ("lumora-saver --window", saver, ["--window"])]
 
 
 def program_name(path):
@@ -48,22 +46,35 @@ def program_name(path):
 
 
 class NeverAnswers:
-    """A TCP socket for an X display that accepts every connection and never says a word."""
+    """A socket for a display that accepts every connection and never says a word: an X
+    display's on TCP (`env` names it in DISPLAY), or a Wayland compositor's in a runtime
+    folder of its own (WAYLAND_DISPLAY, and no DISPLAY)."""
 
-    def __init__(self):
-        self.listener = socket.socket()
+    def __init__(self, wayland=False):
+        if wayland:
+            self.folder = tempfile.mkdtemp(prefix="lumora-silent-")
+            self.listener = socket.socket(socket.AF_UNIX)
+            self.listener.bind(os.path.join(self.folder, "wayland-silent"))
+            self.display, self.what = "wayland-silent", "the Wayland compositor"
+            self.env = {"WAYLAND_DISPLAY": self.display, "XDG_RUNTIME_DIR": self.folder}
+        else:
+            self.folder = None
+            self.listener = socket.socket()
+            self.display = self._bind_x_port()
+            self.what = "the X server"
+            self.env = {"DISPLAY": self.display}
+        self.listener.listen(16)
+        self.accepted = []
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _bind_x_port(self):
         for number in range(150, 250):
             try:
                 self.listener.bind(("127.0.0.1", 6000 + number))
-                break
+                return f"127.0.0.1:{number}"
             except OSError:
                 continue
-        else:
-            raise RuntimeError("no free port for the silent display")
-        self.listener.listen(16)
-        self.display = f"127.0.0.1:{number}"
-        self.accepted = []
-        threading.Thread(target=self._accept, daemon=True).start()
+        raise RuntimeError("no free port for the silent display")
 
     def _accept(self):
         try:
@@ -76,6 +87,8 @@ class NeverAnswers:
         self.listener.close()
         for connection in self.accepted:
             connection.close()
+        if self.folder is not None:
+            subprocess.run(["rm", "-rf", self.folder])
 
 
 class DisplayTrouble(unittest.TestCase):
@@ -99,7 +112,7 @@ class DisplayTrouble(unittest.TestCase):
         scratch = tempfile.mkdtemp(prefix="lumora-trouble-")
         self.addCleanup(lambda: subprocess.run(["rm", "-rf", scratch]))
         ticks = EventLog(os.path.join(scratch, "ticks"))
-        env = dict(env or server.env, LD_PRELOAD=ARGS.shim, LUMORA_TEST_TICK_LOG=ticks.path)
+        env = dict(env or server.env, LD_PRELOAD=e2e.ARGS.shim, LUMORA_TEST_TICK_LOG=ticks.path)
         if args == ["--window-id"]:
             connection, window = self.foreign_window(server)
             self.addCleanup(lambda: connection.close() if server.process.poll() is None else None)
@@ -110,13 +123,17 @@ class DisplayTrouble(unittest.TestCase):
         self.addCleanup(process.stderr.close)
         return process, ticks
 
-    def drawing(self, process, ticks):
-        """Waits until the program has drawn a few frames."""
+    def start_drawing(self, program, args):
+        """The program on a server of its own, once it has drawn a few frames: (server, process)."""
+        server = self.start_server()
+        process, ticks = self.start(server, program, args)
+
         def drawn():
             if process.poll() is not None:
                 raise AssertionError(f"ended early with status {process.returncode}: {process.stderr.read()}")
             return len(ticks.refresh().times) >= 5
         wait_for(drawn, "the first frames", timeout=20)
+        return server, process
 
     def assertEndsInTime(self, process, what):
         asked = time.monotonic()
@@ -131,9 +148,7 @@ class DisplayTrouble(unittest.TestCase):
         for sig in (signal.SIGTERM, signal.SIGINT):
             for what, program, args in modes():
                 with self.subTest(program=what, signal=sig.name):
-                    server = self.start_server()
-                    process, ticks = self.start(server, program, args)
-                    self.drawing(process, ticks)
+                    server, process = self.start_drawing(program, args)
                     server.process.send_signal(signal.SIGSTOP)
                     time.sleep(0.5)  # long enough for the program to wait on the server
                     process.send_signal(sig)
@@ -142,35 +157,36 @@ class DisplayTrouble(unittest.TestCase):
                     self.assertEqual((status, process.stderr.read()), (0, ""))
 
     def test_a_server_that_never_answers_is_given_up_in_one_line_and_signals_still_end_the_wait(self):
-        silent = NeverAnswers()
-        self.addCleanup(silent.close)
-        env = dict(os.environ, DISPLAY=silent.display)
-        env.pop("WAYLAND_DISPLAY", None)
-        # All at once: each waits out the same bound. (No window can be made there for
-        # --window-id, whose connection is the same as --root's.)
-        connecting = [(what, program, args) for what, program, args in modes() if args != ["--window-id"]]
-        waiting = [(what, program, self.start(None, program, args, env=env)[0]) for what, program, args in connecting]
-        signalled = [(what, self.start(None, program, args, env=env)[0]) for what, program, args in connecting]
-        time.sleep(1.0)  # they are all in the connection by now
-        for what, process in signalled:
-            with self.subTest(program=what, ended_by="SIGTERM"):
-                process.terminate()
-                status = self.assertEndsInTime(process, f"{what}, waiting on a silent display")
-                self.assertEqual((status, process.stderr.read()), (0, ""))
-        for what, program, process in waiting:
-            with self.subTest(program=what, ended_by="its own bound"):
-                status = process.wait(CONNECT_LIMIT_S + 30)
-                self.assertEqual((status, process.stderr.read()),
-                                 (1, f"{program_name(program)}: cannot open the display: the X server at "
-                                     f"\"{silent.display}\" does not answer (waited {CONNECT_LIMIT_S} s)\n"))
+        for wayland in (False, True):
+            silent = NeverAnswers(wayland)
+            self.addCleanup(silent.close)
+            env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+            env.update(silent.env)
+            # All at once: each waits out the same bound. (No window can be made there for
+            # --window-id, whose connection is --root's; on Wayland only the own windows.)
+            connecting = [(what, program, args) for what, program, args in modes()
+                          if args != ["--window-id"] and not (wayland and args == ["--root"])]
+            waiting = [(what, program, self.start(None, program, args, env=env)[0])
+                       for what, program, args in connecting]
+            signalled = [(what, self.start(None, program, args, env=env)[0]) for what, program, args in connecting]
+            wait_for(lambda: len(silent.accepted) >= 2 * len(connecting), "every program to connect", timeout=30)
+            for what, process in signalled:
+                with self.subTest(program=what, display=silent.what, ended_by="SIGTERM"):
+                    process.terminate()
+                    status = self.assertEndsInTime(process, f"{what}, waiting on a silent display")
+                    self.assertEqual((status, process.stderr.read()), (0, ""))
+            for what, program, process in waiting:
+                with self.subTest(program=what, display=silent.what, ended_by="its own bound"):
+                    status = process.wait(CONNECT_LIMIT_S + 30)
+                    self.assertEqual((status, process.stderr.read()),
+                                     (1, f"{program_name(program)}: cannot open the display: {silent.what} at "
+                                         f"\"{silent.display}\" does not answer (waited {CONNECT_LIMIT_S} s)\n"))
 
     def test_a_server_that_goes_away_ends_each_with_one_line_of_its_own_and_status_1(self):
         for sig in (signal.SIGKILL, signal.SIGTERM):
             for what, program, args in modes():
                 with self.subTest(program=what, signal=sig.name):
-                    server = self.start_server()
-                    process, ticks = self.start(server, program, args)
-                    self.drawing(process, ticks)
+                    server, process = self.start_drawing(program, args)
                     server.process.send_signal(sig)
                     server.process.wait(10)
                     status = process.wait(10)
@@ -193,13 +209,4 @@ class DisplayTrouble(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--lumora", required=True)
-    parser.add_argument("--saver", required=True)
-    parser.add_argument("--shim", required=True)
-    parser.add_argument("unittest_args", nargs="*")
-    ARGS = parser.parse_args()
-    if subprocess.run(["which", "Xvfb"], capture_output=True).returncode != 0:
-        print("SKIP: Xvfb is not installed (scripts/install-deps.sh test installs it)")
-        sys.exit(SKIP)
-    unittest.main(argv=[sys.argv[0], "-v"] + ARGS.unittest_args)
+    e2e.main()

@@ -26,7 +26,7 @@ SKIP = 77  # CTest's skip status for these scripts
 CLIENT_WIDTH, CLIENT_HEIGHT = 800, 600
 CLIENT_LEFT, CLIENT_TOP = 32, 32
 
-ARGS = None  # --lumora and --shim (and, for some scripts, --render), parsed by main()
+ARGS = None  # --lumora and --shim (and, for some scripts, --render and --saver), parsed by main()
 
 
 def main():
@@ -36,6 +36,7 @@ def main():
     parser.add_argument("--lumora", required=True)
     parser.add_argument("--shim", required=True)
     parser.add_argument("--render", help="lumora-render, for the pictures a run should show")
+    parser.add_argument("--saver", help="lumora-saver, for the scripts that run it too")
     parser.add_argument("unittest_args", nargs="*")
     ARGS = parser.parse_args()
     if shutil.which("Xvfb") is None:

@@ -5,7 +5,8 @@ and derives the mode's command line from its sliders, which must keep every sett
 user saved; dragging the speed slider to its end and pressing Save writes that speed. Run
 with the installed files (`cmake --install` into a scratch folder) bound over xscreensaver's
 config folder in a mount namespace of the test's own, and the dialog as the harness's
-unprivileged user; the dialog's --debug log says what it reads, derives and saves."""
+unprivileged user, driven from the keyboard under openbox; the dialog's --debug log says
+what it reads, derives and saves."""
 import argparse
 import os
 import re
@@ -13,7 +14,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -24,28 +24,12 @@ BUILD = CMAKE = None
 LOCALE = "de_DE.UTF-8"  # its decimal point is a comma
 CONFIG_FOLDER = "/usr/share/xscreensaver/config"  # where xscreensaver-settings reads mode files
 SAVED = "lumora --root --comets 12 --speed-percent 150 --trail 30 --fps"
-# Where the dialog's widgets lie, as fractions of its window (xscreensaver 6.06 under
-# GTK 3): the Settings button of the main window, the speed slider's track from its start
-# to its end, and Save.
-SETTINGS_BUTTON = (982 / 1280, 630 / 746)
-SPEED_TRACK = ((420 - 300) / 501, (245 - 100) / 481), ((545 - 300) / 501, (245 - 100) / 481)
-SAVE_BUTTON = ((708 - 300) / 501, (561 - 100) / 481)
-
-
-def xdotool(server, *args):
-    return e2e.run(["xdotool", *args], env=server.env)
-
-
-def geometry(server, window):
-    """(left, top, width, height) of an X window."""
-    text = xdotool(server, "getwindowgeometry", "--shell", window)
-    fields = dict(line.split("=") for line in text.split())
-    return int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
-
-
-def at(box, fraction):
-    left, top, width, height = box
-    return str(round(left + fraction[0] * width)), str(round(top + fraction[1] * height))
+# The way through the dialogs by keyboard: the main window's Settings button by its
+# mnemonic; in the mode's dialog the focus starts on its first slider (comets), the next
+# is the speed's, and going back past the first comes round to the last button, Save.
+OPEN_SETTINGS = ("alt+s",)
+SPEED_TO_ITS_END = ("Tab", "End")
+SAVE_FROM_SPEED = ("shift+Tab", "shift+Tab", "space")
 
 
 class SettingsDialog(unittest.TestCase):
@@ -69,7 +53,7 @@ class SettingsDialog(unittest.TestCase):
         with open(os.path.join(self.home, ".xscreensaver"), "w") as settings:
             settings.write(f"mode: one\nselected: 0\nlock: False\nsplash: False\nprograms: \"Lumora\" {SAVED} \\n\n")
         subprocess.run(["chown", "-R", f"{self.user.pw_uid}:{self.user.pw_gid}", self.home], check=True)
-        self.server = e2e.XServer()
+        self.server = e2e.XServer(window_manager=True)
         self.addCleanup(self.server.close)
         self.log = os.path.join(self.folder, "dialog.log")
 
@@ -89,6 +73,13 @@ class SettingsDialog(unittest.TestCase):
         with open(self.log, errors="replace") as log:
             return log.read()
 
+    def press(self, keys):
+        """Real key presses (XTEST), to the window that has the keyboard, in order."""
+        e2e.run(["xdotool", "key", *keys], env=self.server.env)
+
+    def active_window(self):
+        return e2e.run(["xdotool", "getactivewindow"], env=self.server.env, check=False).strip()
+
     def logged(self, pattern, what):
         return e2e.wait_for(lambda: re.findall(pattern, self.dialog_log()), what, timeout=30, interval=0.2)
 
@@ -104,27 +95,20 @@ class SettingsDialog(unittest.TestCase):
                         f"mount --bind '{self.config}' {CONFIG_FOLDER} && exec {dialog}"],
                        stdout=log, stderr=subprocess.STDOUT)
         # Read: the command line the sliders give back is the one saved.
+        main = e2e.wait_for(self.active_window, "the settings window to take the keyboard", 20)
         derived = self.logged(r"reading .*/lumora\.xml\.\.\.\n.*scheduling preview \"([^\"]*)\"",
                               "the dialog to read lumora.xml")
         self.assertEqual(derived[0], SAVED)
-        # Driven: the speed slider dragged to its end, then Save.
-        main = e2e.wait_for(lambda: xdotool(self.server, "search", "--onlyvisible", "--name", "Lumora").split(),
-                            "the settings window", 20)[0]
-        xdotool(self.server, "mousemove", *at(geometry(self.server, main), SETTINGS_BUTTON), "click", "1")
+        # Driven: the speed slider taken to its end, then Save.
+        self.press(OPEN_SETTINGS)
         self.logged(r"settings standard button", "the mode's settings dialog")
-        dialogs = e2e.wait_for(lambda: [w for w in xdotool(self.server, "search", "--onlyvisible", "--name",
-                                                            "Lumora Settings").split() if w != main],
-                               "the settings dialog to show", 20)
-        xdotool(self.server, "windowmove", "--sync", dialogs[0], "100", "100")
-        box = geometry(self.server, dialogs[0])
-        start, end = (at(box, point) for point in SPEED_TRACK)
-        xdotool(self.server, "mousemove", *start, "mousedown", "1", "mousemove", *end, "mousemove",
-                str(int(end[0]) + 40), end[1], "mouseup", "1")
+        e2e.wait_for(lambda: self.active_window() not in ("", main), "the mode's dialog to take the keyboard", 20)
+        self.press(SPEED_TO_ITS_END)
         self.logged(r"--speed-percent 400", "the slider's new speed")
-        xdotool(self.server, "mousemove", *at(box, SAVE_BUTTON), "click", "1")
+        self.press(SAVE_FROM_SPEED)
         saved = self.logged(r"\"Lumora\": command => \"([^\"]*)\"", "the dialog to save")
         self.assertEqual(saved[-1], SAVED.replace("--speed-percent 150", "--speed-percent 400"))
-        time.sleep(0.5)
+        self.logged(r"wrote .*\.xscreensaver", "the dialog to write ~/.xscreensaver")
         with open(os.path.join(self.home, ".xscreensaver")) as written:
             text = re.sub(r"\s*\\\n\s*", " ", written.read())
         self.assertIn(saved[-1].replace(" ", ""), text.replace(" ", "").replace("\t", ""))

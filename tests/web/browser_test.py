@@ -669,6 +669,9 @@ class PageErrorTest(PageTest):
         ("?comets=61", "comets: '61' is not a whole number from 1 to 60"),
         ("?speed=fast&frames=5", "speed: 'fast' is not a number from 0.25 to 4"),
         ("?trail=9&trail=9", "trail: given more than once"),
+        ("?seed=1&seed=2", "seed: given more than once"),
+        ("?frames=3&frames=4", "frames: given more than once"),
+        ("?frames=9&toggle=2&toggle=4", "toggle: given more than once"),
     ]
 
     def test_bad_query_shows_one_line(self):
@@ -682,6 +685,34 @@ class PageErrorTest(PageTest):
         with self.browser.before_each_document("delete globalThis.WebAssembly;"):
             self.open()
         self.assert_error_line("Lumora needs WebAssembly, which this browser does not offer.")
+
+
+class AddressNoteTest(PageTest):
+    """Names of the address the page does not know (a misspelt setting, others' tracking
+    tags) leave the animation running and are named in the status line; the canvas's
+    label counts the comets the address asks for."""
+
+    def test_unknown_names_are_named_while_the_comets_run(self):
+        self.open("?comet=12&utm_source=mail")
+        self.wait_for_bodies(10)
+        self.assertEqual(self.browser.evaluate(LINE),
+                         "Left alone in the address: comet, utm_source. Click or press Space to pause")
+        self.assertEqual(self.browser.evaluate("document.getElementById('canvas').getAttribute('aria-label')"),
+                         "Lumora: six glowing comets")
+        self.browser.press_key("Space")
+        self.wait_for_moving(False)
+        self.assertEqual(self.browser.evaluate(LINE),
+                         "Left alone in the address: comet, utm_source. Click or press Space to go on")
+
+    def test_the_label_follows_the_settings(self):
+        for query, label in (("?comets=12", "Lumora: twelve glowing comets"), ("?comets=1", "Lumora: one glowing comet"),
+                             ("?comets=60&trail=9", "Lumora: 60 glowing comets")):
+            with self.subTest(query=query):
+                self.open(query)
+                self.wait_for_bodies(2)
+                self.assertEqual(self.browser.evaluate(LINE), "Click or press Space to pause")
+                self.assertEqual(
+                    self.browser.evaluate("document.getElementById('canvas').getAttribute('aria-label')"), label)
 
 
 class MissingFilesTest(PageTest):
@@ -896,7 +927,7 @@ class ScreenshotTest(PageTest):
 
 
 TESTS = [SamePixelsTest, LivePageTest, PhoneTest, ReducedMotionTest, BuildChoiceTest, DrawChoiceTest,
-         ContextLossTest, PageErrorTest,
+         ContextLossTest, PageErrorTest, AddressNoteTest,
          MissingFilesTest, FromDiskTest, SiteTest, FullScreenTest, ScreenshotTest]
 
 # Each test class once per engine, named for it (LivePageTest_firefox).

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -25,7 +26,6 @@ TEST(PageQuery, GoodQueriesGiveTheirOptions) {
       {"?frames=9&toggle=4", std::nullopt, 9, {4}},
       {"?toggle=1%2C2&frames=3", std::nullopt, 3, {1, 2}},           // an escaped comma
       {"?utm_source=x&seed=6&&flag&frames=2", 6u, 2, {}},            // others' parameters left alone
-      {"?seed=1&seed=2", 2u, std::nullopt, {}},                      // the last one counts
   };
   for (const Case& c : cases) {
     const ParsedPageOptions parsed = ParsePageQuery(c.query);
@@ -56,6 +56,10 @@ TEST(PageQuery, BadQueriesGiveOneLineAndNoOptions) {
       {"?frames=9&toggle=0", "toggle: '0' is not a whole number from 1 to 2147483647"},
       {"?toggle=5", "toggle: needs frames (the frames at whose end Space is noticed)"},
       {"?seed=6&frames=abc&toggle=1", "frames: 'abc' is not a whole number from 1 to 2147483647"},
+      // Given twice, as a setting given twice: which one the link means is not known.
+      {"?seed=1&seed=2", "seed: given more than once"},
+      {"?frames=3&seed=1&frames=3", "frames: given more than once"},
+      {"?frames=9&toggle=2&toggle=4", "toggle: given more than once"},
   };
   for (const Case& c : cases) {
     const ParsedPageOptions parsed = ParsePageQuery(c.query);
@@ -87,6 +91,36 @@ TEST(PageQuery, SettingsUnderTheirOwnNames) {
     const ParsedPageOptions refused = ParsePageQuery(query);
     EXPECT_EQ(refused.error, error) << query;
     EXPECT_EQ(refused.options.settings.comets, 6) << query;
+  }
+}
+
+// Names the page does not know run the animation as if they were not there, and are told
+// once each in the status line, bounded and printable.
+TEST(PageQuery, UnknownNamesAreLeftAloneAndNamed) {
+  const ParsedPageOptions parsed = ParsePageQuery("?comet=12&utm_source=mail&seed=6&comet=13&flag");
+  EXPECT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.options.seed, 6u);
+  EXPECT_EQ(parsed.options.settings.comets, 6);
+  EXPECT_EQ(parsed.unknown, (std::vector<std::string>{"comet", "utm_source", "flag"}));
+  EXPECT_EQ(UnknownNamesNote(parsed.unknown), "Left alone in the address: comet, utm_source, flag");
+  EXPECT_EQ(UnknownNamesNote({}), "");
+  EXPECT_EQ(UnknownNamesNote({"a", "b", "c", "d", "e"}), "Left alone in the address: a, b, c and 2 more");
+  EXPECT_EQ(UnknownNamesNote(ParsePageQuery("?" + std::string(100000, 'x') + "=1").unknown),
+            "Left alone in the address: " + std::string(24, 'x') + "...");
+  EXPECT_EQ(UnknownNamesNote(ParsePageQuery("?tab%09name%1B%5B2J=1").unknown),
+            "Left alone in the address: tab?name?[2J");
+}
+
+TEST(PageQuery, TheCanvasLabelCountsTheComets) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "Lumora: six glowing comets"},
+      {"?comets=1", "Lumora: one glowing comet"},
+      {"?comets=12", "Lumora: twelve glowing comets"},
+      {"?comets=13", "Lumora: 13 glowing comets"},
+      {"?comets=60&speed=2", "Lumora: 60 glowing comets"},
+  };
+  for (const auto& [query, label] : cases) {
+    EXPECT_EQ(CanvasLabel(ParsePageQuery(query).options.settings), label) << query;
   }
 }
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "platform/core/processors.h"
+
 namespace {
 
 // lumora-saver's own options, which typed at lumora would otherwise mean nothing.
@@ -46,6 +48,12 @@ ParsedAppOptions ParseAppOptions(int argc, const char* const* argv) {
       return parsed;
     }
     if (setting.isSetting) continue;
+    const platform::ThreadsArgument threads = platform::ReadThreadsArgument(argc, argv, i, options.threads, false);
+    if (!threads.error.empty()) {
+      parsed.error = threads.error;
+      return parsed;
+    }
+    if (threads.isThreads) continue;
     const std::string_view arg = argv[i];
     if (arg == "-h" || arg == "--help") {
       options.help = true;
@@ -64,7 +72,7 @@ std::string AppUsage() {
 Glowing comets (six unless --comets says otherwise) travel on black in an
 800 x 600 window, each leaving a fading trail of additive glow.
 
-)" + SettingsUsage() +
+)" + SettingsUsage() + platform::DrawingThreadsUsage() +
          R"(  -h, --help        this text
   --version         the version
 

@@ -2,12 +2,14 @@
 // side effects. The screensaver's options are refused with a pointer to lumora-saver.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "anim/settings.h"
 
 struct AppOptions {
   AnimationSettings settings;
+  std::optional<int> threads;  // --threads; empty: every processor it may run on
   bool help = false;
   bool version = false;
 };
@@ -17,7 +19,8 @@ struct ParsedAppOptions {
   std::string error;  // one line without the program name; empty when the command line is good
 };
 
-// Reads argv[1..argc-1]: "--comets 12" or "--comets=12", -h, --help, --version.
+// Reads argv[1..argc-1]: "--comets 12" or "--comets=12", "--threads 2", -h, --help,
+// --version.
 ParsedAppOptions ParseAppOptions(int argc, const char* const* argv);
 
 // The text --help prints, and the usage shown after a bad command line.

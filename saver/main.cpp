@@ -75,6 +75,7 @@ int main(int argc, char** argv) try {
   SaverRun run;
   run.window = WindowRequest(options);
   run.settings = options.settings;
+  run.threads = options.threads;
   run.program = "lumora-saver";
   run.fail = Fail;
   RunSaver(run);

@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "platform/core/processors.h"
+
 namespace {
 
 constexpr std::uint64_t kMaxWindowId = 0xffffffffu;  // X resource ids are 32-bit values
@@ -86,6 +88,12 @@ ParsedSaverOptions ParseSaverOptions(int argc, const char* const* argv) {
       return parsed;
     }
     if (setting.isSetting) continue;
+    const platform::ThreadsArgument threads = platform::ReadThreadsArgument(argc, argv, i, options.threads, true);
+    if (!threads.error.empty()) {
+      parsed.error = threads.error;
+      return parsed;
+    }
+    if (threads.isThreads) continue;
     const std::string_view arg = argv[i];
     std::string_view name = OptionName(arg);
     std::optional<std::string_view> inlineValue;
@@ -168,7 +176,7 @@ Six glowing comets on black, as a screensaver or full screen, at any size: the
   --fullscreen      its own window covering the screen
   --help            this text
   --version         the version
-)") + SettingsUsage() + SpeedPercentUsage() + R"(
+)") + SettingsUsage() + SpeedPercentUsage() + platform::DrawingThreadsUsage() + R"(
 Every option may be written with one dash or two (-root, --root). In its own
 window Space stops and restarts the comets, Escape or closing the window ends it.
 It ends with status 0 on SIGTERM or SIGINT, and when the window it draws into is

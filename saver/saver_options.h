@@ -19,6 +19,7 @@ struct SaverOptions {
   SaverTarget target = SaverTarget::OwnWindow;
   std::uint64_t windowId = 0;  // with WindowId
   AnimationSettings settings;  // the comets, their speed and trails, the frame rate on screen
+  std::optional<int> threads;  // --threads; empty: every processor it may run on
   bool help = false;
   bool version = false;
 };
@@ -29,8 +30,8 @@ struct ParsedSaverOptions {
 };
 
 // Reads argv[1..argc-1]. Every option has a single- and a double-dash form (-root,
-// --root); --window-id and the settings take their value as the next argument or
-// after '='. --speed-percent P gives the speed in hundredths, as whole numbers the
+// --root); --window-id, --threads and the settings take their value as the next
+// argument or after '='. --speed-percent P gives the speed in hundredths, as whole numbers the
 // settings dialog reads alike in every locale: --speed-percent 150 is --speed 1.5.
 ParsedSaverOptions ParseSaverOptions(int argc, const char* const* argv);
 

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "gfx/backends/null.h"
 #include "platform/core/clock.h"
 #include "platform/core/process_start.h"
+#include "platform/core/processors.h"
 #include "gfx/graphics.h"
 #include "tools/frames_folder.h"
 #include "tools/on_demand_backend.h"
@@ -136,10 +138,11 @@ bool ReadFrame(gfx::RenderBackend& backend, const Outputs& outputs, std::vector<
 // Without a picture to write the pixels are never looked at: the null back-end takes
 // the same drawing calls and skips the rasterising. With one, only the frames that are
 // written are rasterised.
-std::unique_ptr<gfx::RenderBackend> MakeBackend(const Outputs& outputs, gfx::raster::Kernel kernel) {
+std::unique_ptr<gfx::RenderBackend> MakeBackend(const Outputs& outputs, const RenderOptions& options) {
   if (!outputs.WantsPixels()) return std::make_unique<gfx::NullBackend>();
-  auto backend =
-      std::make_unique<OnDemandBackend>(gfx::CreateCpuBackendWithKernel(outputs.width, outputs.height, kernel));
+  const gfx::CpuDrawing drawing{platform::DrawingThreadsOrAll(options.threads)};
+  auto backend = std::make_unique<OnDemandBackend>(
+      gfx::CreateCpuBackendWithDrawing(outputs.width, outputs.height, options.kernel, drawing));
   backend->SetDrawing(outputs.PixelsEveryFrame());
   return backend;
 }
@@ -161,24 +164,36 @@ bool Fails(Failure& failure, int status, std::string message) {
   return false;
 }
 
-// Per-frame work with the pictures: the buffers live across frames.
+// Per-frame work with the pictures: the buffers live across frames, the video's planes
+// from one frame to the next.
 struct FrameBuffers {
   std::vector<std::uint8_t> rgb;
-  std::vector<std::uint8_t> yuv;
+  std::optional<Yuv420Frames> video;
+  std::vector<PixelArea> changed;
 };
 
+// The video's next frame, converted where it changed since the last: the finished frame
+// of the CPU back-end behind `backend`.
+void WriteVideoFrame(Outputs& outputs, gfx::RenderBackend& backend, FrameBuffers& buffers) {
+  const gfx::CpuFrame frame =
+      static_cast<const gfx::CpuBackend&>(static_cast<OnDemandBackend&>(backend).Inner()).FinishedFrame();
+  if (!buffers.video) buffers.video.emplace(MatrixForHeight(outputs.height), outputs.width, outputs.height);
+  buffers.changed.clear();
+  for (const gfx::Rect& rect : frame.dirty) buffers.changed.push_back({rect.x, rect.y, rect.width, rect.height});
+  buffers.video->Convert(frame.pixels, frame.pitch, buffers.changed);
+  WriteY4mFrame(outputs.video.Stream(), buffers.video->Planes());
+  outputs.video.NoteWrite();
+}
+
+// The frame has been finished (presented): the video takes its changed rectangles.
 bool WritePictures(Outputs& outputs, gfx::RenderBackend& backend, FrameNumber frame, bool last,
                    FrameBuffers& buffers, Failure& failure) {
   std::string error;
-  if (!outputs.PixelsEveryFrame() && !(last && outputs.png.Active())) return true;
+  if (outputs.video.Active()) WriteVideoFrame(outputs, backend, buffers);
+  if (!outputs.frames.Active() && !(last && outputs.png.Active())) return true;
   if (!ReadFrame(backend, outputs, buffers.rgb, error)) return Fails(failure, kExitInternal, error);
   if (outputs.frames.Active() && !outputs.frames.Write(frame, buffers.rgb, outputs.width, outputs.height, error)) {
     return Fails(failure, kExitUsage, "--frames-dir: " + error);
-  }
-  if (outputs.video.Active()) {
-    RgbToYuv420(MatrixForHeight(outputs.height), buffers.rgb, outputs.width, outputs.height, buffers.yuv);
-    WriteY4mFrame(outputs.video.Stream(), buffers.yuv);
-    outputs.video.NoteWrite();
   }
   if (last && outputs.png.Active() && !WritePngRgb(outputs.png.Stream(), buffers.rgb, outputs.width, outputs.height, error)) {
     return Fails(failure, kExitUsage, "--png: " + outputs.png.CannotWriteHere(error));
@@ -228,8 +243,8 @@ bool RunFrames(const RenderOptions& options, std::uint32_t seed, Outputs& output
     if (last && onDemand != nullptr) onDemand->SetDrawing(true);
     const FrameCounts counts = RunFrameBody(animation);
     if (options.settings.fps) overlay.Frame(FrameTimeMs(frame));
-    if (!WriteFrameOutputs(outputs, backend, frame, last, counts, buffers, failure)) return false;
     gfx::FinishFrame();
+    if (!WriteFrameOutputs(outputs, backend, frame, last, counts, buffers, failure)) return false;
     space.FrameEnded(frame, animation);
     progress.Show(frame);
   }
@@ -270,7 +285,7 @@ int Render(const RenderOptions& options) {
 
   Failure failure;
   {
-    const InstalledBackend backend(MakeBackend(outputs, options.kernel));
+    const InstalledBackend backend(MakeBackend(outputs, options));
     if (!RunFrames(options, seed, outputs, *backend, failure)) return Fail(failure.status, failure.message);
   }
   for (const auto& [option, stream] : {std::pair{"--png: ", &outputs.png}, std::pair{"--video: ", &outputs.video},

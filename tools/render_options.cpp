@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "platform/core/processors.h"
+
 namespace {
 
 constexpr std::uint64_t kMaxSeed = 4294967295u;  // the millisecond clock is 32 bits wide
@@ -182,6 +184,15 @@ void ParseSize(RenderOptions& options, std::string_view text) {
   options.height = static_cast<std::int32_t>(*height);
 }
 
+int ParseThreads(std::string_view text) {
+  const auto threads = platform::ParseDrawingThreads(text);
+  if (!threads) {
+    throw UsageError("--threads: " + Quoted(text) + " is not a whole number from 1 to " +
+                     std::to_string(platform::kMostDrawingThreads));
+  }
+  return *threads;
+}
+
 std::string ParsePath(std::string_view option, std::string_view text) {
   if (text.empty()) throw UsageError(std::string(option) + ": missing file name");
   return std::string(text);
@@ -214,6 +225,7 @@ constexpr OptionSpec kOptions[] = {
     {"--counts", "file name",
      [](RenderOptions& o, std::string_view n, std::string_view v) { o.countsPath = ParsePath(n, v); }},
     {"--kernel", "kernel name", [](RenderOptions& o, std::string_view, std::string_view v) { o.kernel = ParseKernel(v); }},
+    {"--threads", "number", [](RenderOptions& o, std::string_view, std::string_view v) { o.threads = ParseThreads(v); }},
 };
 
 const OptionSpec* FindOption(std::string_view name) {
@@ -343,9 +355,9 @@ with the same seed and the same Space presses, and writes what is asked for.
   --kernel NAME     the rasteriser's kernel: best (default: the fastest this
                     processor runs), avx512, avx2, sse2 or scalar; all draw
                     the same pixels
-  -h, --help        this text
+)") + platform::DrawingThreadsUsage() + R"(  -h, --help        this text
   --version         the version
-)") + SettingsUsage() + R"(                    (with --fps, the rate the frames are made for: 62.5)
+)" + SettingsUsage() + R"(                    (with --fps, the rate the frames are made for: 62.5)
 
 Options take their value as "--opt value" or "--opt=value". Files are written
 whole or not at all; two outputs may not name the same file. Only the frames a

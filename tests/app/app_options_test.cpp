@@ -13,8 +13,10 @@ ParsedAppOptions Parse(std::vector<const char*> args) {
 }
 
 TEST(AppOptions, ReadsTheSettingsHelpAndVersion) {
-  const ParsedAppOptions parsed = Parse({"--comets", "12", "--speed=1.5", "--trail", "80", "--fps"});
+  const ParsedAppOptions parsed = Parse({"--comets", "12", "--speed=1.5", "--trail", "80", "--fps", "--threads=3"});
   EXPECT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.options.threads, 3);
+  EXPECT_EQ(Parse({}).options.threads, std::nullopt);
   EXPECT_EQ(parsed.options.settings.comets, 12);
   EXPECT_EQ(parsed.options.settings.speed, 1.5f);
   EXPECT_EQ(parsed.options.settings.trail, 80);
@@ -41,6 +43,8 @@ TEST(AppOptions, RefusesWithOneLine) {
       {{"--trail"}, "--trail: missing value, a whole number from 2 to 255"},
       {{"--fps", "--fps"}, "--fps: given more than once"},
       {{"--help=yes"}, "unknown option '--help=yes'"},
+      {{"--threads", "65"}, "--threads: '65' is not a whole number from 1 to 64"},
+      {{"-threads", "2"}, "unknown option '-threads'"},
   };
   for (const auto& [args, message] : cases) {
     EXPECT_EQ(Parse(args).error, message) << args.front();
@@ -48,7 +52,7 @@ TEST(AppOptions, RefusesWithOneLine) {
 }
 
 TEST(AppOptions, UsageListsTheSettingsKeysAndEnvironment) {
-  for (const char* text : {"--comets N", "--speed F", "--trail N", "--fps", "--version", "Space", "Escape",
+  for (const char* text : {"--comets N", "--speed F", "--trail N", "--fps", "--threads N", "--version", "Space", "Escape",
                            "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER", "lumora-saver", "lumora-render"}) {
     EXPECT_NE(AppUsage().find(text), std::string::npos) << text;
   }

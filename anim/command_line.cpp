@@ -193,6 +193,22 @@ void AddSettingRules(std::vector<OptionRule>& rules, AnimationSettings& settings
   }
 }
 
+void AddWholeNumberRule(std::vector<OptionRule>& rules, const std::string& name, std::int64_t low,
+                        std::int64_t high, std::optional<int>& target) {
+  const std::string range = "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+  OptionRule rule;
+  rule.name = name;
+  rule.value = "value, " + range;
+  rule.once = true;
+  rule.take = [&target, name, low, high, range](std::string_view value) {
+    const std::optional<std::int64_t> number = ReadWholeNumber(value);
+    if (!number || *number < low || *number > high) return "--" + name + ": " + QuotedValue(value) + " is not " + range;
+    target = static_cast<int>(*number);
+    return std::string();
+  };
+  rules.push_back(std::move(rule));
+}
+
 void AddHelpAndVersion(std::vector<OptionRule>& rules, bool& help, bool& version) {
   for (bool* wanted : {&help, &version}) {
     OptionRule rule;

@@ -5,7 +5,9 @@
 // shows what was typed, and the two lines a refused command line gives.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,6 +44,11 @@ std::string ReadCommandLine(int argc, const char* const* argv, std::span<const O
 // One rule for each of the animation's settings, read into `settings`: each at most once,
 // its value checked against its range.
 void AddSettingRules(std::vector<OptionRule>& rules, AnimationSettings& settings);
+
+// A rule for an option whose value is a whole number from `low` to `high` ("--threads
+// 4"), read into `target`, at most once.
+void AddWholeNumberRule(std::vector<OptionRule>& rules, const std::string& name, std::int64_t low,
+                        std::int64_t high, std::optional<int>& target);
 
 // "-h, --help" and "--version", which set `help` or `version` and end the reading there.
 void AddHelpAndVersion(std::vector<OptionRule>& rules, bool& help, bool& version);

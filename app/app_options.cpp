@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "anim/command_line.h"
+#include "platform/core/processors.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ ParsedAppOptions ParseAppOptions(int argc, const char* const* argv) {
   AppOptions& options = parsed.options;
   std::vector<OptionRule> rules;
   AddSettingRules(rules, options.settings);
+  AddWholeNumberRule(rules, "threads", 1, platform::kMostDrawingThreads, options.threads);
   AddHelpAndVersion(rules, options.help, options.version);
   for (const std::string_view saverOption : kSaverOptions) {
     const std::string name(saverOption);
@@ -57,7 +59,7 @@ Other programs: lumora-saver (the screensaver, or full screen: --root,
 Glowing comets (six unless --comets says otherwise) travel on black in an
 800 x 600 window, each leaving a fading trail of additive glow.
 
-)" + SettingsUsage() +
+)" + SettingsUsage() + platform::DrawingThreadsUsage() +
          R"(  -h, --help        this text
   --version         the version
 

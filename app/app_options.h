@@ -2,12 +2,14 @@
 // side effects. The screensaver's options are refused with a pointer to lumora-saver.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "anim/settings.h"
 
 struct AppOptions {
   AnimationSettings settings;
+  std::optional<int> threads;  // --threads; empty: every processor it may run on
   bool help = false;
   bool version = false;
 };
@@ -18,7 +20,7 @@ struct ParsedAppOptions {
 };
 
 // Reads argv[1..argc-1] by GNU's rules (anim/command_line.h): the settings ("--comets
-// 12", "--comets=12", "--com 12"), -h, --help, --version.
+// 12", "--comets=12", "--com 12"), --threads, -h, --help, --version.
 ParsedAppOptions ParseAppOptions(int argc, const char* const* argv);
 
 // Which system a usage text tells of: their environments and their other programs differ.

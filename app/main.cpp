@@ -12,11 +12,13 @@
 #include "anim/frame_loop.h"
 #include "anim/scene.h"
 #include "assets/window_icon.h"
+#include "gfx/backends/cpu.h"
 #include "host/window_host.h"
 #include "platform/core/clock.h"
 #include "platform/core/console.h"
 #include "platform/core/fatal_error.h"
 #include "platform/core/process_start.h"
+#include "platform/core/processors.h"
 #include "platform/core/timer.h"
 #include "platform/display/display_sdl.h"
 #include "platform/display/platform_sdl.h"
@@ -61,6 +63,7 @@ int main(int argc, char** argv) try {
   std::string why;
 
   // Start-up.
+  gfx::SetCpuDrawingThreads(platform::DrawingThreadsOrAll(parsed.options.threads));
   if (!platform::StartPlatform(kAppId, why)) Fail("cannot open the display", why);
   std::unique_ptr<platform::Display> display =
       platform::OpenDisplay("Lumora", LoadWindowIcon(), kSceneWidth, kSceneHeight, why);

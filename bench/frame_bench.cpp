@@ -16,6 +16,7 @@
 #include "bench/steady_frame.h"
 #include "gfx/backends/cpu.h"
 #include "gfx/backends/null.h"
+#include "gfx/backends/recording.h"
 #include "gfx/graphics.h"
 #include "gfx/raster/reference_raster.h"
 #if defined(LUMORA_HAVE_PIXMAN)
@@ -191,19 +192,37 @@ void UpdatePhase(benchmark::State& state) {
   state.counters["points"] = static_cast<double>(points.size());
 }
 
-// A whole frame in the steady state of `settings`, drawn by the CPU back-end with the
-// best kernel: clear, the walkers' updates, every live point rasterised, the present.
-// Starts an animation of its own, so it runs after the benchmarks of the steady frame.
-void SettingsFrame(benchmark::State& state, AnimationSettings settings) {
-  constexpr std::uint32_t kSettingsSeed = 6;
-  auto backend = gfx::CreateCpuBackendWithKernel(kSceneWidth, kSceneHeight, gfx::raster::BestKernel());
-  gfx::SetRenderBackend(backend.get());
-  Animation animation;
+// A frame size the heavier settings are measured at: the window's, and a full-HD screen
+// with the scene drawn 1.8 times as large, as the saver draws it.
+struct FrameSize {
+  const char* name;
+  int width, height;
+};
+constexpr FrameSize kSettingsSizes[] = {{"800x600", kSceneWidth, kSceneHeight}, {"1920x1080", 1920, 1080}};
+
+constexpr std::uint32_t kSettingsSeed = 6;
+
+// Starts the animation with `settings` on the installed back-end, drawn at `size`, and
+// runs it into its steady state: a trail's length of frames.
+void StartSteady(Animation& animation, const AnimationSettings& settings, const FrameSize& size) {
+  gfx::SetView(gfx::FitView(kSceneWidth, kSceneHeight, size.width, size.height));
   StartAnimation(animation, kSettingsSeed, settings);
   for (std::int32_t frame = 0; frame <= settings.trail; ++frame) {
     RunFrameBody(animation);
     gfx::FinishFrame();
   }
+}
+
+// A whole frame in the steady state of `settings` at `size`, drawn by the CPU back-end
+// with the best kernel on up to `threads` threads: clear, the walkers' updates, every
+// live point rasterised, the present. Wall time. Starts an animation of its own, so it
+// runs after the benchmarks of the steady frame.
+void SettingsFrame(benchmark::State& state, AnimationSettings settings, FrameSize size, int threads) {
+  auto backend = gfx::CreateCpuBackendWithDrawing(size.width, size.height, gfx::raster::BestKernel(),
+                                                  gfx::CpuDrawing{threads});
+  gfx::SetRenderBackend(backend.get());
+  Animation animation;
+  StartSteady(animation, settings, size);
   for (auto _ : state) {
     RunFrameBody(animation);
     gfx::FinishFrame();
@@ -211,6 +230,28 @@ void SettingsFrame(benchmark::State& state, AnimationSettings settings) {
   state.counters["points"] = static_cast<double>(points.size() + animation.drawers.size());
   points.clear();
   gfx::SetRenderBackend(nullptr);
+}
+
+// The memory floor of one steady frame of `settings` at `size`: its sprites recorded, then
+// every pixel they cover read, raised and written once per sprite covering it.
+void SettingsFloor(benchmark::State& state, AnimationSettings settings, FrameSize size) {
+  gfx::RecordingBackend recorder;
+  gfx::SetRenderBackend(&recorder);
+  Animation animation;
+  StartSteady(animation, settings, size);
+  recorder.sprites.clear();
+  RunFrameBody(animation);
+  gfx::SetRenderBackend(nullptr);
+  std::vector<gfx::SpriteQuad> quads;
+  for (const gfx::RecordedSprite& sprite : recorder.sprites) quads.push_back(sprite.quad);
+  points.clear();
+  MemoryFloor floor(quads, size.width, size.height);
+  for (auto _ : state) {
+    floor.AddOnce();
+    benchmark::ClobberMemory();
+  }
+  state.counters["pixels"] = static_cast<double>(floor.TouchedPixels());
+  state.counters["sprites"] = static_cast<double>(quads.size());
 }
 
 void RegisterAll() {
@@ -245,8 +286,18 @@ void RegisterAll() {
   benchmark::RegisterBenchmark("anim/frame_body_null", FrameBodyNull)->Unit(benchmark::kMicrosecond);
   const std::pair<const char*, AnimationSettings> settings[] = {
       {"default", {}}, {"comets24_trail100", {.comets = 24, .trail = 100}}, {"comets60_trail255", {.comets = 60, .trail = 255}}};
-  for (const auto& [name, chosen] : settings) {
-    benchmark::RegisterBenchmark((std::string("settings_frame/") + name).c_str(), SettingsFrame, chosen)
+  for (const FrameSize& size : kSettingsSizes) {
+    for (const auto& [name, chosen] : settings) {
+      for (const int threads : {1, 2}) {
+        const std::string row = std::string("settings_frame/") + name + "/" + size.name + "/threads:" +
+                                std::to_string(threads);
+        benchmark::RegisterBenchmark(row.c_str(), SettingsFrame, chosen, size, threads)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+      }
+    }
+    const std::string floor = std::string("settings_floor/comets60_trail255/") + size.name;
+    benchmark::RegisterBenchmark(floor.c_str(), SettingsFloor, AnimationSettings{.comets = 60, .trail = 255}, size)
         ->Unit(benchmark::kMillisecond);
   }
 }

@@ -74,6 +74,7 @@ int main(int argc, char** argv) try {
   SaverRun run;
   run.window = WindowRequest(options);
   run.settings = options.settings;
+  run.threads = options.threads;
   run.program = kProgram;
   run.fail = Fail;
   RunSaver(run);

@@ -9,8 +9,10 @@
 #include "anim/frame_loop.h"
 #include "anim/scene.h"
 #include "assets/window_icon.h"
+#include "gfx/backends/cpu.h"
 #include "host/window_host.h"
 #include "platform/core/clock.h"
+#include "platform/core/processors.h"
 #include "platform/core/timer.h"
 #include "platform/display/display_sdl.h"
 #include "platform/display/platform_sdl.h"
@@ -39,6 +41,7 @@ constexpr const char* kAppId = "org.lumora.Lumora";  // the desktop entry's id
 
 void RunSaver(const SaverRun& run) {
   std::string why;
+  gfx::SetCpuDrawingThreads(platform::DrawingThreadsOrAll(run.threads));
   const platform::WindowOwner owner = run.window.kind == platform::SaverWindowKind::Foreign
                                           ? platform::WindowOwner::Foreign
                                           : platform::WindowOwner::Own;

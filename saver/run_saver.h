@@ -3,6 +3,7 @@
 // the saver's host until the user, the window's owner or a failure ends it.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "anim/settings.h"
@@ -14,6 +15,7 @@ using SaverFailure = void (*)(const char* what, const std::string& why);
 struct SaverRun {
   platform::SaverWindowRequest window;
   AnimationSettings settings;  // the comets, their speed and trails, the frame rate on screen
+  std::optional<int> threads;  // drawing threads; empty: every processor it may run on
   const char* program = "";  // the name standard error's lines start with
   SaverFailure fail = nullptr;
 };

@@ -8,6 +8,8 @@
 
 #include "anim/command_line.h"
 
+#include "platform/core/processors.h"
+
 namespace {
 
 constexpr std::uint64_t kMaxWindowId = 0xffffffffu;  // X resource ids are 32-bit values
@@ -156,6 +158,7 @@ ParsedSaverOptions ParseSaverOptions(int argc, const char* const* argv) {
   window.AddRules(rules);
   AddSettingRules(rules, options.settings);
   AddSpeedPercentRule(rules, options.settings);
+  AddWholeNumberRule(rules, "threads", 1, platform::kMostDrawingThreads, options.threads);
   AddHelpAndVersion(rules, options.help, options.version);
   parsed.error = ReadCommandLine(argc, argv, rules, DashForms::SingleToo);
   return parsed;
@@ -174,7 +177,7 @@ Six glowing comets on black, as a screensaver or full screen, at any size: the
   --fullscreen      its own window covering the screen
   -h, --help        this text
   --version         the version
-)") + SettingsUsage() + SpeedPercentUsage() + R"(
+)") + SettingsUsage() + SpeedPercentUsage() + platform::DrawingThreadsUsage() + R"(
 Every option may be written with one dash or two (-root, --root), and shortened
 while no other begins the same way (--full); "--" ends the options. In its own
 window Space stops and restarts the comets, Escape or closing the window ends it.

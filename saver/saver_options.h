@@ -19,6 +19,7 @@ struct SaverOptions {
   SaverTarget target = SaverTarget::OwnWindow;
   std::uint64_t windowId = 0;  // with WindowId
   AnimationSettings settings;  // the comets, their speed and trails, the frame rate on screen
+  std::optional<int> threads;  // --threads; empty: every processor it may run on
   bool help = false;
   bool version = false;
 };
@@ -29,11 +30,11 @@ struct ParsedSaverOptions {
 };
 
 // Reads argv[1..argc-1] by GNU's rules (anim/command_line.h), where every option also
-// has a single-dash form (-root, --root); --window-id and the settings take their value
-// as the next argument or after '='. One window option at most, each once; --root may
-// come with --window-id, which wins. --speed-percent P gives the speed in hundredths, as
-// whole numbers the settings dialog reads alike in every locale: --speed-percent 150 is
-// --speed 1.5 (one of the two, once).
+// has a single-dash form (-root, --root); --window-id, --threads and the settings take
+// their value as the next argument or after '='. One window option at most, each once;
+// --root may come with --window-id, which wins. --speed-percent P gives the speed in
+// hundredths, as whole numbers the settings dialog reads alike in every locale:
+// --speed-percent 150 is --speed 1.5 (one of the two, once).
 ParsedSaverOptions ParseSaverOptions(int argc, const char* const* argv);
 
 // A window id as X prints them: hex with 0x, or decimal; nonzero, at most 32 bits.

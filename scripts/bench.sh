@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Installs the benchmark dependencies, builds Release in build-bench, runs the benchmarks
-# and prints one table of figures and ratios. Takes about six minutes once build-bench exists.
+# and prints one table of figures and ratios. Takes about eight minutes once build-bench
+# exists. Everything runs on two processors, as on a machine that has no more:
+# BENCH_CORES (taskset's list, default the last two this shell may use) says which.
 # Usage: scripts/bench.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/log.sh
+
+cores=${BENCH_CORES:-$(python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[-2:])))')}
+taskset -pc "$cores" $$ >/dev/null  # this shell, and so every program it starts from now on
 
 scripts/install-deps.sh bench
 
@@ -15,7 +20,8 @@ results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
 
 # The steady-state frame on the CPU back-end (every kernel), pixman, the double-precision
-# reference, accuracy, and the animation's phases: five runs each, medians reported.
+# reference, accuracy, the animation's phases, and whole frames of the heavier settings on
+# one drawing thread and on two: five runs each, medians reported.
 echo "Running the frame benchmarks..." >&2
 if ! build-bench/bench/lumora_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_out="$results/frame.json" --benchmark_out_format=json >"$results/frame.log" 2>&1; then
@@ -24,6 +30,7 @@ if ! build-bench/bench/lumora_bench --benchmark_repetitions=5 --benchmark_report
 fi
 
 # --- Whole-system measurement and start-up ----------------------------------------------
+# (on the processors above, with the X server: what a program costs a 2-core machine)
 # The real program on a private Xvfb beside the project's naive SDL peer (bench/naive_peer),
 # each with the X server's own CPU and wake-ups: running for PROGRAM_SECONDS (default 60,
 # also the pacing row) and PEER_SECONDS (20); stopped by SIGSTOP for 3 s and continued;
@@ -39,11 +46,12 @@ python3 bench/program/measure.py --shim build-bench/harness/lumora_tick_shim.so 
   --seconds "${PROGRAM_SECONDS:-60}" --peer-seconds "${PEER_SECONDS:-20}" --hidden-seconds "${HIDDEN_SECONDS:-5}" \
   --paused-seconds "${PAUSED_SECONDS:-5}" --startup-runs "${STARTUP_RUNS:-21}" >"$results/program.lines"
 python3 bench/program/program_rows.py "$results/program.lines" "$results/program.json"
-# lumora-saver's CPU per frame at 800 x 600, 1920 x 1080 and 3840 x 2160 windows.
+# lumora-saver's CPU per frame and the X server's at 800 x 600, 1920 x 1080 and 3840 x 2160
+# windows, and with the heavier settings at 1920 x 1080 on one drawing thread and on two.
 cmake --build build-bench --target lumora-saver >/dev/null
-echo "Measuring lumora-saver at three window sizes..." >&2
+echo "Measuring lumora-saver at three window sizes and two heavier settings..." >&2
 python3 bench/saver/measure_saver.py --saver build-bench/lumora-saver --shim build-bench/harness/lumora_tick_shim.so \
-  --seconds "${SAVER_SECONDS:-10}" --out "$results/saver.json"
+  --seconds "${SAVER_SECONDS:-10}" --cores "$cores" --out "$results/saver.json"
 # -----------------------------------------------------------------------------------------
 
 # The power setting: lumora-saver at 1920 x 1080 with --draw-every 1, 2 and 4, CPU and
@@ -63,7 +71,8 @@ python3 bench/hidpi/measure_scale.py --lumora build-bench/lumora --shim build-be
 # -----------------------------------------------------------------------------------------
 
 # --- lumora-render: the last frame alone as a PNG against no picture, the video stream
-# against real time (CPU and wall time of whole runs, medians of five).
+# against real time (CPU and wall time of whole runs, medians of five), and a 1920 x 1080
+# video's frames a second into /dev/null and through a pipe.
 cmake --build build-bench --target lumora-render >/dev/null
 echo "Timing lumora-render..." >&2
 python3 bench/render/render_rows.py build-bench/lumora-render "$results/render.json"

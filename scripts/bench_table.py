@@ -34,7 +34,7 @@ def load_benchmarks(path):
             continue
         if entry.get("error_occurred"):
             continue
-        result[name.replace("/iterations:1", "").replace("/manual_time", "")] = entry
+        result[name.replace("/iterations:1", "").replace("/manual_time", "").replace("/real_time", "")] = entry
     return result, data.get("context", {})
 
 
@@ -150,22 +150,45 @@ def animation_rows(marks):
     return rows
 
 
+SETTINGS = (("default", "6 comets, trail 51: 306 points"),
+            ("comets24_trail100", "--comets 24 --trail 100: 2,400 points"),
+            ("comets60_trail255", "--comets 60 --trail 255: 15,300 points"))
+SETTINGS_SIZES = ("800x600", "1920x1080")
+THREADS_GOAL = 0.6      # 24 x 100 at 1920 x 1080: two threads' frame against one's
+PER_SPRITE_GOAL = 1.3   # 60 x 255: the frame's cost a sprite against the steady frame's floor a sprite
+STEADY_SPRITES = 306
+
+
 def settings_rows(marks):
-    """A whole steady frame at the default settings and two heavier ones, best kernel."""
-    settings = [("default", "6 comets, trail 51: 306 points"),
-                ("comets24_trail100", "--comets 24 --trail 100: 2,400 points"),
-                ("comets60_trail255", "--comets 60 --trail 255: 15,300 points")]
-    default = marks.get("settings_frame/default")
-    if not default:
-        return []
-    rows = [("Settings: a whole steady frame, CPU back-end, best kernel", "", "")]
-    for key, what in settings:
-        entry = marks.get("settings_frame/" + key)
-        if not entry:
-            continue
-        share = f"{ms(entry) / FRAME_MS * 100:.1f} % of a 16 ms frame"
-        ratio = "anchor" if key == "default" else f"{ms(entry) / ms(default):.1f}x the default"
-        rows.append((f"  {what}", f"{ms(entry):.3f} ms", f"{ratio}; {share}"))
+    """Whole steady frames at each setting and size, on one drawing thread and on two,
+    and the heaviest frame's cost a sprite against the memory floor."""
+    rows = [("Settings: a whole steady frame (wall time), CPU back-end, best kernel", "", "")]
+    for size in SETTINGS_SIZES:
+        for key, what in SETTINGS:
+            one = marks.get(f"settings_frame/{key}/{size}/threads:1")
+            two = marks.get(f"settings_frame/{key}/{size}/threads:2")
+            if not one:
+                continue
+            share = f"{ms(one, 'real_time') / FRAME_MS * 100:.1f} % of a 16 ms frame"
+            rows.append((f"  {what}, {size.replace('x', ' x ')}, 1 thread", f"{ms(one, 'real_time'):.3f} ms", share))
+            if two:
+                ratio = ms(two, "real_time") / ms(one, "real_time")
+                note = f"{ratio:.2f}x one thread"
+                if key == "comets24_trail100" and size == "1920x1080":
+                    note += f" (goal <= {THREADS_GOAL}: {'met' if ratio <= THREADS_GOAL else 'MISSED'})"
+                rows.append((f"  {what}, {size.replace('x', ' x ')}, 2 threads", f"{ms(two, 'real_time'):.3f} ms", note))
+    heavy = marks.get("settings_frame/comets60_trail255/800x600/threads:1")
+    floor = marks.get("memory_floor/hot")
+    same_floor = marks.get("settings_floor/comets60_trail255/800x600")
+    if heavy and floor:
+        per_sprite = ms(heavy, "real_time") / 15300 * 1000
+        floor_per_sprite = ms(floor) / STEADY_SPRITES * 1000
+        ratio = per_sprite / floor_per_sprite
+        note = (f"{ratio:.2f}x the steady frame's floor a sprite, {floor_per_sprite:.3f} us "
+                f"(goal <= {PER_SPRITE_GOAL}: {'met' if ratio <= PER_SPRITE_GOAL else 'MISSED'})")
+        if same_floor:
+            note += f"; {ms(heavy, 'real_time') / ms(same_floor):.2f}x its own frame's floor"
+        rows.append(("  --comets 60 --trail 255, 800 x 600, one thread: cost a sprite", f"{per_sprite:.3f} us", note))
     return rows
 
 
@@ -187,8 +210,10 @@ def rows_measured_elsewhere(folder):
 
 def print_table(rows, context):
     cpu = context.get("mhz_per_cpu")
-    print(f"Lumora benchmarks: {context.get('num_cpus', '?')} CPUs{f' at {cpu} MHz' if cpu else ''}; "
-          "median of 5 runs; frame times are CPU time on one thread.")
+    cores = len(os.sched_getaffinity(0))
+    print(f"Lumora benchmarks: {context.get('num_cpus', '?')} CPUs{f' at {cpu} MHz' if cpu else ''}, "
+          f"run on {cores} of them; median of 5 runs; steady-frame times are CPU time on one thread, "
+          "the settings' frames wall time.")
     print()
     header = ("Measurement", "Figure", "Ratio / goal")
     widths = [max(len(r[i]) for r in rows + [header]) for i in range(3)]

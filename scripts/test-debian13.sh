@@ -128,12 +128,13 @@ debian_root_ready "$release"
 flock -s "$cache_lock_fd"
 results=${LUMORA_CTEST_RESULTS:-$(mktemp -d)}
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/lumora-debian13.XXXXXX")
+# A mount of the run still there afterwards is a fault of the stage's own, and fails it.
 clean_up() {
-  as_root rm -rf --one-file-system "$work"
-  [[ -n ${LUMORA_CTEST_RESULTS:-} ]] || rm -rf "$results"
   local left
   left=$(root_mounts "$debian_root"; root_mounts "$work")
-  [[ -z $left ]] || say "mounts left behind: $left"
+  [[ -z $left ]] || { say "mounts left behind: $left"; exit 1; }
+  as_root rm -rf --one-file-system "$work"
+  [[ -n ${LUMORA_CTEST_RESULTS:-} ]] || rm -rf "$results"
 }
 trap clean_up EXIT
 say "testing in the $release root ($((SECONDS - started)) s to get here)"

@@ -222,11 +222,12 @@ bool OutputStream::Open(const std::string& path, std::string& error) {
     }
     output_os::UseBinaryStdout();  // the same bytes as a file gets
     stream_ = stdout;
-    return true;
+  } else {
+    file_ = std::make_unique<OutputFile>();
+    if (!file_->Open(path, error)) return false;
+    stream_ = file_->Stream();
   }
-  file_ = std::make_unique<OutputFile>();
-  if (!file_->Open(path, error)) return false;
-  stream_ = file_->Stream();
+  output_os::WidenPipe(stream_);
   return true;
 }
 

@@ -116,6 +116,11 @@ bool SyncFolder(const Folder& folder, std::string& reason);
 // Standard output takes bytes as they are (no line-end translation).
 void UseBinaryStdout();
 
+// Where `stream` writes into a pipe, asks the system for a larger buffer in it, so that
+// a reader takes a video frame in a few turns rather than dozens; nothing elsewhere, or
+// where the system refuses.
+void WidenPipe(std::FILE* stream);
+
 // Which file something is, to tell two names for one file apart from two files.
 struct FileId {
   std::uint64_t volume = 0;

@@ -233,6 +233,21 @@ bool SyncFolder(const Folder& folder, std::string& reason) {
 
 void UseBinaryStdout() {}  // POSIX streams never translate line ends
 
+void WidenPipe(std::FILE* stream) {
+#if defined(F_SETPIPE_SZ)
+  // The most an unprivileged process may ask for by default (fs.pipe-max-size), then less.
+  constexpr int kPipeBytes[] = {1 << 20, 1 << 18};
+  struct stat info {};
+  const int fd = fileno(stream);
+  if (fd < 0 || fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode)) return;
+  for (const int bytes : kPipeBytes) {
+    if (fcntl(fd, F_GETPIPE_SZ) >= bytes || fcntl(fd, F_SETPIPE_SZ, bytes) >= 0) return;
+  }
+#else
+  (void)stream;
+#endif
+}
+
 // A character device (/dev/null, a terminal) takes any number of writers: it is no file
 // two outputs could spoil for each other.
 bool IdentifyPath(const std::string& path, FileId& id) {

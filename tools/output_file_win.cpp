@@ -181,6 +181,8 @@ void UseBinaryStdout() {
   _setmode(_fileno(stdout), _O_BINARY);  // text mode would write CR LF for every line end
 }
 
+void WidenPipe(std::FILE* /*stream*/) {}  // a Windows pipe's buffer is its creator's choice
+
 // Volume serial number and file index: what tells files apart where inode numbers are 0.
 static bool IdentifyHandle(HANDLE handle, FileId& id) {
   BY_HANDLE_FILE_INFORMATION info{};

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/console.h"
 #include "platform/core/process_start.h"
+#include "platform/core/processors.h"
 #include "gfx/graphics.h"
 #include "tools/frames_folder.h"
 #include "tools/on_demand_backend.h"
@@ -141,10 +143,11 @@ bool ReadFrame(gfx::RenderBackend& backend, const Outputs& outputs, std::vector<
 // Without a picture to write the pixels are never looked at: the null back-end takes
 // the same drawing calls and skips the rasterising. With one, only the frames that are
 // written are rasterised (RunFrames says which).
-std::unique_ptr<gfx::RenderBackend> MakeBackend(const Outputs& outputs, gfx::raster::Kernel kernel) {
+std::unique_ptr<gfx::RenderBackend> MakeBackend(const Outputs& outputs, const RenderOptions& options) {
   if (!outputs.WantsPixels()) return std::make_unique<gfx::NullBackend>();
-  auto backend =
-      std::make_unique<OnDemandBackend>(gfx::CreateCpuBackendWithKernel(outputs.width, outputs.height, kernel));
+  const gfx::CpuDrawing drawing{platform::DrawingThreadsOrAll(options.threads)};
+  auto backend = std::make_unique<OnDemandBackend>(
+      gfx::CreateCpuBackendWithDrawing(outputs.width, outputs.height, options.kernel, drawing));
   return backend;
 }
 
@@ -165,10 +168,12 @@ bool Fails(Failure& failure, int status, std::string message) {
   return false;
 }
 
-// Per-frame work with the pictures: the buffers live across frames.
+// Per-frame work with the pictures: the buffers live across frames, the video's planes
+// from one frame to the next.
 struct FrameBuffers {
   std::vector<std::uint8_t> rgb;
-  std::vector<std::uint8_t> yuv;
+  std::optional<Yuv420Frames> video;
+  std::vector<PixelArea> changed;
 };
 
 // Whether frame `frame` is rasterised: every frame the program shows (with the power
@@ -178,21 +183,44 @@ bool Rasterised(const Outputs& outputs, const RenderOptions& options, FrameNumbe
   return (shown && outputs.PixelsEveryFrame()) || (frame == options.frames && outputs.png.Active());
 }
 
+// The CPU back-end behind `backend` and the frame it finished last.
+gfx::CpuFrame FinishedCpuFrame(gfx::RenderBackend& backend) {
+  return static_cast<const gfx::CpuBackend&>(static_cast<OnDemandBackend&>(backend).Inner()).FinishedFrame();
+}
+
+// What the frame just finished changed, kept until the video takes a frame: the frames
+// it leaves out (the power setting's) clear what the one before drew.
+void NoteVideoChanges(gfx::RenderBackend& backend, FrameBuffers& buffers) {
+  for (const gfx::Rect& rect : FinishedCpuFrame(backend).dirty) {
+    buffers.changed.push_back({rect.x, rect.y, rect.width, rect.height});
+  }
+}
+
+// The video's next frame, converted where it changed since the frame it took before.
+void WriteVideoFrame(Outputs& outputs, gfx::RenderBackend& backend, FrameBuffers& buffers) {
+  const gfx::CpuFrame frame = FinishedCpuFrame(backend);
+  if (!buffers.video) buffers.video.emplace(MatrixForHeight(outputs.height), outputs.width, outputs.height);
+  buffers.video->Convert(frame.pixels, frame.pitch, buffers.changed);
+  buffers.changed.clear();
+  WriteY4mFrame(outputs.video.Stream(), buffers.video->Planes());
+  outputs.video.NoteWrite();
+}
+
+// The frame has been finished (presented): the frames folder and the video take the
+// frames the program shows, the PNG the last.
 bool WritePictures(Outputs& outputs, gfx::RenderBackend& backend, FrameNumber frame, bool last, bool shown,
                    FrameBuffers& buffers, Failure& failure) {
+  if (outputs.video.Active()) NoteVideoChanges(backend, buffers);
   const bool everyShown = shown && outputs.PixelsEveryFrame();
   const bool png = last && outputs.png.Active();
   if (!everyShown && !png) return true;
   std::string error;
+  if (everyShown && outputs.video.Active()) WriteVideoFrame(outputs, backend, buffers);
+  if (!(everyShown && outputs.frames.Active()) && !png) return true;
   if (!ReadFrame(backend, outputs, buffers.rgb, error)) return Fails(failure, kExitInternal, error);
   if (everyShown && outputs.frames.Active() &&
       !outputs.frames.Write(frame, buffers.rgb, outputs.width, outputs.height, error)) {
     return Fails(failure, kExitUsage, "--frames-dir: " + error);
-  }
-  if (everyShown && outputs.video.Active()) {
-    RgbToYuv420(MatrixForHeight(outputs.height), buffers.rgb, outputs.width, outputs.height, buffers.yuv);
-    WriteY4mFrame(outputs.video.Stream(), buffers.yuv);
-    outputs.video.NoteWrite();
   }
   if (png && !WritePngRgb(outputs.png.Stream(), buffers.rgb, outputs.width, outputs.height, error)) {
     return Fails(failure, kExitUsage, "--png: " + outputs.png.CannotWriteHere(error));
@@ -243,8 +271,8 @@ bool RunFrames(const RenderOptions& options, std::uint32_t seed, Outputs& output
     if (onDemand != nullptr) onDemand->SetDrawing(Rasterised(outputs, options, frame));
     const FrameCounts counts = RunFrameBody(animation);
     if (options.settings.fps && (shown || last)) overlay.Frame(FrameTimeMs(frame));
-    if (!WriteFrameOutputs(outputs, backend, frame, last, shown, counts, buffers, failure)) return false;
     gfx::FinishFrame();
+    if (!WriteFrameOutputs(outputs, backend, frame, last, shown, counts, buffers, failure)) return false;
     space.FrameEnded(frame, animation);
     progress.Show(frame);
   }
@@ -285,7 +313,7 @@ int Render(const RenderOptions& options) {
 
   Failure failure;
   {
-    const InstalledBackend backend(MakeBackend(outputs, options.kernel));
+    const InstalledBackend backend(MakeBackend(outputs, options));
     if (!RunFrames(options, seed, outputs, *backend, failure)) return Fail(failure.status, failure.message);
   }
   for (const auto& [option, stream] : {std::pair{"--png: ", &outputs.png}, std::pair{"--video: ", &outputs.video},

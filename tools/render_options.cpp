@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "anim/command_line.h"
+#include "platform/core/processors.h"
 
 namespace {
 
@@ -226,6 +227,7 @@ std::vector<OptionRule> Rules(RenderOptions& options) {
     };
     rules.push_back(std::move(rule));
   }
+  AddWholeNumberRule(rules, "threads", 1, platform::kMostDrawingThreads, options.threads);
   AddSettingRules(rules, options.settings);
   AddHelpAndVersion(rules, options.help, options.version);
   return rules;
@@ -291,7 +293,7 @@ with the same seed and the same Space presses, and writes what is asked for.
   --kernel NAME     the rasteriser's kernel: best (default: the fastest this
                     processor runs), avx512, avx2, sse2 or scalar; all draw
                     the same pixels
-  -h, --help        this text
+)") + platform::DrawingThreadsUsage() + R"(  -h, --help        this text
   --version         the version
 )") + SettingsUsage() + R"(                    (with --draw-every N, --frames-dir and --video take the
                     frames the program shows: N, 2N, ...; with --fps, the rate

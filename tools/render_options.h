@@ -24,6 +24,7 @@ struct RenderOptions {
   std::int32_t width = kSceneWidth;  // --size: the pictures' pixels; the scene is fitted into them
   std::int32_t height = kSceneHeight;
   gfx::raster::Kernel kernel = gfx::raster::BestKernel();  // the rasteriser's kernel for pictures
+  std::optional<int> threads;  // --threads: drawing threads; empty: every processor it may run on
   AnimationSettings settings;  // comets, speed, trail; fps draws the rate frames are made for (62.5)
   bool help = false;
   bool version = false;

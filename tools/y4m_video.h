@@ -1,5 +1,5 @@
 // Frames as a YUV4MPEG2 stream: what video encoders read from a pipe. Colours are
-// converted into limited range (Y 16-235, Cb and Cr 16-240) with the matrix a player
+// converted, where they changed, into limited range (Y 16-235, Cb and Cr 16-240) with the matrix a player
 // assumes for video of the frame's height, and chroma is the mean of each 2 x 2 block
 // (4:2:0, sited between the pixels: C420jpeg).
 #pragma once
@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,10 +33,39 @@ YCbCr RgbToYCbCr(ColourMatrix matrix, std::uint8_t red, std::uint8_t green, std:
 // (62.5 frames a second for the frame timer's 16 ms).
 std::string Y4mHeader(int width, int height, std::chrono::nanoseconds framePeriod = kFramePeriod);
 
-// Converts tightly packed RGB rows (even width and height) into the Y plane followed by
-// the quarter-size Cb and Cr planes.
-void RgbToYuv420(ColourMatrix matrix, const std::vector<std::uint8_t>& rgb, int width, int height,
-                 std::vector<std::uint8_t>& planes);
+// A rectangle of a frame's pixels: its top-left pixel and its size.
+struct PixelArea {
+  int x, y, width, height;
+};
+
+// A video's frames as their planes: the Y plane followed by the quarter-size Cb and Cr
+// planes, for frames of even width and height. Kept from frame to frame, so that a frame
+// converts only what changed since the one before, straight from its XRGB8888 pixels.
+struct ConversionTables;
+
+class Yuv420Frames {
+ public:
+  // `vectors`: runs of pixels converted with the processor's vectors where it has them
+  // (AVX2), else by table; both give the same bytes, which tests compare.
+  Yuv420Frames(ColourMatrix matrix, int width, int height, bool vectors = true);
+  ~Yuv420Frames();
+  Yuv420Frames(Yuv420Frames&&) noexcept;
+
+  // The frame at `pixels` (0x00RRGGBB, rows `pitch` pixels apart), which differs from the
+  // one converted last only inside `changed`; the first frame is converted whole.
+  void Convert(const std::uint32_t* pixels, int pitch, const std::vector<PixelArea>& changed);
+  void ConvertWhole(const std::uint32_t* pixels, int pitch);
+
+  const std::vector<std::uint8_t>& Planes() const { return planes_; }
+
+ private:
+  void ConvertArea(const std::uint32_t* pixels, int pitch, const PixelArea& area);
+
+  std::unique_ptr<const ConversionTables> tables_;
+  int width_, height_;
+  std::vector<std::uint8_t> planes_;
+  bool converted_ = false;  // a frame converted: the planes hold it
+};
 
 // Writes one frame: its "FRAME" line and its planes.
 void WriteY4mFrame(std::FILE* stream, const std::vector<std::uint8_t>& planes);

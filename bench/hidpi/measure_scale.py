@@ -4,7 +4,8 @@ Lumora frame and Lumora's resident memory, side by side in one run: on a headles
 (no GPU: the CPU back-end presents through its wl_shm buffers) at scale 1 and at scale 2,
 where the same 800 x 600 window draws 1600 x 1200 pixels, and on a private Xvfb (the X11
 shared image). Presents are counted by the harness's probe (harness/tick_shim.c,
-LD_PRELOAD), CPU time and memory come from /proc. Writes [what, figure, note] rows as
+LD_PRELOAD), CPU time and memory come from /proc; the program runs without Wayland's
+protocol log. Writes [what, figure, note] rows as
 JSON for scripts/bench_table.py.
 
 Usage: measure_scale.py --lumora PATH --shim PATH --render PATH --out FILE [--seconds N]
@@ -49,7 +50,7 @@ def on_sway(config, seconds):
     sway = sway_test.Sway(sway_test.unprivileged_user(), config)
     program = None
     try:
-        program = sway_test.Program(sway)
+        program = sway_test.Program(sway, protocol_log=False)
         program.find_window()
         figures = sample(program.process.pid, sway.process.pid, program.present_log, seconds)
         return dict(figures, gl_libraries=sway_test.gl_libraries(program.process.pid))

@@ -132,32 +132,49 @@ std::int32_t WeightPair(std::int32_t weight, std::int32_t one) {
   return static_cast<std::int32_t>(std::uint32_t(one - weight) | std::uint32_t(weight) << 16);
 }
 
-// The taps of the pixels first to first + count - 1 along one axis into `padded` and
-// `weight` (room for count rounded up to 8). The texel coordinate grows by a constant
-// step from pixel to pixel, so it is stepped in 32.32 fixed point, with the kernel's
-// vectors where it has them; coordinates too large for that take the slow path. True
-// when stepped: the taps then run monotonically from the first to the last.
-bool ComputeTaps(const AxisMap& map, int first, int count, int size, int weightBits, std::int32_t pairOne,
-                 Kernel kernel, std::int32_t* padded, std::int32_t* weight) {
+// The taps of one axis for the pixels first to first + count - 1. The texel coordinate
+// grows by a constant step from pixel to pixel, so it is stepped in 32.32 fixed point;
+// coordinates too large for that take the slow path, pixel by pixel.
+AxisSteps PlanAxis(const AxisMap& map, int first, int count, int size, int weightBits) {
+  AxisSteps axis;
+  axis.origin = map.origin, axis.scale = map.scale, axis.first = first, axis.size = size;
+  axis.weightBits = weightBits;
   const double steps = 1 << weightBits;
   const double start = (map.At(first) - 0.5) * steps + 0.5;  // + 0.5: floor rounds to the nearest step
   const double increment = map.scale * steps;
   constexpr double kFixedLimit = 1 << 30;
-  if (!(std::abs(start) < kFixedLimit && std::abs(start + increment * count) < kFixedLimit)) {
+  axis.stepped = std::abs(start) < kFixedLimit && std::abs(start + increment * count) < kFixedLimit;
+  if (axis.stepped) {
+    constexpr double kFraction = 4294967296.0;  // 2^32
+    axis.position = static_cast<std::int64_t>(std::floor(start * kFraction));
+    axis.step = static_cast<std::int64_t>(std::floor(increment * kFraction + 0.5));
+  }
+  return axis;
+}
+
+// The taps of `count` pixels of an axis from its pixel first + offset on, into `padded`
+// and `weight` (room for count rounded up to 8), with the kernel's vectors where it has
+// them. True when stepped: the taps then run monotonically from the first to the last.
+bool StepAxis(const AxisSteps& axis, int offset, int count, std::int32_t pairOne, Kernel kernel,
+              std::int32_t* padded, std::int32_t* weight) {
+  if (!axis.stepped) {
+    const AxisMap map{axis.origin, axis.scale};
+    const double steps = 1 << axis.weightBits;
     for (int k = 0; k < count; ++k) {
-      const double scaled = (map.At(first + k) - 0.5) * steps + 0.5;
+      const double scaled = (map.At(axis.first + offset + k) - 0.5) * steps + 0.5;
       const double bounded = std::isnan(scaled) ? 0.0 : std::clamp(scaled, -1e15, 1e15);
-      const Tap tap = TapFromFixed(static_cast<std::int64_t>(std::floor(bounded)), size, weightBits);
+      const Tap tap = TapFromFixed(static_cast<std::int64_t>(std::floor(bounded)), axis.size, axis.weightBits);
       padded[k] = tap.padded;
       weight[k] = pairOne != 0 ? WeightPair(tap.weight, pairOne) : tap.weight;
     }
     return false;
   }
-  constexpr double kFraction = 4294967296.0;  // 2^32
   TapRun run;
-  run.position = static_cast<std::int64_t>(std::floor(start * kFraction));
-  run.step = static_cast<std::int64_t>(std::floor(increment * kFraction + 0.5));
-  run.count = count, run.size = size, run.weightBits = weightBits, run.pairOne = pairOne;
+  // Unsigned: the same bits as stepping `offset` times, without a signed overflow.
+  run.position = static_cast<std::int64_t>(static_cast<std::uint64_t>(axis.position) +
+                                           static_cast<std::uint64_t>(offset) * static_cast<std::uint64_t>(axis.step));
+  run.step = axis.step;
+  run.count = count, run.size = axis.size, run.weightBits = axis.weightBits, run.pairOne = pairOne;
 #if defined(LUMORA_RASTER_X86)
   if (kernel == Kernel::Avx2 || kernel == Kernel::Avx512) {
     StepTapsAvx2(run, padded, weight);
@@ -173,18 +190,16 @@ int RoundUpToEight(int count) { return (count + 7) / 8 * 8; }
 
 int RoundUpToBlock(int count) { return (count + kBlock - 1) / kBlock * kBlock; }
 
-// Per slot, the alpha pair a column samples and its weights; padding slots weigh the
-// last column's pair with 0, which keeps every block's taps close together.
-void PrepareColumns(const Texture& texture, const SpriteQuad& quad, const PixelRect& rect, Kernel kernel,
-                    Scratch& scratch, FastJob& job) {
-  job.columns = rect.right - rect.left;
+// Per slot, the alpha pair a column of the piece samples and its weights; padding slots
+// weigh the last column's pair with 0, which keeps every block's taps close together.
+void PrepareColumns(const SpritePlan& plan, const PixelRect& piece, Kernel kernel, Scratch& scratch, FastJob& job) {
+  job.columns = piece.right - piece.left;
   job.slots = RoundUpToBlock(job.columns);
   scratch.columnPair.resize(job.slots);
   scratch.columnWeight.resize(job.slots);
-  const AxisMap mapX = MakeAxisMap(quad.x0, quad.x1, quad.u1, texture.width);
   // Signed and unsigned views of one integer may alias.
-  ComputeTaps(mapX, rect.left, job.columns, texture.width, kColumnWeightBits, kColumnWeightOne, kernel,
-              scratch.columnPair.data(), reinterpret_cast<std::int32_t*>(scratch.columnWeight.data()));
+  StepAxis(plan.columns, piece.left - plan.rect.left, job.columns, kColumnWeightOne, kernel,
+           scratch.columnPair.data(), reinterpret_cast<std::int32_t*>(scratch.columnWeight.data()));
   for (int k = job.columns; k < job.slots; ++k) {
     scratch.columnPair[k] = scratch.columnPair[job.columns - 1];
     scratch.columnWeight[k] = 0;
@@ -193,20 +208,19 @@ void PrepareColumns(const Texture& texture, const SpriteQuad& quad, const PixelR
   job.columnWeight = scratch.columnWeight.data();
 }
 
-// Per row, the upper texel row it samples (a padded row index, which is also its row
-// in the h-table) and the lower one's weight; the h-table sized to the last row used.
-void PrepareRows(const Texture& texture, const SpriteQuad& quad, const PixelRect& rect, Kernel kernel,
-                 Scratch& scratch, FastJob& job) {
-  job.rows = rect.bottom - rect.top;
+// Per row of the piece, the upper texel row it samples (a padded row index, which is also
+// its row in the h-table) and the lower one's weight; the h-table sized to the last row used.
+void PrepareRows(const SpritePlan& plan, const PixelRect& piece, Kernel kernel, Scratch& scratch, FastJob& job) {
+  const Texture& texture = *plan.texture;
+  job.rows = piece.bottom - piece.top;
   scratch.rowTexel.resize(RoundUpToEight(job.rows));
   scratch.rowWeight.resize(job.rows);
   scratch.tapWeight.resize(std::max<std::size_t>(scratch.tapWeight.size(), RoundUpToEight(job.rows)));
-  const AxisMap mapY = MakeAxisMap(quad.y0, quad.y1, quad.v1, texture.height);
   const std::int32_t* rowTexel = scratch.rowTexel.data();
   std::int16_t* rowWeight = scratch.rowWeight.data();
   const std::int32_t* weight = scratch.tapWeight.data();
-  const bool monotonic = ComputeTaps(mapY, rect.top, job.rows, texture.height, kRowWeightBits, 0, kernel,
-                                     scratch.rowTexel.data(), scratch.tapWeight.data());
+  const bool monotonic = StepAxis(plan.rows, piece.top - plan.rect.top, job.rows, 0, kernel, scratch.rowTexel.data(),
+                                  scratch.tapWeight.data());
   for (int j = 0; j < job.rows; ++j) rowWeight[j] = static_cast<std::int16_t>(weight[j]);
   int firstTexel = std::min(rowTexel[0], rowTexel[job.rows - 1]);
   int lastTexel = std::max(rowTexel[0], rowTexel[job.rows - 1]);
@@ -224,20 +238,6 @@ void PrepareRows(const Texture& texture, const SpriteQuad& quad, const PixelRect
   job.alphas = texture.alphaRows.data() + static_cast<std::size_t>(firstTexel) * texture.alphaPitch;
   job.alphaPitch = texture.alphaPitch;
   job.h = scratch.h.data();
-}
-
-// Sets up the job for a fast kernel. False when the sprite adds nothing at all.
-bool PrepareFastJob(const Frame& frame, const Texture& texture, const SpriteQuad& quad, const PixelRect& rect,
-                    Kernel kernel, Scratch& scratch, FastJob& job) {
-  job.mulRed = ChannelMultiplier(texture.red, quad.red, quad.alpha);
-  job.mulGreen = ChannelMultiplier(texture.green, quad.green, quad.alpha);
-  job.mulBlue = ChannelMultiplier(texture.blue, quad.blue, quad.alpha);
-  if ((job.mulRed | job.mulGreen | job.mulBlue) == 0) return false;
-  PrepareColumns(texture, quad, rect, kernel, scratch, job);
-  PrepareRows(texture, quad, rect, kernel, scratch, job);
-  job.firstPixel = frame.pixels + static_cast<std::ptrdiff_t>(rect.top) * frame.pitch + rect.left;
-  job.pitch = frame.pitch;
-  return true;
 }
 
 void RunFastKernel(Kernel kernel, const FastJob& job) {
@@ -326,13 +326,63 @@ PixelRect CoveredPixels(const SpriteQuad& quad, int frameWidth, int frameHeight)
   return rect;
 }
 
+namespace {
+
+struct Multipliers {
+  std::uint16_t red, green, blue;
+};
+Multipliers SpriteMultipliers(const Texture& texture, const SpriteQuad& quad) {
+  return {ChannelMultiplier(texture.red, quad.red, quad.alpha), ChannelMultiplier(texture.green, quad.green, quad.alpha),
+          ChannelMultiplier(texture.blue, quad.blue, quad.alpha)};
+}
+
+}  // namespace
+
+SpriteCover CoverSprite(int frameWidth, int frameHeight, const Texture& texture, const SpriteQuad& quad,
+                        BlendMode blend, bool bilinear) {
+  const PixelRect rect = CoveredPixels(quad, frameWidth, frameHeight);
+  if (rect.Empty() || !Drawable(texture, blend, bilinear)) return {};
+  const Multipliers mul = SpriteMultipliers(texture, quad);
+  if ((mul.red | mul.green | mul.blue) == 0) return {};
+  return {rect, mul.red, mul.green, mul.blue};
+}
+
+SpriteCover CoverAgain(const Texture& texture, const SpriteQuad& quad, const PixelRect& rect) {
+  const Multipliers mul = SpriteMultipliers(texture, quad);
+  return {rect, mul.red, mul.green, mul.blue};
+}
+
+SpritePlan PlanSprite(const Texture& texture, const SpriteQuad& quad, const SpriteCover& cover) {
+  SpritePlan plan;
+  plan.texture = &texture;
+  const PixelRect& rect = cover.rect;
+  plan.rect = rect;
+  plan.mulRed = cover.mulRed, plan.mulGreen = cover.mulGreen, plan.mulBlue = cover.mulBlue;
+  plan.columns = PlanAxis(MakeAxisMap(quad.x0, quad.x1, quad.u1, texture.width), rect.left, rect.right - rect.left,
+                          texture.width, kColumnWeightBits);
+  plan.rows = PlanAxis(MakeAxisMap(quad.y0, quad.y1, quad.v1, texture.height), rect.top, rect.bottom - rect.top,
+                       texture.height, kRowWeightBits);
+  return plan;
+}
+
+void DrawSpritePiece(const SpritePlan& plan, const PixelRect& piece, std::uint32_t* pixels, int pitch, Kernel kernel,
+                     Scratch& scratch) {
+  FastJob job;
+  job.mulRed = plan.mulRed, job.mulGreen = plan.mulGreen, job.mulBlue = plan.mulBlue;
+  PrepareColumns(plan, piece, kernel, scratch, job);
+  PrepareRows(plan, piece, kernel, scratch, job);
+  job.firstPixel = pixels;
+  job.pitch = pitch;
+  RunFastKernel(kernel, job);
+}
+
 PixelRect DrawSprite(const Frame& frame, const Texture& texture, const SpriteQuad& quad, BlendMode blend,
                      bool bilinear, Kernel kernel, Scratch& scratch) {
-  const PixelRect rect = CoveredPixels(quad, frame.width, frame.height);
-  if (rect.Empty() || !Drawable(texture, blend, bilinear)) return {};
-  FastJob job;
-  if (!PrepareFastJob(frame, texture, quad, rect, kernel, scratch, job)) return {};
-  RunFastKernel(kernel, job);
+  const SpriteCover cover = CoverSprite(frame.width, frame.height, texture, quad, blend, bilinear);
+  const PixelRect& rect = cover.rect;
+  if (rect.Empty()) return {};
+  DrawSpritePiece(PlanSprite(texture, quad, cover), rect, frame.pixels + static_cast<std::ptrdiff_t>(rect.top) * frame.pitch + rect.left,
+                  frame.pitch, kernel, scratch);
   return rect;
 }
 
@@ -349,17 +399,40 @@ void StepTapsScalar(const TapRun& run, std::int32_t* padded, std::int32_t* weigh
   }
 }
 
+// The least alpha (levels * 64) whose contribution to the job's brightest channel rounds
+// to a level: below it, alpha * mul >> 16 stays under kOutRound in every channel.
+std::uint32_t LeastAddingAlpha(const FastJob& job) {
+  constexpr std::uint32_t kOneLevel = std::uint32_t{kOutRound} << 16;
+  const std::uint32_t most = std::max({job.mulRed, job.mulGreen, job.mulBlue});
+  return most == 0 ? ~0u : (kOneLevel + most - 1) / most;
+}
+
+// One pixel at a time, it skips what adds nothing: a pixel's alpha lies between the h
+// values of its two texel rows, so outside the columns where either reaches the least
+// alpha that adds a level, the sprite adds zero. About a third of the glow's pixels.
 void FastAddScalar(const FastJob& job) {
+  const std::uint32_t least = LeastAddingAlpha(job);
+  // Per h-table row, the live columns from first to last - 1; kept, so drawing does not allocate.
+  thread_local std::vector<std::int32_t> first, last;
+  first.resize(static_cast<std::size_t>(job.firstTexelRow) + job.texelRows);
+  last.resize(first.size());
   for (int t = 0; t < job.texelRows; ++t) {
     const std::uint32_t* pairs = job.pairs + static_cast<std::size_t>(t) * job.pairPitch;
     std::int16_t* h = job.h + static_cast<std::size_t>(job.firstTexelRow + t) * job.slots;
+    int from = job.columns, to = 0;
     for (int s = 0; s < job.slots; ++s) {
       const std::uint32_t pair = pairs[job.columnPair[s]];
       const std::uint32_t weight = job.columnWeight[s];
       const std::int32_t sum = std::int32_t(pair & 0xffff) * std::int32_t(weight & 0xffff) +
                                std::int32_t(pair >> 16) * std::int32_t(weight >> 16);
       h[s] = static_cast<std::int16_t>((sum + kHRound) >> kHShift);
+      if (static_cast<std::uint32_t>(h[s]) >= least && s < job.columns) {
+        from = std::min(from, s);
+        to = s + 1;
+      }
     }
+    first[job.firstTexelRow + t] = from;
+    last[job.firstTexelRow + t] = to;
   }
   const std::uint32_t mul[3] = {job.mulBlue, job.mulGreen, job.mulRed};
   for (int j = 0; j < job.rows; ++j) {
@@ -367,7 +440,9 @@ void FastAddScalar(const FastJob& job) {
     const std::int16_t* h1 = h0 + job.slots;
     const std::int32_t weight = job.rowWeight[j];
     std::uint32_t* pixel = job.firstPixel + static_cast<std::ptrdiff_t>(j) * job.pitch;
-    for (int s = 0; s < job.columns; ++s) {
+    const int row = job.rowTexel[j];
+    const int from = std::min(first[row], first[row + 1]), to = std::max(last[row], last[row + 1]);
+    for (int s = from; s < to; ++s) {
       const std::int32_t twiceDelta = 2 * (h1[s] - h0[s]);
       const std::uint32_t alpha = static_cast<std::uint32_t>(h0[s] + ((twiceDelta * weight) >> 16));
       std::uint32_t out = 0;

@@ -72,9 +72,55 @@ inline bool Drawable(const Texture& texture, BlendMode blend, bool bilinear) {
   return blend == BlendMode::Additive && bilinear && texture.singleColour;
 }
 
-// Draws `quad` of `texture` into `frame` with `blend`. `bilinear` is the image's filter
-// flag. Returns the pixels it covered (empty if it drew nothing, as for what is not
-// Drawable).
+// How one axis of a sprite's covered pixels maps onto texel taps, worked out once for the
+// whole sprite: any run of its pixels then gets exactly the taps it gets drawn whole.
+// Stepped, pixel first + k samples at `position` + k * `step` (32.32 fixed point of
+// 2^-weightBits texel steps); otherwise each pixel's coordinate comes from `origin` and
+// `scale` in double precision.
+struct AxisSteps {
+  double origin = 0, scale = 0;
+  std::int64_t position = 0, step = 0;
+  int first = 0;  // the sprite's first covered pixel on this axis
+  int size = 0;   // the texture's size on this axis
+  int weightBits = 0;  // the fixed point of a tap's weight
+  bool stepped = false;
+};
+
+// A sprite ready to be drawn whole or in pieces: the pixels it covers in the frame it was
+// planned for, its taps along both axes and each channel's multiplier.
+struct SpritePlan {
+  const Texture* texture = nullptr;
+  PixelRect rect;
+  AxisSteps columns, rows;
+  std::uint16_t mulRed = 0, mulGreen = 0, mulBlue = 0;
+};
+
+// The pixels `quad` of `texture` with `blend` covers in a frame of frameWidth x
+// frameHeight, where it adds anything, and each channel's multiplier: the rectangle is
+// empty when nothing is covered, when it is not Drawable, or when every multiplier is
+// zero. `bilinear` is the image's flag.
+struct SpriteCover {
+  PixelRect rect;
+  std::uint16_t mulRed = 0, mulGreen = 0, mulBlue = 0;
+};
+SpriteCover CoverSprite(int frameWidth, int frameHeight, const Texture& texture, const SpriteQuad& quad,
+                        BlendMode blend, bool bilinear);
+
+// The cover CoverSprite gave `quad` of `texture` as `rect`, its multipliers worked out again.
+SpriteCover CoverAgain(const Texture& texture, const SpriteQuad& quad, const PixelRect& rect);
+
+// The plan of `quad` of `texture` with the cover CoverSprite gave (not empty).
+SpritePlan PlanSprite(const Texture& texture, const SpriteQuad& quad, const SpriteCover& cover);
+
+// Adds the part `piece` of a planned sprite (inside plan.rect, same coordinates), whose
+// top-left pixel is at `pixels`, rows `pitch` pixels apart. The kernels may add zero to
+// up to kRowSlack pixels past each row of the piece.
+void DrawSpritePiece(const SpritePlan& plan, const PixelRect& piece, std::uint32_t* pixels, int pitch, Kernel kernel,
+                     Scratch& scratch);
+
+// Draws `quad` of `texture` into `frame` with `blend`, whole. `bilinear` is the image's
+// filter flag. Returns the pixels it covered (empty if it drew nothing, as for what is
+// not Drawable).
 PixelRect DrawSprite(const Frame& frame, const Texture& texture, const SpriteQuad& quad, BlendMode blend,
                      bool bilinear, Kernel kernel, Scratch& scratch);
 

@@ -19,6 +19,7 @@
 #include "platform/display/events_sdl.h"
 #include "platform/core/timer_resolution.h"
 #include "platform/display/late_wake_ups.h"
+#include "platform/display/x11_visuals.h"
 
 namespace platform {
 namespace {
@@ -162,10 +163,16 @@ void LetTheScreensaverRun() {
 
 // Our windows as SDL 2 makes them, under SDL3 too. Through the environment, which SDL3
 // puts before the presets sdl2-compat makes as SDL starts; a value the user set stays.
+// SDL's own messages only when critical, as SDL 2 has them: SDL3 also writes its errors
+// (a compositor gone), which our one line says already.
 void AskSdl3ForSdl2Windows() {
   SDL_setenv(kWaylandScaleToDisplayHint, "0", 0);
   SDL_setenv(kSyncWindowOperationsHint, "0", 0);
+  SDL_LogSetAllPriority(SDL_LOG_PRIORITY_CRITICAL);
 }
+
+// Whether SDL's video would start on X11: the first driver it will try.
+bool StartsOnX11(const std::string& drivers) { return drivers.substr(0, drivers.find(',')) == "x11"; }
 
 // SDL's video on a real display. A driver named in SDL_VIDEODRIVER is taken as it is.
 bool StartVideo(const std::string& appId, WindowOwner owner, std::string& why) {
@@ -187,6 +194,7 @@ bool StartVideo(const std::string& appId, WindowOwner owner, std::string& why) {
 #if !defined(_WIN32)
     const Deadline deadline(kConnectLimit, NotAnswering(drivers));
 #endif
+    if (StartsOnX11(drivers) && !X11DisplayCanShowFrames(why)) return false;
     started = SDL_Init(SDL_INIT_VIDEO);
   }
   if (started != 0) {

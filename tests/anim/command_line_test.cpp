@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,40 @@ TEST(CommandLine, TheSettingsAreOptionsOfTheirOwnNames) {
   EXPECT_EQ(ReadCommandLine(4, twice, rules), "--trail: given more than once");
   const char* missing[] = {"lumora", "--trail"};
   EXPECT_EQ(ReadCommandLine(2, missing, rules), "--trail: missing value, a whole number from 2 to 255");
+}
+
+// --threads and the like: a whole number in its range, once.
+TEST(CommandLine, AWholeNumberOptionTakesItsRangeOnce) {
+  const struct {
+    std::vector<const char*> args;
+    std::string error;
+    std::optional<int> value;
+  } cases[] = {
+      {{"--threads", "2"}, "", 2},
+      {{"--threads=1"}, "", 1},
+      {{"--threads", "64"}, "", 64},
+      {{"--threads", "04"}, "", 4},
+      {{"--thr", "3"}, "", 3},
+      {{"--threads", "0"}, "--threads: '0' is not a whole number from 1 to 64", {}},
+      {{"--threads", "65"}, "--threads: '65' is not a whole number from 1 to 64", {}},
+      {{"--threads=-2"}, "--threads: '-2' is not a whole number from 1 to 64", {}},
+      {{"--threads", "two"}, "--threads: 'two' is not a whole number from 1 to 64", {}},
+      {{"--threads="}, "--threads: '' is not a whole number from 1 to 64", {}},
+      {{"--threads", "1000000000"}, "--threads: '1000000000' is not a whole number from 1 to 64", {}},
+      {{"--threads"}, "--threads: missing value, a whole number from 1 to 64", {}},
+      {{"--threads", "2", "--threads", "2"}, "--threads: given more than once", 2},
+      {{"--threadsafe"}, "unknown option '--threadsafe'", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    std::optional<int> threads;
+    std::vector<OptionRule> rules;
+    AddWholeNumberRule(rules, "threads", 1, 64, threads);
+    std::vector<const char*> argv{"program"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(ReadCommandLine(static_cast<int>(argv.size()), argv.data(), rules), c.error);
+    EXPECT_EQ(threads, c.value);
+  }
 }
 
 TEST(CommandLine, QuotedValuesPrintAndStayShort) {

@@ -16,8 +16,8 @@ ParsedAppOptions Parse(std::vector<const char*> args) {
 // at the end: the same settings.
 TEST(AppOptions, ReadsTheSettingsHelpAndVersion) {
   for (const std::vector<const char*>& args :
-       {std::vector<const char*>{"--comets", "12", "--speed=1.5", "--trail", "80", "--fps"},
-        {"--com", "12", "--sp=1.5", "--tr", "80", "--fp", "--"}}) {
+       {std::vector<const char*>{"--comets", "12", "--speed=1.5", "--trail", "80", "--fps", "--threads=3"},
+        {"--com", "12", "--sp=1.5", "--tr", "80", "--fp", "--thr", "3", "--"}}) {
     SCOPED_TRACE(args.front());
     const ParsedAppOptions parsed = Parse(args);
     EXPECT_EQ(parsed.error, "");
@@ -25,7 +25,9 @@ TEST(AppOptions, ReadsTheSettingsHelpAndVersion) {
     EXPECT_EQ(parsed.options.settings.speed, 1.5f);
     EXPECT_EQ(parsed.options.settings.trail, 80);
     EXPECT_TRUE(parsed.options.settings.fps);
+    EXPECT_EQ(parsed.options.threads, 3);
   }
+  EXPECT_EQ(Parse({}).options.threads, std::nullopt);
   for (const char* help : {"-h", "--help", "--he"}) EXPECT_TRUE(Parse({help}).options.help) << help;
   for (const char* version : {"--version", "--vers"}) EXPECT_TRUE(Parse({version}).options.version) << version;
   EXPECT_EQ(Parse({}).error, "");
@@ -48,6 +50,8 @@ TEST(AppOptions, RefusesWithOneLine) {
       {{"--trail"}, "--trail: missing value, a whole number from 2 to 255"},
       {{"--fps", "--fps"}, "--fps: given more than once"},
       {{"--help=yes"}, "--help: takes no value"},
+      {{"--threads", "65"}, "--threads: '65' is not a whole number from 1 to 64"},
+      {{"-threads", "2"}, "unknown option '-threads' (did you mean --threads?)"},
   };
   for (const auto& [args, message] : cases) {
     EXPECT_EQ(Parse(args).error, message) << args.front();
@@ -59,7 +63,7 @@ TEST(AppOptions, UsageListsTheSettingsKeysAndEnvironmentOfItsSystem) {
   for (const UsageSystem system : {UsageSystem::Posix, UsageSystem::Windows}) {
     const bool windows = system == UsageSystem::Windows;
     const std::string usage = AppUsage(system);
-    for (const char* text : {"--comets N", "--speed F", "--trail N", "--draw-every N", "--fps", "--version",
+    for (const char* text : {"--comets N", "--speed F", "--trail N", "--draw-every N", "--fps", "--threads N", "--version",
                              "Space", "Escape", "SDL_RENDER_DRIVER", "lumora-render",
                              windows ? "lumora.scr" : "lumora-saver", windows ? "direct3d" : "SDL_VIDEODRIVER"}) {
       EXPECT_NE(usage.find(text), std::string::npos) << text << (windows ? " on Windows" : "");

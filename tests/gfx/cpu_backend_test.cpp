@@ -14,6 +14,7 @@
 #include "gfx/backends/cpu.h"
 #include "gfx/graphics.h"
 #include "gfx/raster/reference_raster.h"
+#include "tests/gfx/cpu_fixtures.h"
 
 namespace {
 
@@ -42,18 +43,6 @@ Image OpaqueImage() {
   return MakeImage([](int, int) { return std::uint8_t{255}; });
 }
 
-// The glow sprite as the program loads it.
-const Image& GlowSprite() {
-  static const Image sprite = [] {
-    RegisterGlowSprite();
-    gfx::ImageRef image = gfx::LoadImageResource("blend.png");
-    EXPECT_TRUE(image);
-    gfx::CentreHandle(*image);
-    return *image;
-  }();
-  return sprite;
-}
-
 // The back-end's read-back, which must succeed at width x height.
 std::vector<std::uint8_t> ReadBack(gfx::RenderBackend& backend, int width = kWidth, int height = kHeight) {
   std::vector<std::uint8_t> rgb;
@@ -62,14 +51,6 @@ std::vector<std::uint8_t> ReadBack(gfx::RenderBackend& backend, int width = kWid
   EXPECT_EQ(w, width);
   EXPECT_EQ(h, height);
   return rgb;
-}
-
-std::vector<Kernel> AvailableKernels() {
-  std::vector<Kernel> kernels;
-  for (Kernel k : {Kernel::Scalar, Kernel::Sse2, Kernel::Avx2, Kernel::Avx512, Kernel::WasmSimd}) {
-    if (gfx::raster::KernelAvailable(k)) kernels.push_back(k);
-  }
-  return kernels;
 }
 
 // A back-end attached to the drawing layer, additive, for the length of a test.

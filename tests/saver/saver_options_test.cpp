@@ -79,6 +79,7 @@ TEST(SaverOptions, RefusesWithOneLineNamingWhatIsWrong) {
       {{"--window", "--root"}, "--root: not together with --window (one window at a time)"},
       {{"-win"}, "ambiguous option '-win': --window-id or --window?"},
       {{"--window-id", "\x1b]0;owned\x07"}, "--window-id: '\\x1b]0;owned\\x07' is not a window id (0x hex or decimal, nonzero)"},
+      {{"-threads", "0"}, "--threads: '0' is not a whole number from 1 to 64"},
   };
   for (const auto& [args, message] : cases) {
     EXPECT_EQ(Parse(args).error, message);
@@ -87,8 +88,10 @@ TEST(SaverOptions, RefusesWithOneLineNamingWhatIsWrong) {
 
 // The settings in the framework's forms: one dash or two, the value apart or after '='.
 TEST(SaverOptions, TakesTheSettingsInEitherForm) {
-  const ParsedSaverOptions parsed = Parse({"-comets", "12", "--speed=1.5", "-trail=80", "--root", "-fps"});
+  const ParsedSaverOptions parsed = Parse({"-comets", "12", "--speed=1.5", "-trail=80", "--root", "-fps", "-threads=2"});
   EXPECT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.options.threads, 2);
+  EXPECT_EQ(Parse({}).options.threads, std::nullopt);
   EXPECT_EQ(parsed.options.target, SaverTarget::Root);
   EXPECT_EQ(parsed.options.settings.comets, 12);
   EXPECT_EQ(parsed.options.settings.speed, 1.5f);
@@ -129,6 +132,7 @@ TEST(SaverOptions, HelpAndVersionInEitherForm) {
   EXPECT_TRUE(Parse({"--version"}).options.version);
   EXPECT_NE(SaverUsage().find("--window-id"), std::string::npos);
   EXPECT_NE(SaverUsage().find("--comets N"), std::string::npos);
+  EXPECT_NE(SaverUsage().find("--threads N"), std::string::npos);
 }
 
 TEST(FrameRateMeter, ReportsEveryTwoSecondsFromTheFramesBetween) {

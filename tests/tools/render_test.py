@@ -117,6 +117,25 @@ class Determinism(TempDirCase):
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(self.read(f"{kernel}.png", "rb"), self.read("best.png", "rb"))
 
+    def test_any_number_of_drawing_threads_gives_the_same_bytes(self):
+        # Every frame drawn; from frame 86 or so at 1920 x 1080 the trails cover enough for
+        # the frames to be shared out in tiles. The streams are compared by their digests.
+        args = [BINARY, "--seed", "9", "--frames", "110", "--comets", "60", "--trail", "255", "--size", "1920x1080",
+                "--video", "-"]
+
+        def digest_of_stream(threads):
+            process = subprocess.Popen(args + ["--threads", threads], stdout=subprocess.PIPE)
+            digest = hashlib.sha256()
+            for chunk in iter(lambda: process.stdout.read(1 << 20), b""):
+                digest.update(chunk)
+            self.assertEqual(process.wait(timeout=120), 0)
+            return digest.hexdigest()
+
+        one = digest_of_stream("1")
+        for threads in ("2", "3", "8"):
+            with self.subTest(threads=threads):
+                self.assertEqual(digest_of_stream(threads), one)
+
     def test_different_seeds_give_different_paths(self):
         one = render_ok("--seed", "1", "--frames", "20", "--trace", "-").stdout
         two = render_ok("--seed", "2", "--frames", "20", "--trace", "-").stdout
@@ -275,6 +294,23 @@ class Files(TempDirCase):
         self.assertTrue(self.read("real/t.csv").startswith("frame,walker,x,y\n"))
         self.assertEqual(sorted(os.listdir(self.path("real"))), ["t.csv"])
 
+    def test_a_pipe_taking_the_output_is_given_a_larger_buffer(self):
+        # A video frame is megabytes: in a pipe of the usual 64 KiB the reader would wake
+        # dozens of times for each. Standard output and a named pipe alike.
+        import fcntl
+        for where in ("-", "fifo"):
+            with self.subTest(output=where):
+                reader, writer = os.pipe()
+                try:
+                    target = "-" if where == "-" else f"/proc/self/fd/{writer}"
+                    subprocess.run([BINARY, "--seed", "4", "--frames", "1", "--counts", target], stdout=writer,
+                                   pass_fds=(writer,), check=True, timeout=60)
+                    self.assertGreaterEqual(fcntl.fcntl(reader, fcntl.F_GETPIPE_SZ), 256 * 1024)
+                    self.assertEqual(os.read(reader, 100), b"frame,drawn,live\n1,6,6\n")
+                finally:
+                    os.close(reader)
+                    os.close(writer)
+
     def test_a_pipe_is_written_in_place_not_replaced(self):
         # Devices and pipes (/dev/stdout, a FIFO) must never be renamed over.
         fifo = self.path("fifo")
@@ -430,6 +466,9 @@ class BadInput(TempDirCase):
             (["--toggle", "3;4"], "--toggle: '3;4' is not a decimal number"),
             (["--toggle="], "--toggle: '' has an empty frame number"),
             (["--help=yes"], "--help: takes no value"),
+            (["--threads", "0"], "--threads: '0' is not a whole number from 1 to 64"),
+            (["--threads=65"], "--threads: '65' is not a whole number from 1 to 64"),
+            (["--threads"], "--threads: missing number"),
             (["--kernel"], "--kernel: missing kernel name"),
             (["--kernel", "mmx"], "--kernel: 'mmx' is not one of best, scalar, sse2, avx2, avx512"),
             (["--kernel", "AVX2"], "--kernel: 'AVX2' is not one of"),

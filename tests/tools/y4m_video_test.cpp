@@ -1,12 +1,13 @@
 // The video stream's colour conversion against values worked out by hand from the BT.601
-// and BT.709 matrices in limited range, the choice between them, and the layout of its
-// 4:2:0 planes.
+// and BT.709 matrices in limited range, the choice between them, the layout of its 4:2:0
+// planes, and frames converted only where they changed against frames converted whole.
 #include "tools/y4m_video.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -15,6 +16,27 @@ namespace {
 
 constexpr ColourMatrix kBt601 = ColourMatrix::Bt601;
 constexpr ColourMatrix kBt709 = ColourMatrix::Bt709;
+
+// Tightly packed RGB rows as the XRGB8888 pixels a frame is drawn in, with a pitch of
+// their own (`pitch` pixels, rows padded with garbage a converter must not read).
+std::vector<std::uint32_t> Xrgb(const std::vector<std::uint8_t>& rgb, int width, int height, int pitch) {
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(pitch) * height, 0xdeadbeefu);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+      pixels[static_cast<std::size_t>(y) * pitch + x] = std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+    }
+  }
+  return pixels;
+}
+
+// The planes of one whole frame given as RGB rows.
+void RgbToYuv420(ColourMatrix matrix, const std::vector<std::uint8_t>& rgb, int width, int height,
+                 std::vector<std::uint8_t>& planes) {
+  Yuv420Frames frames(matrix, width, height);
+  frames.ConvertWhole(Xrgb(rgb, width, height, width + 3).data(), width + 3);
+  planes = frames.Planes();
+}
 
 struct ColourCase {
   const char* name;
@@ -153,6 +175,86 @@ TEST(Yuv420, ColouredBlocksAmidBlackRunsAndInTheTail) {
       EXPECT_EQ(planes[at], coloured ? colour.cb : 128) << "Cb " << bx << "," << by;
       EXPECT_EQ(planes[at + chroma], coloured ? colour.cr : 128) << "Cr " << bx << "," << by;
     }
+  }
+}
+
+// A run black in one row of its block row but not in the other is no black run, whichever
+// row it is, in a run or in the tail.
+TEST(Yuv420, ARunLitInOneRowOnlyIsConverted) {
+  constexpr int kWidth = 40, kHeight = 2;
+  const std::uint8_t comet[3] = {32, 128, 128};
+  const YCbCr lit = RgbToYCbCr(kBt601, comet[0], comet[1], comet[2]);
+  for (const int row : {0, 1}) {
+    for (const int x : {0, 15, 20, 33}) {
+      SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << row);
+      std::vector<std::uint8_t> rgb(kWidth * kHeight * 3, 0);
+      std::copy(comet, comet + 3, rgb.begin() + (row * kWidth + x) * 3);
+      std::vector<std::uint8_t> planes;
+      RgbToYuv420(kBt601, rgb, kWidth, kHeight, planes);
+      EXPECT_EQ(planes[row * kWidth + x], lit.y);
+      EXPECT_NE(planes[kWidth * kHeight + x / 2], 128);  // a quarter of the block's chroma
+    }
+  }
+}
+
+// A sequence of frames, each told only the rectangles that changed (at any position and
+// size, odd ones included), must give the planes each frame gives converted whole, by
+// table; the processor's vectors must give those bytes too.
+TEST(Yuv420, FramesConvertedWhereTheyChangedEqualFramesConvertedWhole) {
+  constexpr int kWidth = 96, kHeight = 70, kPitch = 101;
+  const std::vector<std::vector<PixelArea>> changes = {
+      {},                                             // the first frame: whole, whatever it is told
+      {{0, 0, 32, 32}, {64, 32, 32, 38}},             // tiles, the last cut by the bottom edge
+      {{5, 7, 3, 9}},                                 // odd corners and sides: whole blocks around them
+      {},                                             // nothing changed
+      {{-4, -4, 10, 10}, {90, 60, 20, 20}},           // reaching past the frame's edges
+      {{0, 0, kWidth, kHeight}},
+  };
+  std::mt19937 random(20240611u);
+  std::uniform_int_distribution<int> byte(0, 255), coin(0, 3);
+  for (const auto& [matrix, vectors] : {std::pair{kBt601, false}, std::pair{kBt709, false}, std::pair{kBt601, true},
+                                        std::pair{kBt709, true}}) {
+    SCOPED_TRACE(testing::Message() << (matrix == kBt709 ? "BT.709" : "BT.601") << (vectors ? ", vectors" : ", table"));
+    std::vector<std::uint8_t> rgb(kWidth * kHeight * 3, 0);
+    Yuv420Frames changed(matrix, kWidth, kHeight, vectors);
+    for (std::size_t f = 0; f < changes.size(); ++f) {
+      SCOPED_TRACE(testing::Message() << "frame " << f);
+      // New colours inside the changed rectangles only (black most of the time, as a
+      // Lumora frame is), or anywhere in the first frame.
+      for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+          bool inside = f == 0;
+          for (const PixelArea& a : changes[f]) {
+            inside |= x >= a.x && x < a.x + a.width && y >= a.y && y < a.y + a.height;
+          }
+          if (!inside) continue;
+          for (int c = 0; c < 3; ++c) rgb[(y * kWidth + x) * 3 + c] = coin(random) == 0 ? std::uint8_t(byte(random)) : 0;
+        }
+      }
+      changed.Convert(Xrgb(rgb, kWidth, kHeight, kPitch).data(), kPitch, changes[f]);
+      Yuv420Frames whole(matrix, kWidth, kHeight, false);
+      whole.ConvertWhole(Xrgb(rgb, kWidth, kHeight, kPitch).data(), kPitch);
+      ASSERT_EQ(changed.Planes(), whole.Planes());
+    }
+  }
+}
+
+// Every level of every channel, in pixels and in the sums of blocks, through the vectors
+// and by table alike.
+TEST(Yuv420, VectorsAndTableGiveTheSameBytesForEveryLevel) {
+  constexpr int kWidth = 512, kHeight = 256;  // each row: every level of one channel, twice over
+  for (const ColourMatrix matrix : {kBt601, kBt709}) {
+    std::vector<std::uint32_t> pixels(kWidth * kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const std::uint32_t level = (x + y) % 256, other = (x * 7 + y * 3) % 256;
+        pixels[y * kWidth + x] = y % 3 == 0 ? level << 16 | other : y % 3 == 1 ? level << 8 | other << 16 : level | other << 8;
+      }
+    }
+    Yuv420Frames vectors(matrix, kWidth, kHeight, true), table(matrix, kWidth, kHeight, false);
+    vectors.ConvertWhole(pixels.data(), kWidth);
+    table.ConvertWhole(pixels.data(), kWidth);
+    EXPECT_EQ(vectors.Planes(), table.Planes()) << (matrix == kBt709 ? "BT.709" : "BT.601");
   }
 }
 

@@ -43,7 +43,7 @@ class Mutter:
         self.log = open(self.log_path, "w")
         self.process = self.popen(["dbus-run-session", "--", "mutter", "--wayland", "--headless", "--no-x11",
                                    "--virtual-monitor", "1024x768", "--wayland-display", SOCKET],
-                                  self.env, stdout=self.log, stderr=subprocess.STDOUT)
+                                  self.env, stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
         self.env["WAYLAND_DISPLAY"] = SOCKET
         try:
             wait_for(self._ready, "mutter's socket", timeout=30)

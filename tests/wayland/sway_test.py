@@ -11,6 +11,7 @@ import json
 import os
 import re
 import shutil
+import signal as signal_module
 import subprocess
 import sys
 import tempfile
@@ -192,14 +193,30 @@ class Sway:
 
 
 def end_compositor(process):
-    """Ends a compositor the test started: asked first, killed if it has not gone in 10 s."""
+    """Ends a compositor the test started: asked first, killed if it has not gone in 10 s.
+    One started in a session of its own (under dbus-run-session, whose bus and compositor
+    outlive it when it alone is ended) is ended with everything in that session."""
+    try:
+        group = os.getpgid(process.pid) if process.poll() is None else None
+    except ProcessLookupError:
+        group = None
+    own_group = group == process.pid
+
+    def signal(number):
+        try:
+            os.killpg(process.pid, number) if own_group else process.send_signal(number)
+        except ProcessLookupError:
+            pass
+
     if process.poll() is None:
-        process.terminate()
+        signal(signal_module.SIGTERM)
         try:
             process.wait(10)
         except subprocess.TimeoutExpired:
-            process.kill()
+            signal(signal_module.SIGKILL)
             process.wait()
+    if own_group:
+        signal(signal_module.SIGKILL)  # whatever of the session did not end with its leader
 
 
 class CompositorMissing(Exception):
@@ -207,15 +224,18 @@ class CompositorMissing(Exception):
 
 
 class Program:
-    """The real program on `sway`; ticks=N holds it on frame N + 1 (the tick shim)."""
+    """The real program on `sway`; ticks=N holds it on frame N + 1 (the tick shim). Its
+    Wayland protocol log goes with its standard error unless `protocol_log` is false
+    (measurements: logging every request costs the program a tenth of its CPU)."""
 
-    def __init__(self, sway, ticks=None, extra_env=None, command=None):
+    def __init__(self, sway, ticks=None, extra_env=None, command=None, protocol_log=True):
         self.sway = sway
         self.present_log = os.path.join(sway.folder, f"presents-{time.monotonic_ns()}")
         self.wayland_log = open(os.path.join(sway.folder, f"wayland-debug-{time.monotonic_ns()}"), "w+")
         self.hold_log = os.path.join(sway.folder, f"held-{time.monotonic_ns()}")
-        env = dict(sway.env, LD_PRELOAD=sway.shim, LUMORA_TEST_PRESENT_LOG=self.present_log,
-                   WAYLAND_DEBUG="client")
+        env = dict(sway.env, LD_PRELOAD=sway.shim, LUMORA_TEST_PRESENT_LOG=self.present_log)
+        if protocol_log:
+            env["WAYLAND_DEBUG"] = "client"
         if ticks is not None:
             env.update(LUMORA_TEST_TICKS=str(ticks), LUMORA_TEST_HOLD_LOG=self.hold_log)
         env.update(extra_env or {})

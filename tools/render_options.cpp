@@ -295,7 +295,7 @@ with the same seed and the same Space presses, and writes what is asked for.
                     the same pixels
 )") + platform::DrawingThreadsUsage() + R"(  -h, --help        this text
   --version         the version
-)") + SettingsUsage() + R"(                    (with --draw-every N, --frames-dir and --video take the
+)" + SettingsUsage() + R"(                    (with --draw-every N, --frames-dir and --video take the
                     frames the program shows: N, 2N, ...; with --fps, the rate
                     the frames are made for: 62.5, or 62.5/N)
 

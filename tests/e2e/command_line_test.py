@@ -66,7 +66,7 @@ OWN = {
     "lumora-render": [
         (["-comets", "3"], "unknown option '-comets' (did you mean --comets?)"),
         (["--fr", "3"], "ambiguous option '--fr': --frames or --frames-dir?"),
-        (["--t", "3"], "ambiguous option '--t': --toggle, --trace or --trail?"),
+        (["--t", "3"], "ambiguous option '--t': --toggle, --trace, --threads or --trail?"),
         (["--seed", SEVENS], f"--seed: {SHOWN_SEVENS} is outside 0-4294967295"),
         (["--frames", "5", "--fra=6"], "ambiguous option '--fra': --frames or --frames-dir?"),
         (["--frames", "5", "--frames=6"], "--frames: given more than once"),

@@ -440,7 +440,7 @@ class BadInput(TempDirCase):
             (["stray"], "unexpected argument 'stray'"),
             (["--seed", "1", "--", "--frames"], "unexpected argument '--frames'"),
             (["--fr", "3"], "ambiguous option '--fr': --frames or --frames-dir?"),
-            (["--t", "3"], "ambiguous option '--t': --toggle, --trace or --trail?"),
+            (["--t", "3"], "ambiguous option '--t': --toggle, --trace, --threads or --trail?"),
             (["--seed"], "--seed: missing number"),
             (["--seed", "--frames", "3"], "--seed: missing number"),
             (["--seed="], "--seed: '' is not a decimal number"),
@@ -468,7 +468,7 @@ class BadInput(TempDirCase):
             (["--help=yes"], "--help: takes no value"),
             (["--threads", "0"], "--threads: '0' is not a whole number from 1 to 64"),
             (["--threads=65"], "--threads: '65' is not a whole number from 1 to 64"),
-            (["--threads"], "--threads: missing number"),
+            (["--threads"], "--threads: missing value, a whole number from 1 to 64"),
             (["--kernel"], "--kernel: missing kernel name"),
             (["--kernel", "mmx"], "--kernel: 'mmx' is not one of best, scalar, sse2, avx2, avx512"),
             (["--kernel", "AVX2"], "--kernel: 'AVX2' is not one of"),
@@ -1419,14 +1419,22 @@ class PowerSetting(TempDirCase):
                     self.assertEqual(self.read(f"every-{every}/{name}", "rb"), self.read(f"full/{name}", "rb"), name)
 
     def test_the_video_takes_every_nth_frame_at_its_rate(self):
-        render_ok(*self.RUN, "--video", self.path("full.y4m"))
-        render_ok(*self.RUN, "--draw-every", "4", "--video", self.path("every-4.y4m"))
-        full_fields, full = read_y4m(self.read("full.y4m", "rb"))
-        fields, shown = read_y4m(self.read("every-4.y4m", "rb"))
-        self.assertIn(b"F125:2", full_fields)
-        self.assertEqual(fields, [b"F125:8" if f == b"F125:2" else f for f in full_fields])  # 15.625 a second
-        self.assertEqual(len(shown), 15)
-        self.assertEqual(shown, full[3::4])
+        # The second run stops the comets until their trails have faded out: the frames
+        # left out clear what the shown one before drew, and the next shown frame must
+        # not keep it.
+        for run, every, rate in ((self.RUN, 4, b"F125:8"),  # 15.625 a second
+                                 (("--seed", "5", "--frames", "160", "--toggle", "40"), 8, b"F125:16")):
+            with self.subTest(run=run, every=every):
+                render_ok(*run, "--video", self.path("full.y4m"))
+                render_ok(*run, "--draw-every", str(every), "--video", self.path("every.y4m"))
+                full_fields, full = read_y4m(self.read("full.y4m", "rb"))
+                fields, shown = read_y4m(self.read("every.y4m", "rb"))
+                self.assertIn(b"F125:2", full_fields)
+                self.assertEqual(fields, [rate if f == b"F125:2" else f for f in full_fields])
+                self.assertEqual(len(shown), len(full) // every)
+                differing = [every * (k + 1) for k, (frame, at_full_rate) in
+                             enumerate(zip(shown, full[every - 1::every])) if frame != at_full_rate]
+                self.assertEqual(differing, [], "frames shown unlike the full run's")
 
 
 if __name__ == "__main__":

@@ -14,6 +14,7 @@
 #include "platform/core/process_start.h"
 #include "platform/display/display_sdl.h"
 #include "platform/display/late_wake_ups.h"
+#include "platform/display/window_manager_hints.h"
 
 namespace platform {
 namespace {
@@ -269,6 +270,7 @@ std::unique_ptr<SdlWindow> OpenOwnWindow(const SaverWindowRequest& request, bool
     return nullptr;
   }
   SetWindowIcon(window, request.icon.get());
+  NameWindowClass(window);
   return std::make_unique<OwnWindow>(window);
 }
 

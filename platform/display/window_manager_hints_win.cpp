@@ -72,4 +72,6 @@ void ApplyWindowManagerHints(SDL_Window* window) {
 // SDL on Windows shows the window where its client area was made.
 void PlaceClientArea(SDL_Window* /*window*/, int /*x*/, int /*y*/) {}
 
+void NameWindowClass(SDL_Window* /*window*/) {}
+
 }  // namespace platform

@@ -72,6 +72,14 @@ void ApplyWindowManagerHints(SDL_Window* window) {
   XFlush(info.info.x11.display);
 }
 
+void NameWindowClass(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  SetClassHint(info.info.x11.display, info.info.x11.window);
+  XFlush(info.info.x11.display);
+}
+
 void PlaceClientArea(SDL_Window* window, int x, int y) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
